@@ -1,0 +1,51 @@
+#pragma once
+// The drawing state of the frame (current colour, alpha, circle precision)
+// and the calls that record into the frame's draw list.
+
+#include "platform/draw_list.h"
+#include "platform/real.h"
+
+#include <set>
+#include <string>
+
+namespace platform {
+
+class Draw {
+public:
+    void set_color(Color c) { color_ = c; }
+    [[nodiscard]] Color color() const { return color_; }
+    // Above 1 draws opaque, at or below 0 draws nothing.
+    void set_alpha(Real a) { alpha_ = a; }
+    [[nodiscard]] Real alpha() const { return alpha_; }
+    void set_circle_precision(int segments) { segments_ = segments; }
+    void set_clear_color(Color c) { list_.clear_color = c; }
+
+    void rectangle(Real x1, Real y1, Real x2, Real y2);
+    void circle(Real x, Real y, Real radius);
+    void sprite(const std::string& sprite, int frame, Real x, Real y, Real xscale = 1, Real yscale = 1,
+                Real angle = 0, Color blend = kWhite, Real alpha = 1);
+    void text(const std::string& font, Real x, Real y, const std::string& text, HAlign h = HAlign::center,
+              VAlign v = VAlign::middle, Real angle = 0);
+
+    // Snapshots of the frame as drawn so far.
+    int snapshot_take(RectI region);
+    void snapshot_draw(int id, Real x, Real y);
+    void snapshot_free(int id);
+    [[nodiscard]] bool snapshot_exists(int id) const { return id > 0 && live_snapshots_.count(id) > 0; }
+
+    DrawList& list() { return list_; }
+    [[nodiscard]] const DrawList& list() const { return list_; }
+    void begin_frame();
+
+private:
+    [[nodiscard]] double visible_alpha(Real a) const;
+
+    DrawList list_;
+    Color color_ = kWhite;
+    Real alpha_ = 1;
+    int segments_ = 24;
+    int next_snapshot_ = 1;
+    std::set<int> live_snapshots_;
+};
+
+}  // namespace platform

@@ -1,0 +1,76 @@
+#include "platform/input.h"
+
+namespace platform {
+namespace {
+
+bool inside(const RectI& r, double x, double y) {
+    return x >= r.x && y >= r.y && x < r.x + r.w && y < r.y + r.h;
+}
+
+}  // namespace
+
+int Input::add_key_region(RectI area, Key k) {
+    regions_.push_back({area, k});
+    return static_cast<int>(regions_.size()) - 1;
+}
+
+void Input::release_all() {
+    for (int d = 0; d < kMaxDevices; ++d)
+        if (devices_[d].down) queue({InputEvent::Type::pointer_up, d, devices_[d].x, devices_[d].y, Key::up});
+    for (int k = 0; k < kKeyCount; ++k)
+        if (physical_down_[k]) queue({InputEvent::Type::key_up, 0, 0, 0, static_cast<Key>(k)});
+}
+
+void Input::begin_frame() {
+    system_paused_ = false;
+    for (auto& d : devices_) d.button.pressed = d.button.released = false;
+    physical_pressed_.fill(false);
+    physical_released_.fill(false);
+
+    for (const InputEvent& e : pending_) {
+        if (e.type == InputEvent::Type::background) {
+            system_paused_ = true;
+            continue;
+        }
+        if (e.type == InputEvent::Type::key_down || e.type == InputEvent::Type::key_up) {
+            const int k = static_cast<int>(e.key);
+            const bool down = e.type == InputEvent::Type::key_down;
+            if (down && !physical_down_[k]) physical_pressed_[k] = true;
+            if (!down && physical_down_[k]) physical_released_[k] = true;
+            physical_down_[k] = down;
+            continue;
+        }
+        if (e.device < 0 || e.device >= kMaxDevices) continue;
+        Device& d = devices_[e.device];
+        d.x = e.x;
+        d.y = e.y;
+        if (e.type == InputEvent::Type::pointer_down && !d.down) {
+            d.down = true;
+            d.button.pressed = true;
+        } else if (e.type == InputEvent::Type::pointer_up && d.down) {
+            d.down = false;
+            d.button.released = true;
+        }
+    }
+    pending_.clear();
+    for (auto& d : devices_) d.button.held = d.down;
+
+    // A finger inside a region holds that region's key; a press or release
+    // of the region counts as a press or release of the key.
+    std::array<bool, kKeyCount> region_down{};
+    for (const Region& r : regions_)
+        for (const Device& d : devices_)
+            if (d.down && inside(r.area, d.x, d.y)) region_down[static_cast<int>(r.key)] = true;
+
+    for (int k = 0; k < kKeyCount; ++k) {
+        const bool now = physical_down_[k] || region_down[k];
+        ButtonState& s = keys_[k];
+        s.held = now;
+        s.pressed = physical_pressed_[k] || (region_down[k] && !region_down_before_[k] && !physical_down_[k]);
+        s.released = (physical_released_[k] && !region_down[k]) ||
+                     (region_down_before_[k] && !region_down[k] && !physical_down_[k]);
+    }
+    region_down_before_ = region_down;
+}
+
+}  // namespace platform

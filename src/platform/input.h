@@ -1,0 +1,80 @@
+#pragma once
+// Pointer (mouse button or touches) and key state as the game sees it in one
+// frame. Backends and input scripts queue events; the frame's input phase
+// applies them, so every handler of a frame sees the same state.
+
+#include "platform/draw_list.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace platform {
+
+enum class Key : std::uint8_t { up, space, enter, back };
+inline constexpr int kKeyCount = 4;
+
+struct InputEvent {
+    enum class Type : std::uint8_t { pointer_down, pointer_move, pointer_up, key_down, key_up, background };
+    Type type = Type::pointer_move;
+    int device = 0;  // 0 is the mouse or first finger; further fingers count up
+    double x = 0, y = 0;  // scene coordinates
+    Key key = Key::up;
+};
+
+struct ButtonState {
+    bool held = false, pressed = false, released = false;
+};
+
+class Input {
+public:
+    static constexpr int kMaxDevices = 5;
+
+    void queue(const InputEvent& e) { pending_.push_back(e); }
+    // Releases every key and finger, as after a focus change, so nothing stays stuck down.
+    void release_all();
+    // Applies the queued events; called once per frame in the input phase.
+    void begin_frame();
+
+    // The left button or first finger.
+    [[nodiscard]] const ButtonState& pointer() const { return devices_[0].button; }
+    [[nodiscard]] double pointer_x() const { return devices_[0].x; }
+    [[nodiscard]] double pointer_y() const { return devices_[0].y; }
+
+    // A key is held while its key is down or a finger is inside one of its regions.
+    [[nodiscard]] const ButtonState& key(Key k) const { return keys_[static_cast<int>(k)]; }
+
+    // On-screen key regions; they belong to the scene and go with it.
+    int add_key_region(RectI area, Key k);
+    void clear_key_regions() { regions_.clear(); }
+    [[nodiscard]] std::size_t key_region_count() const { return regions_.size(); }
+
+    // True in the frame in which the system reported that it paused the app.
+    [[nodiscard]] bool system_paused() const { return system_paused_; }
+
+    // Phones can read a quick double tap as a right click; nothing to switch off here.
+    void set_double_tap_as_right_click(bool) {}
+
+private:
+    struct Device {
+        ButtonState button;
+        bool down = false;
+        double x = 0, y = 0;
+    };
+    struct Region {
+        RectI area;
+        Key key;
+    };
+
+    std::vector<InputEvent> pending_;
+    std::array<Device, kMaxDevices> devices_{};
+    std::array<bool, kKeyCount> physical_down_{};
+    std::array<bool, kKeyCount> region_down_before_{};
+    std::array<ButtonState, kKeyCount> keys_{};
+    std::array<bool, kKeyCount> physical_pressed_{}, physical_released_{};
+    std::vector<Region> regions_;
+    bool system_paused_ = false;
+};
+
+}  // namespace platform

@@ -1,0 +1,326 @@
+#include "platform/storage.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <nlohmann/json.hpp>
+
+namespace platform {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string errno_text() {
+    return std::strerror(errno);
+}
+
+std::string size_text(std::size_t bytes) {
+    if (bytes % (1024 * 1024) == 0) return std::to_string(bytes / (1024 * 1024)) + " MiB";
+    if (bytes % 1024 == 0) return std::to_string(bytes / 1024) + " KiB";
+    return std::to_string(bytes) + " bytes";
+}
+
+// Writes all of `text` to `fd`, riding out interrupted and partial writes.
+bool write_all(int fd, const std::string& text) {
+    const char* p = text.data();
+    std::size_t left = text.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Makes a rename inside `dir` durable. Some file systems cannot sync a
+// folder; the rename itself has still happened, so that is not a failure.
+void sync_dir(const fs::path& dir) {
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+bool is_number_char(char c) {
+    return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == 'e' || c == 'E';
+}
+
+// nlohmann refuses a whole document over one number too large for a double
+// (1e999). Such a value should only be skipped like any other non-number, so
+// each overflowing number outside strings becomes null before parsing.
+std::string null_overflowing_numbers(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    bool in_string = false;
+    for (std::size_t i = 0; i < text.size();) {
+        const char c = text[i];
+        if (in_string) {
+            out += c;
+            if (c == '\\' && i + 1 < text.size())
+                out += text[++i];
+            else if (c == '"')
+                in_string = false;
+            ++i;
+            continue;
+        }
+        if (c == '"') {
+            in_string = true;
+            out += c;
+            ++i;
+            continue;
+        }
+        if (c == '-' || (c >= '0' && c <= '9')) {
+            std::size_t end = i;
+            while (end < text.size() && is_number_char(text[end])) ++end;
+            const std::string token = text.substr(i, end - i);
+            char* parsed_end = nullptr;
+            const double v = std::strtod(token.c_str(), &parsed_end);
+            const bool whole = parsed_end == token.c_str() + token.size();
+            out += (whole && std::isinf(v)) ? std::string("null") : token;
+            i = end;
+            continue;
+        }
+        out += c;
+        ++i;
+    }
+    return out;
+}
+
+nlohmann::json parse_map_text(const std::string& text) {
+    return nlohmann::json::parse(null_overflowing_numbers(text), nullptr, /*allow_exceptions=*/false);
+}
+
+void log_to_stderr(const std::string& line) {
+    std::cerr << "gyrelle: " << line << '\n';
+}
+
+}  // namespace
+
+std::string Storage::map_fault(const std::string& text) {
+    if (text.find_first_not_of(" \t\r\n") == std::string::npos) return "it is empty";
+    const nlohmann::json doc = parse_map_text(text);
+    if (doc.is_discarded()) return "it is not valid JSON";
+    if (!doc.is_object()) return "it is not a JSON object";
+    return "";
+}
+
+Storage::Storage(fs::path data_dir, LogFn log, TimeFn now)
+    : dir_(std::move(data_dir)),
+      log_(log ? std::move(log) : LogFn(log_to_stderr)),
+      now_(now ? std::move(now) : TimeFn([] { return std::time(nullptr); })) {}
+
+bool Storage::valid_name(const std::string& name, const char* action) const {
+    const bool ok = !name.empty() && name != "." && name.find("..") == std::string::npos &&
+                    name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
+    if (!ok) log_(std::string("refused to ") + action + " \"" + name + "\": not a plain file name");
+    return ok;
+}
+
+bool Storage::exists(const std::string& name) const {
+    if (!valid_name(name, "look for")) return false;
+    std::error_code ec;
+    return fs::exists(path_of(name), ec);
+}
+
+Storage::ReadResult Storage::read_file(const std::string& name, std::size_t max_bytes) const {
+    ReadResult r;
+    const fs::path p = path_of(name);
+    std::error_code ec;
+    const fs::file_status st = fs::status(p, ec);
+    if (!fs::exists(st)) return r;
+    r.found = true;
+    if (fs::is_directory(st)) {
+        r.problem = "it is a folder, not a file";
+        return r;
+    }
+    const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        r.problem = "it cannot be opened: " + errno_text();
+        return r;
+    }
+    // Reading one byte past the limit tells a too-large file from one that
+    // is exactly at it, without ever holding more than that in memory.
+    std::string text;
+    char buf[16 * 1024];
+    while (text.size() <= max_bytes) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            r.problem = "it cannot be read: " + errno_text();
+            ::close(fd);
+            return r;
+        }
+        if (n == 0) break;
+        text.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    if (text.size() > max_bytes) {
+        r.problem = "it is larger than " + size_text(max_bytes);
+        return r;
+    }
+    r.text = std::move(text);
+    return r;
+}
+
+std::optional<std::string> Storage::read_text(const std::string& name, std::size_t max_bytes) {
+    if (!valid_name(name, "read")) return std::nullopt;
+    return read_file(name, max_bytes).text;
+}
+
+bool Storage::ensure_dir() {
+    std::error_code ec;
+    if (fs::is_directory(dir_, ec)) return true;
+    fs::create_directories(dir_, ec);
+    if (fs::is_directory(dir_)) return true;
+    log_("could not create the data folder " + dir_.string() + ": " +
+         (ec ? ec.message() : std::string("a file is in the way")));
+    return false;
+}
+
+// Writes `name.tmp`, makes it durable, then renames it over `name`: at every
+// instant the folder holds either the old file or the complete new one.
+bool Storage::replace_file(const std::string& name, const std::string& text) {
+    const fs::path target = path_of(name);
+    const fs::path tmp = path_of(name + ".tmp");
+    std::string failed;
+    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        failed = "cannot create " + tmp.string() + ": " + errno_text();
+    } else {
+        if (!write_all(fd, text))
+            failed = "cannot write " + tmp.string() + ": " + errno_text();
+        else if (::fsync(fd) != 0)
+            failed = "cannot flush " + tmp.string() + ": " + errno_text();
+        if (::close(fd) != 0 && failed.empty()) failed = "cannot close " + tmp.string() + ": " + errno_text();
+        if (failed.empty() && std::rename(tmp.c_str(), target.c_str()) != 0)
+            failed = "cannot rename " + tmp.string() + " over it: " + errno_text();
+    }
+    if (!failed.empty()) {
+        ::unlink(tmp.c_str());
+        log_("could not save " + target.string() + ": " + failed);
+        return false;
+    }
+    sync_dir(dir_);
+    return true;
+}
+
+std::optional<fs::path> Storage::set_aside(const std::string& name, std::string& error) const {
+    const std::time_t t = now_();
+    std::tm local{};
+    localtime_r(&t, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    const std::string base = name + ".unreadable-" + stamp;
+
+    std::error_code ec;
+    fs::path kept = path_of(base);
+    for (int n = 2; fs::exists(fs::symlink_status(kept, ec)); ++n) {
+        if (n > 9999) {
+            error = "too many kept files named " + base;
+            return std::nullopt;
+        }
+        kept = path_of(base + "-" + std::to_string(n));
+    }
+    fs::rename(path_of(name), kept, ec);
+    if (ec) {
+        error = ec.message();
+        return std::nullopt;
+    }
+    sync_dir(dir_);
+    return kept;
+}
+
+std::optional<std::string> Storage::load_checked(const std::string& name, std::size_t max_bytes,
+                                                 const FaultFinder& find_fault) {
+    if (!valid_name(name, "load")) return std::nullopt;
+    ReadResult main = read_file(name, max_bytes);
+    if (!main.found) return std::nullopt;
+    std::string problem = main.problem;
+    if (main.text && find_fault) problem = find_fault(*main.text);
+    if (problem.empty()) return main.text;
+
+    std::string line = path_of(name).string() + " could not be loaded (" + problem + "); ";
+    std::string aside_error;
+    const std::optional<fs::path> kept = set_aside(name, aside_error);
+    line += kept ? "kept it as " + kept->string() : "could not move it aside (" + aside_error + "), left it in place";
+
+    const std::string bak_name = name + ".bak";
+    const fs::path bak = path_of(bak_name);
+    const ReadResult backup = read_file(bak_name, max_bytes);
+    const bool backup_good = backup.text && (!find_fault || find_fault(*backup.text).empty());
+    if (!backup_good) {
+        line += "; no good backup, starting empty";
+    } else if (!kept) {
+        // Restoring would overwrite the only copy of the damaged file.
+        line += "; using the backup " + bak.string() + " without restoring it";
+    } else if (replace_file(name, *backup.text)) {
+        line += "; restored the backup " + bak.string();
+    } else {
+        line += "; using the backup " + bak.string() + " (could not restore it)";
+    }
+    log_(line);
+    return backup_good ? backup.text : std::nullopt;
+}
+
+bool Storage::write_text(const std::string& name, const std::string& text, const FaultFinder& find_fault) {
+    if (!valid_name(name, "save")) return false;
+    if (!ensure_dir()) return false;
+
+    const ReadResult previous = read_file(name, kMaxMapBytes);
+    if (previous.found) {
+        std::string problem = previous.problem;
+        if (previous.text && find_fault) problem = find_fault(*previous.text);
+        if (problem.empty()) {
+            const ReadResult old_backup = read_file(name + ".bak", kMaxMapBytes);
+            if (old_backup.text != previous.text) replace_file(name + ".bak", *previous.text);
+        } else {
+            std::string error;
+            const std::optional<fs::path> kept = set_aside(name, error);
+            log_(path_of(name).string() + " was damaged (" + problem + "); " +
+                 (kept ? "kept it as " + kept->string() : "could not move it aside (" + error + ")") +
+                 " before saving over it");
+        }
+    }
+    return replace_file(name, text);
+}
+
+NumberMap Storage::load_map(const std::string& name) {
+    NumberMap map;
+    const std::optional<std::string> text = load_checked(name, kMaxMapBytes, map_fault);
+    if (!text) return map;
+    const nlohmann::json doc = parse_map_text(*text);
+    if (!doc.is_object()) return map;
+    for (const auto& [key, value] : doc.items()) {
+        if (!value.is_number()) continue;
+        const double v = value.get<double>();
+        if (std::isfinite(v)) map[key] = v;
+    }
+    return map;
+}
+
+bool Storage::save_map(const std::string& name, const NumberMap& map) {
+    nlohmann::json doc = nlohmann::json::object();
+    for (const auto& [key, value] : map) {
+        if (!std::isfinite(value)) continue;
+        // Whole numbers (every count and score) are written without ".0".
+        constexpr double kExactIntegers = 9007199254740992.0;  // 2^53
+        if (value == std::floor(value) && std::fabs(value) < kExactIntegers)
+            doc[key] = static_cast<std::int64_t>(value);
+        else
+            doc[key] = value;
+    }
+    const std::string text = doc.dump(2, ' ', /*ensure_ascii=*/false, nlohmann::json::error_handler_t::replace) + "\n";
+    return write_text(name, text, map_fault);
+}
+
+}  // namespace platform

@@ -1,0 +1,79 @@
+#pragma once
+// The player's files in the data folder: the progress map and the small
+// settings files. Everything here exists to keep progress safe: writes are
+// atomic and keep a good backup, a damaged file is set aside (never quietly
+// replaced by a fresh one) and its backup restored, and nothing throws.
+
+#include <cstddef>
+#include <ctime>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+
+namespace platform {
+
+using NumberMap = std::map<std::string, double>;
+using LogFn = std::function<void(const std::string&)>;  // one line, no newline
+using TimeFn = std::function<std::time_t()>;
+
+// Looks at a file's text and says what is wrong with it: "" when it is good.
+using FaultFinder = std::function<std::string(const std::string& text)>;
+
+class Storage {
+public:
+    static constexpr std::size_t kMaxMapBytes = 1024 * 1024;
+
+    // `log` defaults to stderr lines "gyrelle: ..."; `now` (the time that
+    // names set-aside files) defaults to the system clock.
+    explicit Storage(std::filesystem::path data_dir, LogFn log = {}, TimeFn now = {});
+
+    const std::filesystem::path& dir() const { return dir_; }
+    bool exists(const std::string& name) const;
+
+    // A JSON object of keys to numbers. Missing file -> empty map; values that
+    // are not finite numbers are skipped; a damaged file is recovered (below).
+    NumberMap load_map(const std::string& name);
+    // Pretty JSON, keys sorted; non-finite values are left out.
+    bool save_map(const std::string& name, const NumberMap& map);
+
+    // The raw text, or nullopt when the file is missing, cannot be read or is
+    // larger than `max_bytes`. Judging the content is left to the caller.
+    std::optional<std::string> read_text(const std::string& name, std::size_t max_bytes = kMaxMapBytes);
+
+    // Atomic replace. The file being replaced becomes `name.bak` only when it
+    // is good by `find_fault` (by default: it could be read); a bad one is set
+    // aside instead, so it can neither overwrite the backup nor be lost.
+    bool write_text(const std::string& name, const std::string& text, const FaultFinder& find_fault = {});
+
+    // Reads `name` and checks it with `find_fault`. Missing -> nullopt. A file
+    // that cannot be read, is too large or has a fault is moved aside to
+    // `name.unreadable-YYYYMMDD-HHMMSS`, one line is logged, and the backup
+    // is returned (and restored as the main file) when it is good; else
+    // nullopt. `max_bytes` guards against loading huge files.
+    std::optional<std::string> load_checked(const std::string& name, std::size_t max_bytes,
+                                            const FaultFinder& find_fault);
+
+    // The fault finder of the map files: "" when `text` is a JSON object.
+    static std::string map_fault(const std::string& text);
+
+private:
+    std::filesystem::path path_of(const std::string& name) const { return dir_ / name; }
+    bool valid_name(const std::string& name, const char* action) const;
+    struct ReadResult {
+        bool found = false;               // something exists under the name
+        std::optional<std::string> text;  // its bytes, when they could be read
+        std::string problem;              // else why not
+    };
+    ReadResult read_file(const std::string& name, std::size_t max_bytes) const;
+    std::optional<std::filesystem::path> set_aside(const std::string& name, std::string& error) const;
+    bool ensure_dir();
+    bool replace_file(const std::string& name, const std::string& text);
+
+    std::filesystem::path dir_;
+    LogFn log_;
+    TimeFn now_;
+};
+
+}  // namespace platform
