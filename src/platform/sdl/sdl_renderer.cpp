@@ -1,0 +1,354 @@
+#include "platform/sdl/sdl_renderer.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "platform/sdl/glyph_runs.h"
+
+namespace platform::sdl {
+namespace {
+
+Uint8 alpha_byte(double alpha) {
+    return static_cast<Uint8>(std::lround(std::clamp(alpha, 0.0, 1.0) * 255.0));
+}
+
+SDL_Color sdl_color(Color c, double alpha) {
+    return {c.r, c.g, c.b, alpha_byte(alpha)};
+}
+
+SDL_Rect sdl_rect(const RectI& r) {
+    return {r.x, r.y, r.w, r.h};
+}
+
+RectI intersect(const RectI& a, const RectI& b) {
+    const int x1 = std::max(a.x, b.x), y1 = std::max(a.y, b.y);
+    const int x2 = std::min(a.x + a.w, b.x + b.w), y2 = std::min(a.y + a.h, b.y + b.h);
+    return {x1, y1, std::max(0, x2 - x1), std::max(0, y2 - y1)};
+}
+
+bool takes_snapshot(const DrawList& list) {
+    return std::any_of(list.commands.begin(), list.commands.end(),
+                       [](const DrawCommand& c) { return std::holds_alternative<TakeSnapshot>(c); });
+}
+
+bool draws_snapshot(const DrawList& list, int id) {
+    return std::any_of(list.commands.begin(), list.commands.end(), [&](const DrawCommand& c) {
+        const auto* d = std::get_if<DrawSnapshot>(&c);
+        return d && d->id == id;
+    });
+}
+
+SDL_Texture* make_target(SDL_Renderer* r, int w, int h) {
+    SDL_Texture* t =
+        SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, std::max(1, w), std::max(1, h));
+    if (t) SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+    return t;
+}
+
+}  // namespace
+
+// What one list draws through.
+struct Renderer::Pass {
+    const DrawList& list;
+    ScreenMapping map;
+    RectI port;  // clipped to the picture
+};
+
+Renderer::Renderer(SDL_Renderer* renderer, const AssetManifest& manifest, LogFn log)
+    : renderer_(renderer),
+      manifest_(manifest),
+      log_(std::move(log)),
+      sprites_(renderer, manifest, log_),
+      texts_(renderer, manifest, log_) {}
+
+Renderer::~Renderer() {
+    for (auto& [id, s] : snapshots_)
+        if (s.texture) SDL_DestroyTexture(s.texture);
+    if (picture_) SDL_DestroyTexture(picture_);
+}
+
+void Renderer::warn_once(const std::string& what) {
+    if (std::find(warned_.begin(), warned_.end(), what) != warned_.end()) return;
+    warned_.push_back(what);
+    log_line(log_, what);
+}
+
+void Renderer::release(int id) {
+    auto it = snapshots_.find(id);
+    if (it == snapshots_.end()) return;
+    if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+    snapshots_.erase(it);
+}
+
+void Renderer::submit(const DrawList& list, const OutputLayout& out) {
+    // Released during the frame's logic, before its drawing.
+    for (int id : list.released_snapshots) {
+        if (has_pending_ && draws_snapshot(pending_, id)) flush();
+        release(id);
+    }
+    if (!list.drawn) return;
+    pending_ = list;
+    pending_out_ = out;
+    has_pending_ = true;
+    if (takes_snapshot(list)) flush();
+}
+
+void Renderer::flush() {
+    if (!has_pending_) return;
+    has_pending_ = false;
+    draw_now(pending_, pending_out_);
+}
+
+void Renderer::show() {
+    flush();
+    SDL_SetRenderTarget(renderer_, nullptr);
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    if (picture_) {
+        SDL_SetTextureBlendMode(picture_, SDL_BLENDMODE_NONE);
+        SDL_RenderCopy(renderer_, picture_, nullptr, nullptr);
+    }
+}
+
+void Renderer::render(const DrawList& list, const OutputLayout& out) {
+    submit(list, out);
+    show();
+}
+
+bool Renderer::ensure_picture(int w, int h) {
+    if (picture_ && picture_w_ == w && picture_h_ == h) return true;
+    if (picture_) SDL_DestroyTexture(picture_);
+    picture_ = make_target(renderer_, w, h);
+    picture_w_ = w;
+    picture_h_ = h;
+    if (!picture_) warn_once(std::string("renderer: cannot make the frame texture: ") + SDL_GetError());
+    return picture_ != nullptr;
+}
+
+void Renderer::draw_now(const DrawList& list, const OutputLayout& out) {
+    if (!ensure_picture(out.out_w, out.out_h)) return;
+    ++frames_drawn_;
+    SDL_SetRenderTarget(renderer_, picture_);
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+
+    Pass pass{list, ScreenMapping(list, out), {}};
+    pass.port = intersect(pass.map.port(), {0, 0, out.out_w, out.out_h});
+    const SDL_Rect port = sdl_rect(pass.port);
+    SDL_SetRenderDrawColor(renderer_, list.clear_color.r, list.clear_color.g, list.clear_color.b, 255);
+    SDL_RenderFillRect(renderer_, &port);
+    SDL_RenderSetClipRect(renderer_, &port);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+
+    for (const DrawCommand& command : list.commands) {
+        std::visit(
+            [&](const auto& c) {
+                using T = std::decay_t<decltype(c)>;
+                if constexpr (std::is_same_v<T, FillRect>)
+                    fill_rect(pass, c);
+                else if constexpr (std::is_same_v<T, FillCircle>)
+                    fill_circle(pass, c);
+                else if constexpr (std::is_same_v<T, DrawSprite>)
+                    draw_sprite(pass, c);
+                else if constexpr (std::is_same_v<T, DrawText>)
+                    draw_text(pass, c);
+                else if constexpr (std::is_same_v<T, TakeSnapshot>)
+                    take_snapshot(pass, c);
+                else
+                    draw_snapshot(pass, c);
+            },
+            command);
+    }
+    texts_.end_frame();
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    SDL_SetRenderTarget(renderer_, nullptr);
+}
+
+void Renderer::fill_rect(const Pass& p, const FillRect& c) {
+    const SDL_Color col = sdl_color(c.color, c.alpha);
+    if (col.a == 0) return;
+    const Vec2 a = p.map.to_output(std::min(c.x1, c.x2), std::min(c.y1, c.y2));
+    const Vec2 b = p.map.to_output(std::max(c.x1, c.x2), std::max(c.y1, c.y2));
+    const SDL_FRect r{static_cast<float>(a.x), static_cast<float>(a.y), static_cast<float>(b.x - a.x),
+                      static_cast<float>(b.y - a.y)};
+    SDL_SetRenderDrawColor(renderer_, col.r, col.g, col.b, col.a);
+    SDL_RenderFillRectF(renderer_, &r);
+}
+
+void Renderer::fill_circle(const Pass& p, const FillCircle& c) {
+    const SDL_Color col = sdl_color(c.color, c.alpha);
+    if (col.a == 0 || c.radius <= 0) return;
+    const int n = std::max(3, c.segments);
+    std::vector<SDL_Vertex> v(n + 1);
+    std::vector<int> index;
+    index.reserve(3 * n);
+    const Vec2 centre = p.map.to_output(c.x, c.y);
+    v[0] = {{static_cast<float>(centre.x), static_cast<float>(centre.y)}, col, {0, 0}};
+    for (int i = 0; i < n; ++i) {
+        const double a = 2.0 * std::numbers::pi * i / n;
+        const Vec2 q = p.map.to_output(c.x + c.radius * std::cos(a), c.y - c.radius * std::sin(a));
+        v[i + 1] = {{static_cast<float>(q.x), static_cast<float>(q.y)}, col, {0, 0}};
+        index.insert(index.end(), {0, 1 + i, 1 + (i + 1) % n});
+    }
+    SDL_RenderGeometry(renderer_, nullptr, v.data(), static_cast<int>(v.size()), index.data(),
+                       static_cast<int>(index.size()));
+}
+
+void Renderer::draw_sprite(const Pass& p, const DrawSprite& c) {
+    const Uint8 alpha = alpha_byte(c.alpha);
+    if (alpha == 0 || c.xscale == 0 || c.yscale == 0) return;
+    const SpriteInfo* info = manifest_.sprite(c.sprite);
+    if (!info || info->frames.empty()) {
+        warn_once("sprite " + c.sprite + " is not in the manifest");
+        return;
+    }
+    const int count = static_cast<int>(info->frames.size());
+    const int frame = ((c.frame % count) + count) % count;
+    const double sx = std::fabs(c.xscale) * p.map.scale_x(), sy = std::fabs(c.yscale) * p.map.scale_y();
+    const SpriteImage* image = sprites_.get(*info, frame, std::max(sx, sy));
+    if (!image) return;
+
+    // The origin pixel lands on (x, y); mirroring moves it across the box.
+    const double box_w = info->width * sx, box_h = info->height * sy;
+    const double left = c.xscale < 0 ? box_w - info->origin.x * sx : info->origin.x * sx;
+    const double top = c.yscale < 0 ? box_h - info->origin.y * sy : info->origin.y * sy;
+    const Vec2 at = p.map.to_output(c.x, c.y);
+    const SDL_FRect dst{static_cast<float>(at.x - left), static_cast<float>(at.y - top), static_cast<float>(box_w),
+                        static_cast<float>(box_h)};
+    const SDL_FPoint centre{static_cast<float>(left), static_cast<float>(top)};
+    const int flip = (c.xscale < 0 ? SDL_FLIP_HORIZONTAL : 0) | (c.yscale < 0 ? SDL_FLIP_VERTICAL : 0);
+    const SDL_Rect src = sdl_rect(image->source);
+    SDL_SetTextureColorMod(image->texture, c.blend.r, c.blend.g, c.blend.b);
+    SDL_SetTextureAlphaMod(image->texture, alpha);
+    if (c.angle == 0 && flip == 0) {
+        SDL_RenderCopyF(renderer_, image->texture, &src, &dst);  // much the cheaper path in software
+        return;
+    }
+    // SDL turns clockwise; the game's angles turn counterclockwise.
+    SDL_RenderCopyExF(renderer_, image->texture, &src, &dst, -c.angle, &centre, static_cast<SDL_RendererFlip>(flip));
+}
+
+void Renderer::draw_text(const Pass& p, const DrawText& c) {
+    const Uint8 alpha = alpha_byte(c.alpha);
+    if (alpha == 0 || c.text.empty()) return;
+    const FontInfo* info = manifest_.font(c.font);
+    if (!info) {
+        warn_once("font " + c.font + " is not in the manifest");
+        return;
+    }
+    const int pixels = std::max(1, static_cast<int>(std::lround(info->size * p.map.scale_y())));
+    const FontFace* face = texts_.face(c.font, pixels);
+    if (!face) return;
+
+    const auto lines = split_lines(c.text);
+    const double height = static_cast<double>(face->line_skip) * static_cast<double>(lines.size());
+    double top = 0;
+    if (c.valign == VAlign::middle) top = -height / 2;
+    if (c.valign == VAlign::bottom) top = -height;
+    const Vec2 at = p.map.to_output(c.x, c.y);
+
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const TextLine* line = texts_.line(c.font, pixels, lines[i]);
+        if (!line || !line->texture) continue;
+        double left = 0;
+        if (c.halign == HAlign::center) left = -line->w / 2.0;
+        if (c.halign == HAlign::right) left = -line->w;
+        const double dy = top + static_cast<double>(i) * face->line_skip;
+        SDL_SetTextureColorMod(line->texture, c.color.r, c.color.g, c.color.b);
+        SDL_SetTextureAlphaMod(line->texture, alpha);
+        if (c.angle == 0) {
+            // Whole pixels keep unrotated glyphs crisp.
+            const SDL_Rect dst{static_cast<int>(std::lround(at.x + left)), static_cast<int>(std::lround(at.y + dy)),
+                               line->w, line->h};
+            SDL_RenderCopy(renderer_, line->texture, nullptr, &dst);
+        } else {
+            const SDL_FRect dst{static_cast<float>(at.x + left), static_cast<float>(at.y + dy),
+                                static_cast<float>(line->w), static_cast<float>(line->h)};
+            const SDL_FPoint centre{static_cast<float>(-left), static_cast<float>(-dy)};
+            SDL_RenderCopyExF(renderer_, line->texture, nullptr, &dst, -c.angle, &centre, SDL_FLIP_NONE);
+        }
+    }
+}
+
+void Renderer::take_snapshot(const Pass& p, const TakeSnapshot& c) {
+    release(c.id);
+    // The region is measured from the view's corner, as on the drawing surface.
+    const double x = p.list.view.x + c.region.x, y = p.list.view.y + c.region.y;
+    const Vec2 a = p.map.to_output(x, y), b = p.map.to_output(x + c.region.w, y + c.region.h);
+    const RectI wanted{static_cast<int>(std::lround(a.x)), static_cast<int>(std::lround(a.y)),
+                       static_cast<int>(std::lround(b.x - a.x)), static_cast<int>(std::lround(b.y - a.y))};
+    const RectI area = intersect(wanted, {0, 0, picture_w_, picture_h_});
+    Snapshot snap{nullptr, static_cast<double>(c.region.w), static_cast<double>(c.region.h)};
+    if (area.w > 0 && area.h > 0 && wanted.w > 0 && wanted.h > 0) {
+        snap.texture = make_target(renderer_, wanted.w, wanted.h);
+        if (snap.texture) {
+            SDL_SetRenderTarget(renderer_, snap.texture);
+            SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
+            SDL_RenderClear(renderer_);
+            const SDL_Rect src = sdl_rect(area);
+            const SDL_Rect dst{area.x - wanted.x, area.y - wanted.y, area.w, area.h};
+            SDL_SetTextureBlendMode(picture_, SDL_BLENDMODE_NONE);
+            SDL_RenderCopy(renderer_, picture_, &src, &dst);
+            SDL_SetTextureBlendMode(snap.texture, SDL_BLENDMODE_BLEND);
+            SDL_SetRenderTarget(renderer_, picture_);
+            const SDL_Rect port = sdl_rect(p.port);
+            SDL_RenderSetClipRect(renderer_, &port);
+            SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+        }
+    }
+    snapshots_[c.id] = snap;
+}
+
+void Renderer::draw_snapshot(const Pass& p, const DrawSnapshot& c) {
+    auto it = snapshots_.find(c.id);
+    if (it == snapshots_.end() || !it->second.texture) return;
+    const Vec2 a = p.map.to_output(c.x, c.y), b = p.map.to_output(c.x + it->second.w, c.y + it->second.h);
+    const SDL_FRect dst{static_cast<float>(a.x), static_cast<float>(a.y), static_cast<float>(b.x - a.x),
+                        static_cast<float>(b.y - a.y)};
+    SDL_RenderCopyF(renderer_, it->second.texture, nullptr, &dst);
+}
+
+void Renderer::drop_textures() {
+    sprites_.clear();
+    texts_.clear();
+    // The ids stay known (drawing them shows nothing) until the game releases them.
+    for (auto& [id, s] : snapshots_) {
+        if (s.texture) SDL_DestroyTexture(s.texture);
+        s.texture = nullptr;
+    }
+    if (picture_) SDL_DestroyTexture(picture_);
+    picture_ = nullptr;
+    picture_w_ = picture_h_ = 0;
+}
+
+bool Renderer::preload(std::vector<std::string>* failures) {
+    bool ok = true;
+    const auto fail = [&](const std::string& line) {
+        ok = false;
+        if (failures) failures->push_back(line);
+    };
+    for (const auto& [name, sprite] : manifest_.sprites())
+        for (int f = 0; f < static_cast<int>(sprite.frames.size()); ++f) {
+            std::string error;
+            if (!sprites_.check(sprite, f, &error))
+                fail("sprite " + name + " frame " + std::to_string(f) + ": " + error);
+        }
+    for (const auto& [name, font] : manifest_.fonts()) {
+        std::string error;
+        if (!texts_.check(font, &error)) fail("font " + name + ": " + error);
+    }
+    return ok;
+}
+
+RenderStats Renderer::stats() const {
+    return {sprites_.image_count(), sprites_.page_count(), texts_.line_count(), static_cast<int>(snapshots_.size()),
+            frames_drawn_};
+}
+
+}  // namespace platform::sdl

@@ -1,0 +1,59 @@
+#pragma once
+// Drawing without a display: the window's renderer code over an SDL
+// software renderer on a plain surface. Screenshots, the headless runner
+// and the tests see the very picture the window would show.
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "platform/assets.h"
+#include "platform/draw_list.h"
+#include "platform/sdl/log.h"
+#include "platform/sdl/screen_mapping.h"
+
+struct SDL_Surface;
+struct SDL_Renderer;
+
+namespace platform::sdl {
+
+class Renderer;
+
+class SoftwareCanvas {
+public:
+    // An out_w × out_h picture showing the play_w × play_h display (the play
+    // area) letterboxed in it, as a window of that size would. A play size
+    // of 0 takes the picture's size.
+    SoftwareCanvas(int out_w, int out_h, const AssetManifest& manifest, LogFn log = {}, int play_w = 0, int play_h = 0);
+    ~SoftwareCanvas();
+    SoftwareCanvas(const SoftwareCanvas&) = delete;
+    SoftwareCanvas& operator=(const SoftwareCanvas&) = delete;
+
+    // False when the surface or renderer could not be made (logged).
+    [[nodiscard]] bool ok() const { return renderer_ != nullptr; }
+
+    // Draws the frame now.
+    void render(const DrawList& list);
+    // Feeds one logic frame cheaply: lists are drawn only when a later
+    // picture depends on them. Feed every frame of a run, in order.
+    void submit(const DrawList& list);
+
+    // The picture as it stands after the last frame fed.
+    bool save_png(const std::filesystem::path& file, std::string* error);
+    Color pixel(int x, int y);
+    [[nodiscard]] int width() const { return layout_.out_w; }
+    [[nodiscard]] int height() const { return layout_.out_h; }
+    [[nodiscard]] const OutputLayout& layout() const { return layout_; }
+    [[nodiscard]] Renderer& renderer() { return *renderer_; }
+
+private:
+    void bring_up_to_date();
+
+    OutputLayout layout_;
+    SDL_Surface* surface_ = nullptr;
+    SDL_Renderer* sdl_ = nullptr;
+    std::unique_ptr<Renderer> renderer_;
+    bool stale_ = true;
+};
+
+}  // namespace platform::sdl

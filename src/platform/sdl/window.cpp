@@ -1,0 +1,163 @@
+#include "platform/sdl/window.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "platform/sdl/frame_pacer.h"
+#include "platform/sdl/open_url.h"
+#include "platform/sdl/sdl_audio.h"
+#include "platform/sdl/sdl_input.h"
+#include "platform/sdl/sdl_renderer.h"
+
+namespace platform::sdl {
+namespace {
+
+double seconds_now() {
+    return static_cast<double>(SDL_GetPerformanceCounter()) / static_cast<double>(SDL_GetPerformanceFrequency());
+}
+
+// The window's first size, in SDL window units.
+void initial_size(const WindowOptions& o, int* w, int* h) {
+    double scale = o.scale;
+    if (scale <= 0) {
+        SDL_Rect usable{0, 0, o.play_w, o.play_h};
+        if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {0, 0, o.play_w, o.play_h};
+        scale = std::min(0.9 * usable.h / o.play_h, 0.9 * usable.w / o.play_w);
+    }
+    *w = std::max(1, static_cast<int>(std::lround(o.play_w * scale)));
+    *h = std::max(1, static_cast<int>(std::lround(o.play_h * scale)));
+}
+
+// Sleeps to the next 60 Hz tick when presenting does not wait for the display.
+class SleepPacer {
+public:
+    void wait() {
+        const double now = seconds_now();
+        next_ += 1.0 / kFrameRate;
+        if (next_ < now - 0.1)
+            next_ = now;  // fell far behind: start over instead of rushing
+        else if (next_ > now)
+            SDL_Delay(static_cast<Uint32>((next_ - now) * 1000.0));
+    }
+
+private:
+    double next_ = seconds_now();
+};
+
+struct VideoSubsystem {
+    bool ok = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    ~VideoSubsystem() {
+        if (ok) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+};
+
+// Detaches the sound device from the game before the device goes away.
+struct BackendAttachment {
+    Audio& audio;
+    BackendAttachment(Audio& a, AudioBackend* backend) : audio(a) { audio.set_backend(backend); }
+    ~BackendAttachment() { audio.set_backend(nullptr); }
+};
+
+void run_loop(Host& host, SDL_Window* window, SDL_Renderer* sdl, bool vsync, Renderer& renderer, SdlAudio* audio,
+              const WindowOptions& options, const LogFn& log) {
+    FramePacer pacer;
+    SleepPacer sleeper;
+    InputTranslator input;
+    bool fullscreen = options.fullscreen;
+    double last_refresh = seconds_now();
+
+    while (!host.exit_requested()) {
+        int win_w = 0, win_h = 0, out_w = 0, out_h = 0;
+        SDL_GetWindowSize(window, &win_w, &win_h);
+        SDL_GetRendererOutputSize(sdl, &out_w, &out_h);
+        const OutputLayout layout = OutputLayout::fitted(out_w, out_h, options.play_w, options.play_h);
+        input.set_space({win_w, win_h, layout, host.draw_list().view, host.draw_list().port});
+
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+            if (e.type == SDL_QUIT || (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE)) return;
+            if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F11 && !e.key.repeat) {
+                fullscreen = !fullscreen;
+                SDL_SetWindowFullscreen(window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+            }
+            if (e.type == SDL_RENDER_DEVICE_RESET) renderer.drop_textures();
+            input.handle(e, host.input());
+        }
+
+        const double now = seconds_now();
+        const int frames = pacer.frames_for(now);
+        for (int i = 0; i < frames && !host.exit_requested(); ++i) {
+            host.tick();
+            renderer.submit(host.draw_list(), layout);
+            open_web_pages(host.take_opened_urls(), log);
+        }
+        if (audio) audio->update();
+        renderer.show();
+        SDL_RenderPresent(sdl);
+
+        // Presenting may not wait: no vsync, a hidden window, or a driver
+        // that claims vsync and returns at once.
+        const double after = seconds_now();
+        const bool hidden = (SDL_GetWindowFlags(window) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0;
+        const bool too_fast = after - last_refresh < 1.0 / 400;
+        last_refresh = after;
+        if (!vsync || hidden || too_fast) sleeper.wait();
+    }
+}
+
+}  // namespace
+
+int run_window(Host& host, const AssetManifest& manifest, const WindowOptions& options, LogFn log) {
+    SDL_SetHint(SDL_HINT_APP_NAME, options.title.c_str());
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");  // the click that focuses the window counts
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+
+    VideoSubsystem video;
+    if (!video.ok) {
+        log_line(log, std::string("window: no video: ") + SDL_GetError());
+        return 1;
+    }
+    std::unique_ptr<SdlAudio> audio;
+    if (!options.mute) audio = std::make_unique<SdlAudio>(manifest, log);
+    BackendAttachment attach(host.audio(), audio && audio->available() ? audio.get() : nullptr);
+
+    int w = 0, h = 0;
+    initial_size(options, &w, &h);
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    SDL_Window* window =
+        SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+    if (!window) {
+        log_line(log, std::string("window: cannot open: ") + SDL_GetError());
+        return 1;
+    }
+    SDL_SetWindowMinimumSize(window, std::max(1, options.play_w / 4), std::max(1, options.play_h / 4));
+
+    Uint32 renderer_flags = SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE;
+    if (options.vsync) renderer_flags |= SDL_RENDERER_PRESENTVSYNC;
+    SDL_Renderer* sdl = SDL_CreateRenderer(window, -1, renderer_flags);
+    if (!sdl) sdl = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
+    if (!sdl) {
+        log_line(log, std::string("window: no renderer: ") + SDL_GetError());
+        SDL_DestroyWindow(window);
+        return 1;
+    }
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(sdl, &info);
+    const bool vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+    log_line(log, std::string("window: ") + info.name + " renderer, vsync " + (vsync ? "on" : "off"));
+
+    {
+        Renderer renderer(sdl, manifest, log);
+        run_loop(host, window, sdl, vsync, renderer, audio.get(), options, log);
+    }
+    SDL_DestroyRenderer(sdl);
+    SDL_DestroyWindow(window);
+    return 0;
+}
+
+}  // namespace platform::sdl
