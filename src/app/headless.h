@@ -1,0 +1,34 @@
+#pragma once
+// Runs the game without a window or audio device, as fast as it can, with
+// scripted input, state dumps and screenshots.
+
+#include "app/input_script.h"
+#include "app/options.h"
+#include "app/state_dump.h"
+#include "platform/world.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace app {
+
+// Draws frames off-screen; kept for the whole run so snapshots taken in one
+// frame can be drawn in a later one.
+class OffscreenRenderer {
+public:
+    virtual ~OffscreenRenderer() = default;
+    // Called with every frame of the run, in order, up to the captured one.
+    virtual void submit(const platform::DrawList& list) = 0;
+    virtual bool save_png(const std::filesystem::path& file, std::string& error) = 0;
+};
+
+using RendererFactory = std::function<std::unique_ptr<OffscreenRenderer>(int width, int height)>;
+
+inline constexpr long kDefaultHeadlessFrames = 600;
+
+// Returns the process exit code.
+int run_headless(platform::World& world, const Options& options, const InputScript& script,
+                 const GlobalDump& global, const RendererFactory& make_renderer);
+
+}  // namespace app

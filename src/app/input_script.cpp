@@ -1,0 +1,104 @@
+#include "app/input_script.h"
+
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+namespace app {
+namespace {
+
+using platform::InputEvent;
+using platform::Key;
+
+bool to_long(const std::string& s, long& out) {
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc() && p == s.data() + s.size();
+}
+
+bool to_double(const std::string& s, double& out) {
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc() && p == s.data() + s.size() && std::isfinite(out);
+}
+
+bool to_key(const std::string& s, Key& out) {
+    if (s == "up") out = Key::up;
+    else if (s == "space") out = Key::space;
+    else if (s == "enter") out = Key::enter;
+    else if (s == "back") out = Key::back;
+    else return false;
+    return true;
+}
+
+// Returns an error text, or empty when the line was good.
+std::string parse_line(const std::vector<std::string>& w, InputScript& script) {
+    long frame = 0;
+    if (!to_long(w[0], frame) || frame < 1) return "'" + w[0] + "' is not a frame number of 1 or more";
+    if (w.size() < 2) return "an event is missing after the frame number";
+    InputEvent e;
+    const std::string& verb = w[1];
+    if (verb == "down" || verb == "move" || verb == "up") {
+        if (w.size() != 4 && w.size() != 5) return "'" + verb + "' takes X and Y (and an optional finger number)";
+        if (!to_double(w[2], e.x) || !to_double(w[3], e.y)) return "X and Y must be numbers";
+        if (w.size() == 5) {
+            long finger = 0;
+            if (!to_long(w[4], finger) || finger < 0 || finger >= platform::Input::kMaxDevices)
+                return "the finger number must be 0 to " + std::to_string(platform::Input::kMaxDevices - 1);
+            e.device = static_cast<int>(finger);
+        }
+        e.type = verb == "down" ? InputEvent::Type::pointer_down
+                 : verb == "up" ? InputEvent::Type::pointer_up
+                                : InputEvent::Type::pointer_move;
+    } else if (verb == "key") {
+        if (w.size() != 4) return "'key' takes a key name and down or up";
+        if (!to_key(w[2], e.key)) return "unknown key '" + w[2] + "' (up, space, enter or back)";
+        if (w[3] != "down" && w[3] != "up") return "a key goes 'down' or 'up', not '" + w[3] + "'";
+        e.type = w[3] == "down" ? InputEvent::Type::key_down : InputEvent::Type::key_up;
+    } else if (verb == "background") {
+        if (w.size() != 2) return "'background' takes nothing more";
+        e.type = InputEvent::Type::background;
+    } else {
+        return "unknown event '" + verb + "' (down, move, up, key or background)";
+    }
+    script.by_frame[frame].push_back(e);
+    return {};
+}
+
+}  // namespace
+
+const std::vector<platform::InputEvent>* InputScript::at(long frame) const {
+    auto it = by_frame.find(frame);
+    return it == by_frame.end() ? nullptr : &it->second;
+}
+
+ScriptResult parse_input_script(const std::string& text) {
+    ScriptResult r;
+    std::istringstream in(text);
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        if (const auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
+        std::istringstream words(line);
+        std::vector<std::string> w;
+        for (std::string word; words >> word;) w.push_back(word);
+        if (w.empty()) continue;
+        if (std::string err = parse_line(w, r.script); !err.empty()) {
+            r.error = "line " + std::to_string(number) + ": " + err;
+            return r;
+        }
+    }
+    return r;
+}
+
+ScriptResult load_input_script(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return {{}, "cannot read the input script " + file.string()};
+    std::ostringstream text;
+    text << in.rdbuf();
+    ScriptResult r = parse_input_script(text.str());
+    if (!r.error.empty()) r.error = file.string() + ", " + r.error;
+    return r;
+}
+
+}  // namespace app

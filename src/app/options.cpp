@@ -1,0 +1,195 @@
+#include "app/options.h"
+
+#include "platform/clock.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdlib>
+
+namespace app {
+namespace {
+
+template <class T>
+bool parse_number(const std::string& s, T& out) {
+    const char* end = s.data() + s.size();
+    auto [ptr, ec] = std::from_chars(s.data(), end, out);
+    return ec == std::errc() && ptr == end;
+}
+
+bool parse_frame_list(const std::string& s, DumpFrames& out) {
+    std::size_t start = 0;
+    while (start <= s.size()) {
+        const std::size_t comma = s.find(',', start);
+        const std::string item = s.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        long f = 0;
+        if (item == "every")
+            out.every = true;
+        else if (item == "end")
+            out.end = true;
+        else if (parse_number(item, f) && f >= 1)
+            out.frames.push_back(f);
+        else
+            return false;
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    return true;
+}
+
+bool parse_size(const std::string& s, std::pair<int, int>& out) {
+    const std::size_t x = s.find('x');
+    if (x == std::string::npos) return false;
+    int w = 0, h = 0;
+    if (!parse_number(s.substr(0, x), w) || !parse_number(s.substr(x + 1), h)) return false;
+    if (w < 1 || h < 1 || w > 16384 || h > 16384) return false;
+    out = {w, h};
+    return true;
+}
+
+}  // namespace
+
+bool DumpFrames::wants(long frame, bool last) const {
+    return every || (end && last) || std::find(frames.begin(), frames.end(), frame) != frames.end();
+}
+
+std::string usage_text() {
+    return R"(Usage: gyrelle [options]
+
+Play:
+  --fullscreen            start in fullscreen (F11 toggles)
+  --windowed              start in a window (the default)
+  --scale K               window size as K times the 480 x 800 play area
+  --mute                  no sound, no audio device
+
+Headless runs (no window, no audio device, as fast as possible):
+  --headless              run without a window
+  --frames N              stop after frame N (headless: default 600)
+  --input FILE            scripted input, one event a line:
+                            F down X Y | F move X Y | F up X Y
+                            F key up|space|enter|back down|up
+                            F background
+                          (frames count from 1; '#' starts a comment)
+  --dump FILE             write the state as one JSON object a line
+  --dump-at LIST          frames to dump: numbers separated by commas, 'end', 'every'
+  --screenshot FILE       write a PNG of a frame as the player sees it
+  --screenshot-at N       the frame to capture (default: the last)
+
+Both:
+  --seed N                fix the random generator's seed
+  --data-dir DIR          where saves and settings live
+                            (default: $XDG_DATA_HOME/gyrelle or ~/.local/share/gyrelle)
+  --now YYYY-MM-DDTHH:MM:SS   fix the start of the clock (it then advances with the frames)
+  --os desktop|android    the platform to behave as
+  --display WxH           the display size, e.g. 540x960
+  --assets DIR            where the game's assets are
+  --help                  show this text
+  --version               show the version
+)";
+}
+
+std::filesystem::path default_data_dir() {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / "gyrelle";
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return std::filesystem::path(home) / ".local" / "share" / "gyrelle";
+    return std::filesystem::current_path() / "gyrelle-data";
+}
+
+ParseResult parse_options(const std::vector<std::string>& args) {
+    ParseResult r;
+    Options& o = r.options;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= args.size()) {
+                r.error = "option " + a + " needs a value";
+                return false;
+            }
+            out = args[++i];
+            return true;
+        };
+        auto bad = [&](const std::string& v, const std::string& what) {
+            r.error = "option " + a + ": '" + v + "' is not " + what;
+            return r;
+        };
+        std::string v;
+        if (a == "--help" || a == "-h") {
+            o.help = true;
+        } else if (a == "--version") {
+            o.version = true;
+        } else if (a == "--headless") {
+            o.headless = true;
+        } else if (a == "--fullscreen") {
+            o.fullscreen = true;
+        } else if (a == "--windowed") {
+            o.fullscreen = false;
+        } else if (a == "--mute") {
+            o.mute = true;
+        } else if (a == "--frames") {
+            long n = 0;
+            if (!value(v)) return r;
+            if (!parse_number(v, n) || n < 1) return bad(v, "a frame count of 1 or more");
+            o.frames = n;
+        } else if (a == "--input") {
+            if (!value(v)) return r;
+            o.input = v;
+        } else if (a == "--dump") {
+            if (!value(v)) return r;
+            o.dump = v;
+        } else if (a == "--dump-at") {
+            if (!value(v)) return r;
+            if (!parse_frame_list(v, o.dump_at)) return bad(v, "a list of frame numbers, 'end' or 'every'");
+        } else if (a == "--screenshot") {
+            if (!value(v)) return r;
+            o.screenshot = v;
+        } else if (a == "--screenshot-at") {
+            long n = 0;
+            if (!value(v)) return r;
+            if (!parse_number(v, n) || n < 1) return bad(v, "a frame number of 1 or more");
+            o.screenshot_at = n;
+        } else if (a == "--seed") {
+            std::uint64_t n = 0;
+            if (!value(v)) return r;
+            if (!parse_number(v, n)) return bad(v, "a whole number of 0 or more");
+            o.seed = n;
+        } else if (a == "--data-dir") {
+            if (!value(v)) return r;
+            if (v.empty()) return bad(v, "a folder");
+            o.data_dir = v;
+        } else if (a == "--assets") {
+            if (!value(v)) return r;
+            o.assets = v;
+        } else if (a == "--now") {
+            if (!value(v)) return r;
+            o.now = platform::Clock::parse_iso(v);
+            if (!o.now) return bad(v, "a date and time as YYYY-MM-DDTHH:MM:SS");
+        } else if (a == "--os") {
+            if (!value(v)) return r;
+            if (v != "desktop" && v != "android") return bad(v, "'desktop' or 'android'");
+            o.android = v == "android";
+        } else if (a == "--display") {
+            std::pair<int, int> size;
+            if (!value(v)) return r;
+            if (!parse_size(v, size)) return bad(v, "a size as WxH, e.g. 540x960");
+            o.display = size;
+        } else if (a == "--scale") {
+            double k = 0;
+            if (!value(v)) return r;
+            if (!parse_number(v, k) || !(k > 0.1 && k <= 8)) return bad(v, "a scale between 0.1 and 8");
+            o.scale = k;
+        } else {
+            r.error = "unknown option '" + a + "' (see --help)";
+            return r;
+        }
+    }
+    if (!o.headless) {
+        for (const auto* opt : {&o.input, &o.dump, &o.screenshot})
+            if (!opt->empty()) {
+                r.error = "--input, --dump and --screenshot need --headless";
+                return r;
+            }
+    }
+    if (!o.dump.empty() && o.dump_at.frames.empty() && !o.dump_at.every && !o.dump_at.end) o.dump_at.end = true;
+    return r;
+}
+
+}  // namespace app

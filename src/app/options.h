@@ -1,0 +1,50 @@
+#pragma once
+// The command line.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace app {
+
+struct DumpFrames {
+    bool every = false;
+    bool end = false;
+    std::vector<long> frames;
+    [[nodiscard]] bool wants(long frame, bool last) const;
+};
+
+struct Options {
+    bool help = false;
+    bool version = false;
+    bool headless = false;
+    std::optional<long> frames;
+    std::filesystem::path input;
+    std::filesystem::path dump;
+    DumpFrames dump_at;
+    std::filesystem::path screenshot;
+    std::optional<long> screenshot_at;
+    std::optional<std::uint64_t> seed;
+    std::filesystem::path data_dir;
+    std::optional<double> now;  // date-time
+    bool android = false;
+    std::optional<std::pair<int, int>> display;
+    bool fullscreen = false;
+    double scale = 0;
+    bool mute = false;
+    std::filesystem::path assets;
+};
+
+struct ParseResult {
+    Options options;
+    std::string error;  // empty when the command line is good
+};
+
+ParseResult parse_options(const std::vector<std::string>& args);
+std::string usage_text();
+// The per-user folder for saves: $XDG_DATA_HOME/gyrelle, else ~/.local/share/gyrelle.
+std::filesystem::path default_data_dir();
+
+}  // namespace app

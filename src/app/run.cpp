@@ -1,0 +1,118 @@
+#include "app/run.h"
+
+#include "app/headless.h"
+#include "app/input_script.h"
+#include "app/options.h"
+#include "core/global_state.h"
+#include "core/release_config.h"
+#include "screens/scenes.h"
+#include "platform/sdl/software_canvas.h"
+#include "platform/sdl/window.h"
+#include "platform/world.h"
+
+#include <cstdio>
+#include <iostream>
+
+#ifndef GYRELLE_VERSION
+#define GYRELLE_VERSION "dev"
+#endif
+
+namespace app {
+namespace {
+
+std::filesystem::path locate_assets(const Options& o, const std::string& argv0) {
+    if (!o.assets.empty()) return o.assets;
+    if (auto found = platform::find_assets_dir(argv0); !found.empty()) return found;
+#ifdef GYRELLE_SOURCE_ASSETS
+    return GYRELLE_SOURCE_ASSETS;
+#else
+    return "assets";
+#endif
+}
+
+void log_line(const std::string& line) { std::fprintf(stderr, "gyrelle: %s\n", line.c_str()); }
+
+class CanvasRenderer final : public OffscreenRenderer {
+public:
+    CanvasRenderer(const platform::AssetManifest& m, int w, int h) : canvas_(w, h, m, log_line) {}
+    void submit(const platform::DrawList& list) override { canvas_.submit(list); }
+    bool save_png(const std::filesystem::path& file, std::string& error) override {
+        return canvas_.save_png(file, &error);
+    }
+    [[nodiscard]] bool ok() const { return canvas_.ok(); }
+
+private:
+    platform::sdl::SoftwareCanvas canvas_;
+};
+
+}  // namespace
+
+int run(const std::string& argv0, const std::vector<std::string>& args) {
+    const ParseResult parsed = parse_options(args);
+    if (!parsed.error.empty()) {
+        std::fprintf(stderr, "gyrelle: %s\n", parsed.error.c_str());
+        return 2;
+    }
+    const Options& o = parsed.options;
+    if (o.help) {
+        std::cout << usage_text();
+        return 0;
+    }
+    if (o.version) {
+        std::cout << "gyrelle " << GYRELLE_VERSION << "\n";
+        return 0;
+    }
+
+    platform::AssetManifest manifest;
+    try {
+        manifest = platform::AssetManifest::load(locate_assets(o, argv0));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "gyrelle: %s (point --assets at the game's assets folder)\n", e.what());
+        return 1;
+    }
+
+    gyrelle::release_config() = gyrelle::load_release_config(manifest.dir() / "config.json");
+
+    InputScript script;
+    if (!o.input.empty()) {
+        ScriptResult loaded = load_input_script(o.input);
+        if (!loaded.error.empty()) {
+            std::fprintf(stderr, "gyrelle: %s\n", loaded.error.c_str());
+            return 2;
+        }
+        script = std::move(loaded.script);
+    }
+
+    platform::WorldConfig config;
+    config.assets = &manifest;
+    config.scenes = gyrelle::game_scenes();
+    config.os = o.android ? platform::Os::android : platform::Os::desktop;
+    if (o.display) {
+        config.display_w = o.display->first;
+        config.display_h = o.display->second;
+    }
+    config.data_dir = o.data_dir.empty() ? default_data_dir() : o.data_dir;
+    config.seed = o.seed;
+    config.now = o.now;
+    config.log = log_line;
+    platform::World world(std::move(config));
+
+    if (o.headless) {
+        RendererFactory factory = [&](int w, int h) -> std::unique_ptr<OffscreenRenderer> {
+            auto r = std::make_unique<CanvasRenderer>(manifest, w, h);
+            if (!r->ok()) return nullptr;
+            return r;
+        };
+        return run_headless(world, o, script, [] { return gyrelle::dump_global(gyrelle::global()); }, factory);
+    }
+
+    platform::sdl::WindowOptions window;
+    window.fullscreen = o.fullscreen;
+    window.scale = o.scale;
+    window.mute = o.mute;
+    window.play_w = world.display_width();
+    window.play_h = world.display_height();
+    return platform::sdl::run_window(world, manifest, window, log_line);
+}
+
+}  // namespace app

@@ -1,0 +1,135 @@
+// Drives the real binary through its headless harness, as outside checks do.
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Result {
+    int code;
+    std::string output;  // stdout and stderr
+};
+
+Result run(const std::string& args) {
+    const std::string cmd = std::string(GYRELLE_BINARY) + " " + args + " 2>&1";
+    Result r{0, {}};
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return {-1, "popen failed"};
+    std::array<char, 4096> buf{};
+    while (std::size_t n = std::fread(buf.data(), 1, buf.size(), p)) r.output.append(buf.data(), n);
+    const int status = pclose(p);
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+fs::path temp_dir(const std::string& name) {
+    fs::path d = fs::path(::testing::TempDir()) / ("gyrelle-harness-" + name);
+    fs::remove_all(d);
+    fs::create_directories(d);
+    return d;
+}
+
+std::vector<nlohmann::json> read_dump(const fs::path& file) {
+    std::ifstream in(file);
+    std::vector<nlohmann::json> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(nlohmann::json::parse(line));
+    return lines;
+}
+
+std::string common(const fs::path& dir) {
+    return "--headless --seed 1 --data-dir " + (dir / "data").string();
+}
+
+}  // namespace
+
+TEST(Harness, DumpsTheRequestedFramesAndWritesAScreenshot) {
+    const fs::path dir = temp_dir("dump");
+    const Result r = run(common(dir) + " --frames 30 --dump " + (dir / "out.jsonl").string() +
+                         " --dump-at 1,30 --screenshot " + (dir / "s.png").string());
+    ASSERT_EQ(r.code, 0) << r.output;
+    const auto lines = read_dump(dir / "out.jsonl");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0]["frame"], 1);
+    EXPECT_EQ(lines[1]["frame"], 30);
+    for (const char* key : {"scene", "global", "entities", "view", "port", "surface", "draw_enabled", "audio",
+                            "services", "ads", "notifications", "urls", "exit"})
+        EXPECT_TRUE(lines[1].contains(key)) << key;
+    for (const char* key : {"playing", "paused", "gains", "started"}) EXPECT_TRUE(lines[1]["audio"].contains(key));
+    ASSERT_FALSE(lines[1]["entities"].empty());
+    for (const char* key : {"kind", "id", "x", "y", "depth", "sprite", "image_index", "image_angle", "image_xscale",
+                            "image_yscale", "alpha", "deactivated", "alarm", "fields"})
+        EXPECT_TRUE(lines[1]["entities"][0].contains(key)) << key;
+    EXPECT_EQ(lines[1]["view"], (nlohmann::json{{"x", 0}, {"y", 0}, {"w", 480}, {"h", 800}}));
+
+    std::ifstream png(dir / "s.png", std::ios::binary);
+    std::array<char, 8> magic{};
+    png.read(magic.data(), magic.size());
+    EXPECT_EQ(std::string(magic.data() + 1, 3), "PNG");
+}
+
+TEST(Harness, ScriptedInputReachesTheGameOnItsFrame) {
+    const fs::path dir = temp_dir("input");
+    std::ofstream(dir / "in.txt") << "# a tap at frame 3\n3 down 240 400\n4 up 240 400\n\n";
+    const Result r = run(common(dir) + " --frames 5 --input " + (dir / "in.txt").string() + " --dump " +
+                         (dir / "out.jsonl").string() + " --dump-at every");
+    ASSERT_EQ(r.code, 0) << r.output;
+    const auto lines = read_dump(dir / "out.jsonl");
+    ASSERT_EQ(lines.size(), 5u);
+    // The game starts its music as the game scene opens at the end of frame
+    // 1, after that frame's dump; the held press of frame 3 starts the
+    // plane's engine, looping.
+    EXPECT_EQ(lines[0]["scene"], "ro_int");
+    EXPECT_TRUE(lines[0]["audio"]["started"].empty());
+    ASSERT_EQ(lines[1]["audio"]["started"].size(), 1u);
+    EXPECT_EQ(lines[1]["audio"]["started"][0],
+              (nlohmann::json{{"sound", "snd_music_ingame"}, {"frame", 1}, {"loop", true}}));
+    ASSERT_EQ(lines[2]["audio"]["started"].size(), 1u);
+    EXPECT_EQ(lines[2]["audio"]["started"][0],
+              (nlohmann::json{{"sound", "snd_plane"}, {"frame", 3}, {"loop", true}}));
+    EXPECT_EQ(lines[4]["scene"], "ro_game");
+    EXPECT_EQ(lines[4]["global"]["mode"], 1);
+}
+
+TEST(Harness, BadCommandLinesAndScriptsAreNamed) {
+    const fs::path dir = temp_dir("bad");
+    std::ofstream(dir / "bad.txt") << "1 down 10 10\n2 jump 3 4\n";
+    struct Case {
+        std::string args;
+        std::string says;
+    } cases[] = {
+        {"--bogus", "unknown option '--bogus'"},
+        {"--headless --frames zero", "--frames"},
+        {"--headless --frames", "needs a value"},
+        {"--headless --dump-at 1,x --dump out", "--dump-at"},
+        {"--headless --now 2026-13-01T00:00:00", "--now"},
+        {"--headless --os ios", "--os"},
+        {"--headless --display 0x10", "--display"},
+        {"--headless --input " + (dir / "bad.txt").string(), "line 2"},
+        {"--headless --input " + (dir / "missing.txt").string(), "cannot read"},
+        {"--dump x.jsonl", "--headless"},
+    };
+    for (const Case& c : cases) {
+        const Result r = run(c.args);
+        EXPECT_NE(r.code, 0) << c.args;
+        EXPECT_NE(r.output.find(c.says), std::string::npos) << c.args << " said: " << r.output;
+    }
+}
+
+TEST(Harness, HelpAndVersion) {
+    const Result help = run("--help");
+    EXPECT_EQ(help.code, 0);
+    EXPECT_NE(help.output.find("--headless"), std::string::npos);
+    const Result version = run("--version");
+    EXPECT_EQ(version.code, 0);
+    EXPECT_EQ(version.output.rfind("gyrelle ", 0), 0u);
+}
