@@ -1,0 +1,84 @@
+#include "core/boot.h"
+
+#include "core/global_state.h"
+#include "core/identifiers.h"
+#include "core/release_config.h"
+#include "core/progress.h"
+#include "fx/screen_fit.h"
+#include "platform/ini_file.h"
+#include "platform/world.h"
+
+namespace gyrelle {
+
+void Boot::on_create() {
+    auto& w = world();
+    GlobalState& g = global();
+    g = GlobalState{};
+    const bool android = w.os() == platform::Os::android;
+
+    g.jumps = 0;
+    g.twoplayers = 0;
+    g.games_played.fill(0);
+    g.highscore.fill(0);
+    g.coins = 0;
+
+    g.max_radius = w.scene_width() / 2 - 12;
+    g.min_radius = 64;
+    g.orbitx = w.scene_width() / 2;
+    g.orbity = w.scene_height() / 2;
+
+    g.mode = kModePlane;
+    g.Audio = 1;
+    g.Music = 1;
+
+    {
+        platform::IniFile settings(w.storage(), kSettingsFile);
+        g.Audio = settings.read_real("settings", "audio", 1);
+        g.Music = settings.read_real("settings", "music", 1);
+        settings.close();
+    }
+
+    if (android) {
+        g.max_h = w.display_height();
+        g.max_w = w.display_width();
+    } else {
+        g.max_h = w.scene_height();
+        g.max_w = w.scene_width();
+    }
+
+    g.color.fill(platform::kBlack);
+    g.color[kModeBird] = {60, 95, 200};
+    g.color[kModePlane] = {90, 144, 0};
+    g.color[kModeZigzag] = {210, 113, 210};
+    g.color_ground = g.color[kModePlane];
+    g.color_back = platform::kWhite;
+
+    if (android) {
+        scale_window(w);
+        if (w.display_width() < 480) w.create<Frameskip>(0, 0);
+    }
+
+    load_progress(g, w.storage());
+
+    if (android && !w.services().signed_in()) w.services().sign_in();
+
+    w.create<AsyncCtrl>(x, y);
+}
+
+void TweenInit::on_create() { world().tweens().init(); }
+
+void AsyncCtrl::on_async_services(const platform::ServicesResult& result) {
+    if (result.number("id") != kSignedInPlayerResult) return;
+    GlobalState& g = global();
+    g.OurName = result.text("name");
+    g.OurId = result.text("playerid");
+    auto& services = world().services();
+    if (world().os() == platform::Os::android) {
+        for (const char* board : {ids::LB_EXTRA, ids::LB_BIRD, ids::LB_ZIGZAG}) services.load_leaderboard(release_config().service_id(board), 1, 100, 0);
+    }
+    services.load_challenges();
+    services.load_friends();
+    services.load_progress();
+}
+
+}  // namespace gyrelle

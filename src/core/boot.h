@@ -1,0 +1,30 @@
+#pragma once
+// Start-up: the entities of the start-up scene that fill the global state,
+// read the player's files and start the game-services sign-in.
+
+#include "platform/entity.h"
+
+namespace gyrelle {
+
+class Boot final : public platform::Entity {
+public:
+    GYRELLE_KIND("boot")
+    void on_create() override;
+};
+
+class TweenInit final : public platform::Entity {
+public:
+    GYRELLE_KIND("tween_init")
+    void on_create() override;
+};
+
+// Receives the game services' asynchronous results. It lives on after the
+// start-up scene so that a sign-in that answers late is still taken.
+class AsyncCtrl final : public platform::Entity {
+public:
+    GYRELLE_KIND("async_ctrl")
+    AsyncCtrl() { persistent = true; }
+    void on_async_services(const platform::ServicesResult& result) override;
+};
+
+}  // namespace gyrelle

@@ -1,0 +1,25 @@
+#pragma once
+// Game-services identifiers and the names of the player's files.
+
+namespace gyrelle {
+
+inline constexpr const char* kProgressFile = "gyrelle.json";
+inline constexpr const char* kSettingsFile = "gyrelle.data";
+inline constexpr const char* kDailyFile = "gyrelle_daily.dat";
+
+// Leaderboards and achievements by their symbolic names; the identifier the
+// service knows them by comes from the release configuration (service_id).
+namespace ids {
+inline constexpr const char* LB_BIRD = "LB_BIRD";
+inline constexpr const char* LB_PLANE = "LB_PLANE";
+inline constexpr const char* LB_ZIGZAG = "LB_ZIGZAG";
+inline constexpr const char* LB_EXTRA = "LB_EXTRA";
+inline constexpr const char* ACH_TWO_PLAYER_GAMES = "ACH_TWO_PLAYER_GAMES";
+inline constexpr const char* ACH_CONTINUES = "ACH_CONTINUES";
+inline constexpr const char* ACH_NEW_HIGHSCORES = "ACH_NEW_HIGHSCORES";
+}  // namespace ids
+
+// The result id of the game service's report of the signed-in player.
+inline constexpr int kSignedInPlayerResult = 1002;
+
+}  // namespace gyrelle

@@ -1,0 +1,75 @@
+#include "core/progress.h"
+
+#include "core/identifiers.h"
+#include "platform/storage.h"
+
+#include <algorithm>
+
+namespace gyrelle {
+
+const std::vector<ProgressKey>& progress_keys() {
+    static const std::vector<ProgressKey> keys = {
+        {"coins", 0, [](GlobalState& g) -> Real& { return g.coins; }},
+        {"highscore_bird", 0, [](GlobalState& g) -> Real& { return g.highscore[kModeBird]; }},
+        {"highscore_plane", 0, [](GlobalState& g) -> Real& { return g.highscore[kModePlane]; }},
+        {"highscore_zigzag", 0, [](GlobalState& g) -> Real& { return g.highscore[kModeZigzag]; }},
+        {"games_played_bird", 0, [](GlobalState& g) -> Real& { return g.games_played[kModeBird]; }},
+        {"games_played_plane", 0, [](GlobalState& g) -> Real& { return g.games_played[kModePlane]; }},
+        {"games_played_zigzag", 0, [](GlobalState& g) -> Real& { return g.games_played[kModeZigzag]; }},
+        {"games_played_twoplayers", 0, [](GlobalState& g) -> Real& { return g.games_played[kMatchEntry]; }},
+        {"mode_locked_bird", 1, [](GlobalState& g) -> Real& { return g.mode_locked[kModeBird]; }},
+        {"mode_locked_plane", 0, [](GlobalState& g) -> Real& { return g.mode_locked[kModePlane]; }},
+        {"mode_locked_zigzag", 1, [](GlobalState& g) -> Real& { return g.mode_locked[kModeZigzag]; }},
+    };
+    return keys;
+}
+
+namespace {
+
+const char* mode_suffix(int mode) {
+    switch (mode) {
+        case kModeBird: return "bird";
+        case kModeZigzag: return "zigzag";
+        default: return "plane";
+    }
+}
+
+const ProgressKey* find_key(const std::string& name) {
+    const auto& keys = progress_keys();
+    auto it = std::find_if(keys.begin(), keys.end(), [&](const ProgressKey& k) { return name == k.name; });
+    return it == keys.end() ? nullptr : &*it;
+}
+
+platform::NumberMap read_map(platform::Storage& storage) {
+    return storage.exists(kProgressFile) ? storage.load_map(kProgressFile) : platform::NumberMap{};
+}
+
+}  // namespace
+
+std::string games_played_key(int mode) { return std::string("games_played_") + mode_suffix(mode); }
+std::string highscore_key(int mode) { return std::string("highscore_") + mode_suffix(mode); }
+
+void load_data(GlobalState& g) {
+    const platform::NumberMap empty;
+    const platform::NumberMap& map = g.data_map ? *g.data_map : empty;
+    for (const ProgressKey& k : progress_keys()) {
+        auto it = map.find(k.name);
+        k.field(g) = it == map.end() ? k.fallback : it->second;
+    }
+}
+
+void load_progress(GlobalState& g, platform::Storage& storage) {
+    g.data_map = read_map(storage);
+    load_data(g);
+    g.data_map.reset();
+}
+
+void save_point(GlobalState& g, platform::Storage& storage, const std::vector<std::string>& keys) {
+    g.data_map = read_map(storage);
+    for (const std::string& name : keys)
+        if (const ProgressKey* k = find_key(name)) (*g.data_map)[name] = k->field(g).value();
+    storage.save_map(kProgressFile, *g.data_map);
+    g.data_map.reset();
+}
+
+}  // namespace gyrelle

@@ -1,0 +1,37 @@
+#pragma once
+// The progress file: a map of keys to numbers. It is never kept open; every
+// writer goes through a save point that loads the file afresh, replaces
+// only its own keys and saves, so keys it does not own keep what the file held.
+
+#include "core/global_state.h"
+
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+namespace platform {
+class Storage;
+}
+
+namespace gyrelle {
+
+struct ProgressKey {
+    const char* name;
+    double fallback;
+    Real& (*field)(GlobalState&);
+};
+
+const std::vector<ProgressKey>& progress_keys();
+
+// The key holding games played, or the best score, of a mode (0, 1, 2).
+std::string games_played_key(int mode);
+std::string highscore_key(int mode);
+
+// Copies `data_map` into the global fields, defaults where a key is missing.
+void load_data(GlobalState& g);
+// Reads the progress file into `data_map` and loads it; the map is discarded after.
+void load_progress(GlobalState& g, platform::Storage& storage);
+// Writes the listed keys with their current global values.
+void save_point(GlobalState& g, platform::Storage& storage, const std::vector<std::string>& keys);
+
+}  // namespace gyrelle

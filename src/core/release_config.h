@@ -1,0 +1,34 @@
+#pragma once
+// The values a release sets: outside addresses, the maker's names, ad and
+// game-services identifiers. Read from the assets' config.json; every value
+// has a built-in fallback so a missing or damaged file never stops the game.
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+namespace gyrelle {
+
+struct ReleaseConfig {
+    std::string twitter_base = "https://twitter.com";
+    std::string facebook_sharer_base = "https://www.facebook.com";
+    std::string store_page = "https://play.google.com/store/apps/details?id=game.gyrelle";
+    std::string twitter_account = "gyrellegame";
+    std::string facebook_page = "https://www.facebook.com/gyrellegame";
+    std::string facebook_share_address = "https://gyrelle.game";
+    std::string ad_publisher_id;
+    std::string banner_unit_id;
+    std::string maker_name = "Gyrelle developers";
+    std::string music_source_name = "our own synthesiser";
+    std::map<std::string, std::string> services;  // symbolic name -> the service's identifier
+
+    // The service identifier of a symbolic name (LB_BIRD, ACH_RATE, ...).
+    [[nodiscard]] std::string service_id(const std::string& name) const;
+};
+
+// Reads `file`; logs one line and keeps the fallbacks for what it cannot read.
+ReleaseConfig load_release_config(const std::filesystem::path& file);
+
+ReleaseConfig& release_config();
+
+}  // namespace gyrelle

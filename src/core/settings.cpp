@@ -1,0 +1,14 @@
+#include "core/settings.h"
+
+#include "core/identifiers.h"
+#include "platform/ini_file.h"
+
+namespace gyrelle {
+
+void write_setting(platform::Storage& storage, const std::string& key, platform::Real value) {
+    platform::IniFile file(storage, kSettingsFile);
+    file.write_real("settings", key, value.value());
+    file.close();
+}
+
+}  // namespace gyrelle

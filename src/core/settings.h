@@ -1,0 +1,16 @@
+#pragma once
+// The player's switches in the settings file: written at every flip, read at start-up.
+
+#include "platform/real.h"
+
+#include <string>
+
+namespace platform {
+class Storage;
+}
+
+namespace gyrelle {
+
+void write_setting(platform::Storage& storage, const std::string& key, platform::Real value);
+
+}  // namespace gyrelle

@@ -1,0 +1,33 @@
+#pragma once
+// Fitting the 480 x 800 play area to a phone's display, and drawing the game
+// scene every other frame on displays too small to keep up.
+
+#include "platform/entity.h"
+
+namespace platform {
+class World;
+}
+
+namespace gyrelle {
+
+struct FitResult {
+    int view_w, view_h, port_w, port_h;
+};
+
+// The view and port for a display of dw x dh pixels.
+FitResult fit_display(int dw, int dh);
+// Applies the fit to the drawing surface, the GUI and the views of the later scenes.
+void scale_window(platform::World& w);
+
+class Frameskip final : public platform::Entity {
+public:
+    GYRELLE_KIND("frameskip")
+    Frameskip() { persistent = true; }
+    void on_step() override;
+    void dump_fields(nlohmann::json& out) const override;
+
+    platform::Real do_draw = 0;
+    platform::Real skip_rate = 1;
+};
+
+}  // namespace gyrelle

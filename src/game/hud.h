@@ -1,0 +1,38 @@
+#pragma once
+// The tutorial band shown until shortly after the first touch, and the
+// score and gem count drawn over the ring.
+
+#include "platform/entity.h"
+
+#include <string>
+
+namespace gyrelle {
+
+class DrawTutorial final : public platform::Entity {
+public:
+    GYRELLE_KIND("draw_tutorial")
+    DrawTutorial() { depth = -50; }
+    void on_create() override;
+    void on_global_held() override;
+    void on_alarm(int n) override;
+    void on_step() override;
+    void on_draw() override;
+    void dump_fields(nlohmann::json& out) const override;
+
+    platform::Real tutorial = 1;
+    std::string tutorial_text;
+    platform::Real die = 0;
+    platform::Real h = 264;
+};
+
+class IngameDraw final : public platform::Entity {
+public:
+    GYRELLE_KIND("ingame_draw")
+    IngameDraw() { depth = -40; }
+    void on_draw() override;
+};
+
+// The instruction a tutorial overlay shows for a mode, or for a match (10).
+std::string tutorial_text_for(int tutorial);
+
+}  // namespace gyrelle

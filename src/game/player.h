@@ -1,0 +1,52 @@
+#pragma once
+// The flyer: circles the ring clockwise while its distance from the centre
+// follows the mode's physics and the player's input; it scores, passes wave
+// gates and ends the run on the hub, the rim or a live spike.
+
+#include "platform/entity.h"
+
+namespace gyrelle {
+
+class Player final : public platform::Entity {
+public:
+    GYRELLE_KIND("player")
+    void on_create() override;
+    void on_step() override;
+    void on_alarm(int n) override;
+    void on_end_step() override;
+    void dump_fields(nlohmann::json& out) const override;
+
+    platform::Real radius = 128;
+    platform::Real dir = 90;
+    platform::Real vspd = 0;
+    platform::Real hspd = 1;
+    platform::Real grv = 0;
+    platform::Real max_vspd = 0;  // none for the bird
+    platform::Real jspd = 5;
+    platform::Real active = 0;
+    platform::Real player = 1;
+    platform::Real loser = 0;
+    int mode = 1;  // the mode this flyer was made for
+
+private:
+    struct Controls {
+        bool held, pressed;
+    };
+    [[nodiscard]] Controls read_controls() const;
+    void activate_all();
+};
+
+// The plane's exhaust puff.
+class PlaneSmoke final : public platform::Entity {
+public:
+    GYRELLE_KIND("plane_smoke")
+    void on_create() override;
+    void on_step() override;
+    void on_draw() override;
+    void dump_fields(nlohmann::json& out) const override;
+
+    platform::Real size = 2;
+    platform::Real size_target = 6;
+};
+
+}  // namespace gyrelle

@@ -1,0 +1,30 @@
+#include "screens/scenes.h"
+
+#include "core/boot.h"
+#include "game/ctrl.h"
+#include "game/hud.h"
+#include "platform/world.h"
+
+namespace gyrelle {
+namespace {
+
+template <class T>
+platform::SceneStart starting(platform::Real x = 0, platform::Real y = 0) {
+    return {[](platform::World& w, platform::Real sx, platform::Real sy) { w.create<T>(sx, sy); }, x, y};
+}
+
+}  // namespace
+
+std::vector<platform::SceneDef> game_scenes() {
+    using platform::SceneDef;
+    // Until the menu exists the start-up scene leads straight into a game.
+    SceneDef ro_int{kRoInt, "ro_int", 480, 800, {starting<Boot>(), starting<TweenInit>()},
+                    [](platform::World& w) { w.goto_scene(kRoGame); }};
+    SceneDef ro_menu{kRoMenu, "ro_menu", 480, 800, {}, {}};
+    SceneDef ro_game{kRoGame, "ro_game", 480, 800,
+                     {starting<Ctrl>(), starting<IngameDraw>(), starting<DrawTutorial>()}, {}};
+    SceneDef ro_credits{kRoCredits, "ro_credits", 480, 800, {}, {}};
+    return {ro_int, ro_menu, ro_game, ro_credits};
+}
+
+}  // namespace gyrelle

@@ -1,0 +1,77 @@
+#pragma once
+// A world running the real game's scenes with the real asset manifest, in a
+// fresh data folder, driven frame by frame.
+
+#include "core/global_state.h"
+#include "platform/world.h"
+#include "screens/scenes.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+namespace gyrelle::testing {
+
+inline const platform::AssetManifest& assets() {
+    static const platform::AssetManifest m = platform::AssetManifest::load(GYRELLE_ASSETS_DIR);
+    return m;
+}
+
+class GameTest : public ::testing::Test {
+protected:
+    std::filesystem::path data_dir() const {
+        return std::filesystem::path(::testing::TempDir()) /
+               (std::string("gyrelle-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    }
+
+    void SetUp() override { std::filesystem::remove_all(data_dir()); }
+
+    // Starts the app; `ready` runs once start-up has filled the global state
+    // and before the game scene is entered.
+    platform::World& start(platform::Os os = platform::Os::desktop, int display_w = 480, int display_h = 800) {
+        platform::WorldConfig c;
+        c.assets = &assets();
+        c.scenes = game_scenes();
+        c.os = os;
+        c.display_w = display_w;
+        c.display_h = display_h;
+        c.data_dir = data_dir();
+        c.seed = 11;
+        c.now = 46378.5;
+        c.log = [](const std::string&) {};
+        world_ = std::make_unique<platform::World>(std::move(c));
+        return *world_;
+    }
+
+    // Runs frames until the game scene is current.
+    platform::World& start_game(int mode = kModePlane, bool match = false) {
+        auto& w = start();
+        w.start();  // start-up has run
+        global().mode = mode;
+        global().twoplayers = match ? 1 : 0;
+        w.tick();  // the game scene is entered at the end of frame 1
+        return w;
+    }
+
+    void run(int frames) {
+        for (int i = 0; i < frames; ++i) world_->tick();
+    }
+
+    void press(double x = 240, double y = 600, int device = 0) {
+        world_->input().queue({platform::InputEvent::Type::pointer_down, device, x, y, platform::Key::up});
+    }
+    void release(double x = 240, double y = 600, int device = 0) {
+        world_->input().queue({platform::InputEvent::Type::pointer_up, device, x, y, platform::Key::up});
+    }
+    void key(platform::Key k, bool down) {
+        world_->input().queue({down ? platform::InputEvent::Type::key_down : platform::InputEvent::Type::key_up, 0, 0,
+                               0, k});
+    }
+
+    platform::World& world() { return *world_; }
+
+    std::unique_ptr<platform::World> world_;
+};
+
+}  // namespace gyrelle::testing
