@@ -4,6 +4,7 @@
 #include "game/ctrl.h"
 #include "game/hud.h"
 #include "platform/world.h"
+#include "screens/room_transition.h"
 
 namespace gyrelle {
 namespace {
@@ -19,7 +20,7 @@ std::vector<platform::SceneDef> game_scenes() {
     using platform::SceneDef;
     // Until the menu exists the start-up scene leads straight into a game.
     SceneDef ro_int{kRoInt, "ro_int", 480, 800, {starting<Boot>(), starting<TweenInit>()},
-                    [](platform::World& w) { w.goto_scene(kRoGame); }};
+                    [](platform::World& w) { change_room(w, kRoGame); }};
     SceneDef ro_menu{kRoMenu, "ro_menu", 480, 800, {}, {}};
     SceneDef ro_game{kRoGame, "ro_game", 480, 800,
                      {starting<Ctrl>(), starting<IngameDraw>(), starting<DrawTutorial>()}, {}};

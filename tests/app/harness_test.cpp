@@ -77,27 +77,37 @@ TEST(Harness, DumpsTheRequestedFramesAndWritesAScreenshot) {
     EXPECT_EQ(std::string(magic.data() + 1, 3), "PNG");
 }
 
+// The first frame whose dump shows the game scene, in a run without input.
+long first_game_frame(const fs::path& dir) {
+    const Result r = run(common(dir) + " --frames 200 --dump " + (dir / "probe.jsonl").string() + " --dump-at every");
+    for (const auto& line : read_dump(dir / "probe.jsonl"))
+        if (line["scene"] == "ro_game") return line["frame"].get<long>();
+    return -1;
+}
+
 TEST(Harness, ScriptedInputReachesTheGameOnItsFrame) {
     const fs::path dir = temp_dir("input");
-    std::ofstream(dir / "in.txt") << "# a tap at frame 3\n3 down 240 400\n4 up 240 400\n\n";
-    const Result r = run(common(dir) + " --frames 5 --input " + (dir / "in.txt").string() + " --dump " +
-                         (dir / "out.jsonl").string() + " --dump-at every");
+    const long game = first_game_frame(dir);
+    ASSERT_GT(game, 0);
+    const long tap = game + 2;
+    std::ofstream(dir / "in.txt") << "# a held press in the game\n"
+                                  << tap << " down 240 600\n"
+                                  << tap + 5 << " up 240 600\n\n";
+    const Result r = run(common(dir) + " --frames " + std::to_string(tap + 2) + " --input " +
+                         (dir / "in.txt").string() + " --dump " + (dir / "out.jsonl").string() + " --dump-at every");
     ASSERT_EQ(r.code, 0) << r.output;
     const auto lines = read_dump(dir / "out.jsonl");
-    ASSERT_EQ(lines.size(), 5u);
-    // The game starts its music as the game scene opens at the end of frame
-    // 1, after that frame's dump; the held press of frame 3 starts the
-    // plane's engine, looping.
-    EXPECT_EQ(lines[0]["scene"], "ro_int");
-    EXPECT_TRUE(lines[0]["audio"]["started"].empty());
-    ASSERT_EQ(lines[1]["audio"]["started"].size(), 1u);
-    EXPECT_EQ(lines[1]["audio"]["started"][0],
-              (nlohmann::json{{"sound", "snd_music_ingame"}, {"frame", 1}, {"loop", true}}));
-    ASSERT_EQ(lines[2]["audio"]["started"].size(), 1u);
-    EXPECT_EQ(lines[2]["audio"]["started"][0],
-              (nlohmann::json{{"sound", "snd_plane"}, {"frame", 3}, {"loop", true}}));
-    EXPECT_EQ(lines[4]["scene"], "ro_game");
-    EXPECT_EQ(lines[4]["global"]["mode"], 1);
+    ASSERT_EQ(lines.size(), static_cast<std::size_t>(tap + 2));
+    // The game's music starts as the scene opens, at the end of the frame
+    // before; the held press starts the plane's engine, looping, in its frame.
+    const auto& opened = lines[static_cast<std::size_t>(game - 1)]["audio"]["started"];
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], (nlohmann::json{{"sound", "snd_music_ingame"}, {"frame", game - 1}, {"loop", true}}));
+    EXPECT_TRUE(lines[static_cast<std::size_t>(tap - 2)]["audio"]["started"].empty());
+    const auto& pressed = lines[static_cast<std::size_t>(tap - 1)]["audio"]["started"];
+    ASSERT_EQ(pressed.size(), 1u);
+    EXPECT_EQ(pressed[0], (nlohmann::json{{"sound", "snd_plane"}, {"frame", tap}, {"loop", true}}));
+    EXPECT_EQ(lines.back()["global"]["mode"], 1);
 }
 
 TEST(Harness, BadCommandLinesAndScriptsAreNamed) {

@@ -30,18 +30,17 @@ TEST_F(CtrlTest, GameStartCountsSavesAndStartsTheMusic) {
 }
 
 TEST_F(CtrlTest, MatchCountsInBothEntriesAndBumpsItsAchievement) {
-    auto& w = start();
-    w.start();
-    global().twoplayers = 1;
-    global().Music = 0;
-    auto& services = dynamic_cast<platform::RecordingGameServices&>(w.services());
-    services.set_available(true);
-    w.tick();
+    platform::RecordingGameServices* services = nullptr;
+    auto& w = start_game(kModePlane, true, [&] {
+        global().Music = 0;
+        services = &dynamic_cast<platform::RecordingGameServices&>(world().services());
+        services->set_available(true);
+    });
     EXPECT_EQ(global().games_played[kModePlane], 1);
     EXPECT_EQ(global().games_played[kMatchEntry], 1);
     EXPECT_EQ(w.storage().load_map(kProgressFile).at("games_played_twoplayers"), 1);
     EXPECT_TRUE(w.audio().playing().empty());
-    EXPECT_EQ(services.calls().back(), "achievement_increment ACH_TWO_PLAYER_GAMES 1");
+    EXPECT_EQ(services->calls().back(), "achievement_increment ACH_TWO_PLAYER_GAMES 1");
     EXPECT_EQ(w.count<Player>(), 2);
     EXPECT_EQ(w.input().key_region_count(), 2u);
 }
@@ -77,10 +76,7 @@ TEST_F(TutorialTest, ShowsWhileTheModeIsNew) {
         bool shows;
     } cases[] = {{0, true}, {999, true}, {1000, false}};  // the game start adds one
     for (const Case& c : cases) {
-        auto& w = start();
-        w.start();
-        global().games_played[kModePlane] = c.played_before;
-        w.tick();
+        start_game(kModePlane, false, [&] { global().games_played[kModePlane] = c.played_before; });
         run(1);
         EXPECT_EQ(overlay() != nullptr, c.shows) << c.played_before;
         if (c.shows) {

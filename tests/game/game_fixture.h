@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 namespace gyrelle::testing {
@@ -45,13 +46,35 @@ protected:
     }
 
     // Runs frames until the game scene is current.
-    platform::World& start_game(int mode = kModePlane, bool match = false) {
+    platform::World& start_game(int mode = kModePlane, bool match = false,
+                                const std::function<void()>& before_game = {}) {
         auto& w = start();
         w.start();  // start-up has run
         global().mode = mode;
         global().twoplayers = match ? 1 : 0;
-        w.tick();  // the game scene is entered at the end of frame 1
+        if (before_game) before_game();
+        // Start-up leads into the game through the curtain; the game scene
+        // is entered at the end of a frame.
+        while (w.scene() != kRoGame && w.frame() < 100) w.tick();
+        game_start_frame = w.frame();
+        drop_curtain();  // tests of the game itself begin with the curtain gone
         return w;
+    }
+
+    // Start-up, then straight into `scene`, with no curtain left running.
+    platform::World& in_scene(int scene) {
+        auto& w = start();
+        w.start();
+        drop_curtain();
+        w.goto_scene(scene);
+        w.tick();
+        return w;
+    }
+
+    void drop_curtain() {
+        world_->each<platform::Entity>([](platform::Entity& e) {
+            if (e.kind() == "room_transition") e.instance_destroy();
+        });
     }
 
     void run(int frames) {
@@ -72,6 +95,7 @@ protected:
     platform::World& world() { return *world_; }
 
     std::unique_ptr<platform::World> world_;
+    long game_start_frame = 0;  // the frame at whose end the game scene was entered
 };
 
 }  // namespace gyrelle::testing

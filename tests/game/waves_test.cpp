@@ -154,7 +154,7 @@ TEST_F(WavesTest, GateRisesOnTheThreeSecondTickAfterTheFirstTap) {
     struct Case {
         int tap_frame;
         long gate_frame;
-    } cases[] = {{174, 181}, {186, 361}};  // 2.9 s and 3.1 s after the game began
+    } cases[] = {{174, 181}, {186, 361}};  // 2.9 s and 3.1 s after the game began, counted from its entry
     for (const Case& c : cases) {
         start_game();
         world().each<Block>([](Block& b) { b.instance_destroy(); });
@@ -163,7 +163,7 @@ TEST_F(WavesTest, GateRisesOnTheThreeSecondTickAfterTheFirstTap) {
             if (f == c.tap_frame) press();
             if (f == c.tap_frame + 1) release();
             world().tick();
-            if (world().exists<WaveChanger>()) seen = world().frame();
+            if (world().exists<WaveChanger>()) seen = world().frame() - game_start_frame + 1;
             if (world().exists<Player>()) {
                 flyer().radius = 160;  // keep it flying
                 flyer().vspd = 0;

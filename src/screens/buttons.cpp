@@ -1,0 +1,184 @@
+#include "screens/buttons.h"
+
+#include "core/global_state.h"
+#include "core/identifiers.h"
+#include "core/release_config.h"
+#include "core/settings.h"
+#include "game/results.h"
+#include "platform/host.h"
+#include "platform/world.h"
+#include "screens/room_transition.h"
+#include "screens/scenes.h"
+#include "services/share.h"
+
+namespace gyrelle {
+namespace {
+
+constexpr int kPulseTimer = 4;
+
+// Starts a sign-in when needed; true when the services can be used now.
+bool services_ready(platform::World& w) {
+    auto& s = w.services();
+    if (!s.signed_in()) s.sign_in();
+    return s.available();
+}
+
+}  // namespace
+
+bool mode_can_be_bought() {
+    const GlobalState& g = global();
+    return (g.mode_locked[kModeBird].truthy() || g.mode_locked[kModeZigzag].truthy()) && g.coins >= 50;
+}
+
+// ---------------------------------------------------------------- play
+
+void OneplayerButton::on_create() {
+    MenuButtonParent::on_create();
+    auto& t = world().tweens();
+    t.play(*this, image_angle, -10, 10, 60, platform::Ease::in_out_back, platform::TweenMode::patrol);
+}
+
+void OneplayerButton::start_single_game() {
+    global().twoplayers = 0;
+    change_room(world(), kRoGame);
+}
+
+void OneplayerButton::on_key_press(platform::Key k) {
+    if (k == platform::Key::enter) start_single_game();
+}
+
+void OneplayerButton::on_global_released() {
+    auto& w = world();
+    bool over_control = false;
+    w.each<MenuButtonParent>([&](MenuButtonParent& b) { over_control = over_control || w.pointer_over(b); });
+    const double py = w.input().pointer_y();
+    if (!over_control && py > 200 && py < 540) start_single_game();
+}
+
+void TwoplayerButton::on_released() {
+    global().twoplayers = 1;
+    click();
+    change_room(world(), kRoGame);
+}
+
+// ---------------------------------------------------------------- game services
+
+void ShowleaderboardButton::on_create() {
+    MenuButtonParent::on_create();
+    // On the end-of-run row it pulses when the run just ended set a new best.
+    if (const YourScore* results = world().first<YourScore>(); results && results->new_highscore.truthy())
+        alarm[kPulseTimer] = 2 * platform::kFrameRate;
+}
+
+void ShowleaderboardButton::on_alarm(int n) {
+    if (n != kPulseTimer) return;
+    emit_attention_pulse();
+    alarm[kPulseTimer] = 3 * platform::kFrameRate;
+}
+
+void ShowleaderboardButton::on_released() {
+    click();
+    if (services_ready(world())) world().services().show_leaderboards();
+    alarm[kPulseTimer] = -1;
+}
+
+void ShowachievButton::on_released() {
+    click();
+    if (services_ready(world())) world().services().show_achievements();
+}
+
+// ---------------------------------------------------------------- links
+
+void RateButton::on_released() {
+    auto& w = world();
+    if (w.services().available()) w.services().achievement_post(release_config().service_id("ACH_RATE"), 100);
+    click();
+    w.open_url(release_config().store_page);
+}
+
+void FacebookButton::on_released() {
+    click();
+    world().open_url(release_config().facebook_page);
+}
+
+void TwitterButton::on_released() {
+    click();
+    share_follow(world(), release_config().twitter_account);
+}
+
+// ---------------------------------------------------------------- switches
+
+void AudioButton::on_create() {
+    MenuButtonParent::on_create();
+    x = xtarget = 0;
+    y = ytarget = 64;
+    image_index = global().Audio.truthy() ? 0 : 1;
+}
+
+void AudioButton::on_released() {
+    GlobalState& g = global();
+    if (!g.Audio.truthy()) {
+        // The one sound that plays while sound is off: the sign that it came back on.
+        world().audio().play("snd_click");
+        g.Audio = 1;
+        image_index = 0;
+    } else {
+        g.Audio = 0;
+        image_index = 1;
+    }
+    write_setting(world().storage(), "audio", g.Audio);
+}
+
+void MusicButton::on_create() {
+    MenuButtonParent::on_create();
+    x = xtarget = 0;
+    y = ytarget = 128;
+    image_index = global().Music.truthy() ? 0 : 1;
+}
+
+void MusicButton::on_released() {
+    GlobalState& g = global();
+    click();
+    g.Music = g.Music.truthy() ? 0 : 1;
+    image_index = g.Music.truthy() ? 0 : 1;
+    write_setting(world().storage(), "music", g.Music);
+}
+
+// ---------------------------------------------------------------- scenes
+
+void CreditsButton::on_create() {
+    MenuButtonParent::on_create();
+    x = xtarget = world().view().view.w;
+    y = ytarget = 64;
+}
+
+void CreditsButton::on_released() {
+    click();
+    change_room(world(), kRoCredits);
+}
+
+void HomeButton::on_create() {
+    MenuButtonParent::on_create();
+    if (mode_can_be_bought()) alarm[kPulseTimer] = 2 * platform::kFrameRate;
+}
+
+void HomeButton::on_alarm(int n) {
+    if (n != kPulseTimer) return;
+    emit_attention_pulse();
+    alarm[kPulseTimer] = 3 * platform::kFrameRate;
+}
+
+void HomeButton::go_home() {
+    click();
+    change_room(world(), kRoMenu);
+}
+
+void HomeButton::on_key_release(platform::Key k) {
+    if (k == platform::Key::back) go_home();
+}
+
+void NoadsButton::on_released() { global().Ads = 0; }
+
+void RestartButton::on_released() { change_room(world(), kRoGame); }
+
+}  // namespace gyrelle

@@ -1,0 +1,48 @@
+#include "screens/room_transition.h"
+
+#include "core/global_state.h"
+#include "platform/world.h"
+#include "screens/scenes.h"
+
+#include <nlohmann/json.hpp>
+
+namespace gyrelle {
+
+void change_room(platform::World& w, int target) {
+    if (w.exists<RoomTransition>()) return;
+    w.create<RoomTransition>(0, 0).room_target = target;
+}
+
+void RoomTransition::on_create() {
+    ytarget = world().scene_height() + 128;
+    room_target = kRoMenu;
+    // Leaving the menu takes the colour of the mode chosen there.
+    GlobalState& g = global();
+    if (world().scene() == kRoMenu) g.color_ground = g.color[static_cast<std::size_t>(g.mode_index())];
+}
+
+void RoomTransition::on_step() {
+    platform::approach(y, ytarget, 0.1);
+    if (y > world().scene_height() && alarm[0] < 0) alarm[0] = 2;
+    if (y < 0) instance_destroy();
+}
+
+void RoomTransition::on_alarm(int n) {
+    if (n != 0) return;
+    world().goto_scene(room_target.to_int());
+    ytarget = -32;
+}
+
+void RoomTransition::on_draw() {
+    auto& d = world().draw();
+    d.set_color(global().color_ground);
+    d.set_alpha(1);
+    d.rectangle(0, 0, world().scene_width(), y);
+}
+
+void RoomTransition::dump_fields(nlohmann::json& out) const {
+    out["ytarget"] = ytarget.value();
+    out["room_target"] = room_target.value();
+}
+
+}  // namespace gyrelle

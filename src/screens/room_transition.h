@@ -1,0 +1,33 @@
+#pragma once
+// Scene changes: a curtain in the ground colour drops over the scene,
+// requests the change once it has covered it, and rises out of the new one.
+
+#include "platform/entity.h"
+
+namespace platform {
+class World;
+}
+
+namespace gyrelle {
+
+class RoomTransition final : public platform::Entity {
+public:
+    GYRELLE_KIND("room_transition")
+    RoomTransition() {
+        persistent = true;  // it performs the change and lives through it
+        depth = -10000;
+    }
+    void on_create() override;
+    void on_step() override;
+    void on_alarm(int n) override;
+    void on_draw() override;
+    void dump_fields(nlohmann::json& out) const override;
+
+    platform::Real ytarget = 0;
+    platform::Real room_target = 1;
+};
+
+// Starts a curtain to scene `target`, unless one is already running.
+void change_room(platform::World& w, int target);
+
+}  // namespace gyrelle
