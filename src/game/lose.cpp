@@ -1,20 +1,64 @@
 #include "game/lose.h"
 
+#include "core/global_state.h"
+#include "fx/effects.h"
 #include "game/player.h"
+#include "game/results.h"
 #include "platform/world.h"
+#include "screens/room_transition.h"
 #include "screens/scenes.h"
 
 namespace gyrelle {
+namespace {
 
-// For now a crash stops the music and the flyers and starts a fresh game;
-// the wreck and the end-of-run screen come in place of the restart.
+constexpr int kCrashCircles = 5;
+
+void play_sound(platform::World& w, const char* sound) {
+    if (global().Audio.truthy()) w.audio().play(sound);
+}
+
+// Everything happens inside this one call: the results are rated, saved and
+// posted before the flyer goes, so the end-of-run buttons its wreck puts up
+// already see whether this run set a new best.
+void lose_single(Player& flyer) {
+    auto& w = flyer.world();
+    w.audio().pause("snd_music_ingame");
+    w.create<YourScore>(w.scene_width() + 96, w.scene_height() + 96);
+
+    flyer.loser = 1;
+
+    // Removing the flyer runs its destroy handler, which sounds the crash a
+    // second time and leaves the wreck.
+    w.each<Player>([&](Player& p) {
+        p.active = 0;
+        if (p.mode == kModePlane) {
+            play_sound(w, "snd_explosion");
+            w.audio().stop("snd_plane");
+            for (int i = 0; i < kCrashCircles; ++i) w.create<PlaneExplosionCirlce>(p.x, p.y);
+        } else {
+            play_sound(w, "snd_lose_bird");
+        }
+        p.instance_destroy();
+    });
+}
+
+}  // namespace
+
 void lose(Player& flyer) {
+    if (global().twoplayers.truthy())
+        lose_match(flyer);
+    else
+        lose_single(flyer);
+}
+
+// Stand-in until the match's own ending lands: the loser is marked, both
+// flyers stop, and a new match starts.
+void lose_match(Player& flyer) {
     auto& w = flyer.world();
     w.audio().pause("snd_music_ingame");
     flyer.loser = 1;
-    w.audio().stop("snd_plane");
-    w.each<Player>([](Player& p) { p.instance_destroy(); });
-    w.goto_scene(kRoGame);
+    w.each<Player>([](Player& p) { p.active = 0; });
+    change_room(w, kRoGame);
 }
 
 }  // namespace gyrelle

@@ -4,6 +4,7 @@
 #include "game/ctrl.h"
 #include "game/lose.h"
 #include "game/waves.h"
+#include "game/wreck.h"
 #include "platform/host.h"
 #include "platform/math.h"
 #include "platform/world.h"
@@ -142,6 +143,10 @@ void Player::on_end_step() {
         }
     }
     if (Block* spike = w.collision_with<Block>(*this); spike && !spike->retracting()) lose(*this);
+}
+
+void Player::on_destroy() {
+    if (loser.truthy()) leave_wreck(*this);
 }
 
 void Player::dump_fields(nlohmann::json& out) const {

@@ -14,6 +14,8 @@ public:
     void on_step() override;
     void on_alarm(int n) override;
     void on_end_step() override;
+    // The flyer that lost leaves its wreck; any other goes silently.
+    void on_destroy() override;
     void dump_fields(nlohmann::json& out) const override;
 
     platform::Real radius = 128;

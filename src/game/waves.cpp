@@ -2,6 +2,7 @@
 
 #include "core/global_state.h"
 #include "game/ctrl.h"
+#include "game/gems.h"
 #include "game/player.h"
 #include "platform/host.h"
 #include "platform/math.h"
@@ -50,7 +51,8 @@ void create_new_wave(Ctrl& ctrl, bool first) {
     auto& w = ctrl.world();
     GlobalState& g = global();
 
-    // The gem of each wave joins with the gems themselves.
+    // At most one gem in the ring, and none in a match.
+    if (!w.exists<Coin>() && !g.twoplayers.truthy()) w.create<Coin>(ctrl.x, ctrl.y);
 
     const auto at = std::find(ctrl.wave_list.begin(), ctrl.wave_list.end(), g.wave.to_int());
     int pattern = static_cast<int>(at - ctrl.wave_list.begin());

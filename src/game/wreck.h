@@ -1,0 +1,53 @@
+#pragma once
+// What a crash leaves in the ring: the wreck, which puts up the end-of-run
+// buttons and, on a continue, glides back to radius 128 and turns into a
+// fresh flyer; and in plane mode the ejected pilot falling toward the hub.
+
+#include "platform/entity.h"
+
+namespace gyrelle {
+
+class Player;
+
+class PlayerDead final : public platform::Entity {
+public:
+    GYRELLE_KIND("player_dead")
+    void on_create() override;
+    void on_alarm(int n) override;
+    void on_step() override;
+    void on_global_released() override;
+    void dump_fields(nlohmann::json& out) const override;
+
+    platform::Real radius = 128;
+    platform::Real dir = 0;
+    platform::Real radius_target = 0;  // 128 while a continue is under way
+
+private:
+    [[nodiscard]] bool continue_allowed() const;
+    void start_continue();
+    void respawn();
+};
+
+class Stickman final : public platform::Entity {
+public:
+    GYRELLE_KIND("stickman")
+    Stickman() { sprite_index = "spr_stickman_falling"; }
+    void on_create() override;
+    void on_alarm(int n) override;
+    void on_step() override;
+    void dump_fields(nlohmann::json& out) const override;
+
+    platform::Real radius = 128;
+    platform::Real dir = 0;
+    platform::Real vspd = 0.2;
+    platform::Real grv = 0.2;
+};
+
+// The flyer's destroy handler for the flyer that lost: its crash sound and
+// burst, and the wreck where it was.
+void leave_wreck(Player& flyer);
+
+// Gems a continue costs.
+inline constexpr int kContinuePrice = 30;
+
+}  // namespace gyrelle
