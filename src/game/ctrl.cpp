@@ -4,6 +4,7 @@
 #include "core/identifiers.h"
 #include "core/release_config.h"
 #include "core/progress.h"
+#include "game/pause.h"
 #include "game/player.h"
 #include "game/waves.h"
 #include "platform/host.h"
@@ -73,6 +74,8 @@ void Ctrl::on_create() {
         g.key[0] = input.add_key_region({0, split, 480, height - split + 240}, platform::Key::up);
     }
 
+    w.create<PauseButton>(x, y);
+
     w.draw().set_clear_color(g.color_ground);
 
     if (g.Music.truthy()) {
@@ -80,7 +83,13 @@ void Ctrl::on_create() {
         w.audio().play("snd_music_ingame", true);
     }
 
-    if (match && w.services().available()) w.services().achievement_increment(release_config().service_id(ids::ACH_TWO_PLAYER_GAMES), 1);
+    if (match && w.services().available())
+        w.services().achievement_increment(release_config().service_id(ids::ACH_TWO_PLAYER_GAMES), 1);
+
+    const platform::Real icon_x = w.scene_width() - 32;
+    auto& icon = w.create<PauseIngame>(icon_x, -32);
+    icon.xtarget = icon_x;
+    icon.ytarget = 32;
 }
 
 void Ctrl::on_alarm(int n) {

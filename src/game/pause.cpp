@@ -1,0 +1,90 @@
+#include "game/pause.h"
+
+#include "core/global_state.h"
+#include "game/hud.h"
+#include "game/player.h"
+#include "platform/world.h"
+#include "screens/room_transition.h"
+
+#include <nlohmann/json.hpp>
+
+namespace gyrelle {
+
+bool PauseButton::triggered() const {
+    auto& w = world();
+    if (pause.truthy()) return false;
+    auto& input = w.input();
+    if (input.system_paused() && w.exists<Player>()) return true;
+    if (input.pointer().released && w.exists<Player>()) {
+        if (const PauseIngame* icon = w.first<PauseIngame>(); icon && w.pointer_over(*icon)) return true;
+    }
+    return input.key(platform::Key::back).released && !w.exists<RoomTransition>() && !w.exists<DrawTutorial>();
+}
+
+void PauseButton::free_snapshot() {
+    world().draw().snapshot_free(pause_back);
+    pause_back = 0;
+}
+
+void PauseButton::on_draw_end() {
+    auto& w = world();
+    if (!pause.truthy() && w.draw().snapshot_exists(pause_back)) free_snapshot();
+    if (!triggered()) return;
+    if (PauseIngame* icon = w.first<PauseIngame>()) icon->y = -64;
+    const Player* flyer = w.first<Player>();
+    if (!flyer || !flyer->active.truthy()) return;
+    w.audio().pause_all();
+    const platform::RectI& view = w.view().view;
+    pause_back = w.draw().snapshot_take({0, 0, view.w, view.h});
+    pause = 1;
+    w.deactivate_all_except(*this);
+}
+
+void PauseButton::on_draw() {
+    if (!pause.truthy()) return;
+    auto& w = world();
+    const GlobalState& g = global();
+    auto& d = w.draw();
+    d.snapshot_draw(pause_back, 0, 0);
+    const char* text = "The Game is Paused, Tap to continue";
+    d.set_color(platform::kBlack);
+    d.set_alpha(0.5);
+    d.text("fnt_stats", g.orbitx, g.orbity + 248 + 2, text);
+    d.set_color(platform::kWhite);
+    d.set_alpha(1);
+    d.text("fnt_stats", g.orbitx, g.orbity + 248, text);
+}
+
+void PauseButton::on_global_pressed() {
+    if (!pause.truthy()) return;
+    auto& w = world();
+    pause = 0;
+    w.audio().resume_all();
+    w.activate_all();
+    free_snapshot();
+}
+
+void PauseButton::dump_fields(nlohmann::json& out) const {
+    MenuButtonParent::dump_fields(out);
+    out["pause"] = pause.value();
+    out["pause_back"] = pause_back > 0 ? nlohmann::json(pause_back) : nlohmann::json(nullptr);
+}
+
+void PauseIngame::on_step() {
+    MenuButtonParent::on_step();
+    auto& w = world();
+    yy = w.exists<Player>() && !w.exists<DrawTutorial>() ? 32 : -32;
+    platform::approach(_y, yy, 0.1);
+}
+
+void PauseIngame::on_draw() {
+    world().draw().sprite(sprite_index, 0, x, _y, scale, scale, image_angle, image_blend, image_alpha);
+}
+
+void PauseIngame::dump_fields(nlohmann::json& out) const {
+    MenuButtonParent::dump_fields(out);
+    out["yy"] = yy.value();
+    out["_y"] = _y.value();
+}
+
+}  // namespace gyrelle
