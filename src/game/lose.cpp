@@ -4,9 +4,8 @@
 #include "fx/effects.h"
 #include "game/player.h"
 #include "game/results.h"
+#include "game/winner.h"
 #include "platform/world.h"
-#include "screens/room_transition.h"
-#include "screens/scenes.h"
 
 namespace gyrelle {
 namespace {
@@ -51,14 +50,23 @@ void lose(Player& flyer) {
         lose_single(flyer);
 }
 
-// Stand-in until the match's own ending lands: the loser is marked, both
-// flyers stop, and a new match starts.
+// The first to crash loses: it leaves a wreck, the other flyer stops where
+// it flies and leaves the winner marker. A match has no results and no save.
 void lose_match(Player& flyer) {
     auto& w = flyer.world();
     w.audio().pause("snd_music_ingame");
     flyer.loser = 1;
-    w.each<Player>([](Player& p) { p.active = 0; });
-    change_room(w, kRoGame);
+    flyer.instance_destroy();
+    w.each<Player>([&](Player& p) {
+        if (p.loser.truthy()) return;
+        p.active = 0;
+        auto& marker = w.create<PlayerWinner>(p.x, p.y);
+        marker.sprite_index = p.sprite_index;
+        marker.image_index = p.image_index;
+        marker.image_angle = p.image_angle;
+        marker.player = p.player;
+        p.instance_destroy();
+    });
 }
 
 }  // namespace gyrelle

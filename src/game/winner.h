@@ -1,0 +1,17 @@
+#pragma once
+// The mark left where the winning flyer of a match stood when the other crashed.
+
+#include "platform/entity.h"
+
+namespace gyrelle {
+
+class PlayerWinner final : public platform::Entity {
+public:
+    GYRELLE_KIND("player_winner")
+    void on_draw() override;
+    void dump_fields(nlohmann::json& out) const override;
+
+    platform::Real player = 1;
+};
+
+}  // namespace gyrelle
