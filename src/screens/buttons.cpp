@@ -101,6 +101,10 @@ void FacebookButton::on_released() {
     world().open_url(release_config().facebook_page);
 }
 
+void SharescoreFacebook::on_released() {
+    share_facebook_post(world(), score_facebook_text(global().jumps.value()), release_config().facebook_share_address);
+}
+
 void TwitterButton::on_released() {
     click();
     share_follow(world(), release_config().twitter_account);

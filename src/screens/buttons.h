@@ -121,6 +121,14 @@ public:
     void on_released() override;
 };
 
+// Shares the run's score on Facebook. No scene places it.
+class SharescoreFacebook final : public MenuButtonParent {
+public:
+    GYRELLE_KIND("sharescore_facebook")
+    SharescoreFacebook() { sprite_index = "spr_sharescore_facebook"; }
+    void on_released() override;
+};
+
 // Whether a bird or zigzag mode is still locked and the player could buy it.
 bool mode_can_be_bought();
 

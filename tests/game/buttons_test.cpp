@@ -158,6 +158,16 @@ TEST_F(ButtonsTest, LinksAndServices) {
     services.set_available(true);
     tap(300, 400);
     EXPECT_EQ(services.calls().back(), "show_achievements");
+
+    global().jumps = 12;
+    place<SharescoreFacebook>(240, 600);
+    place<TwitterButton>(100, 600);
+    tap(240, 600);
+    tap(100, 600);
+    ASSERT_EQ(w.opened_urls().size(), 3u);
+    EXPECT_EQ(w.opened_urls()[1].target, "_blank");
+    EXPECT_EQ(w.opened_urls()[1].url.rfind("https://www.facebook.com/sharer/sharer.php?u=", 0), 0u);
+    EXPECT_EQ(w.opened_urls()[2].url, "https://twitter.com/intent/user?screen_name=gyrellegame");
 }
 
 }  // namespace
