@@ -1,9 +1,10 @@
 #include "platform/collision.h"
 
+#include "platform/exact_math.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <numbers>
 
 namespace platform {
 namespace {
@@ -23,7 +24,7 @@ bool separated_by_edges(const std::vector<Vec2>& poly, const WorldShape& other) 
     for (std::size_t i = 0; i < n; ++i) {
         const Vec2 a = poly[i], b = poly[(i + 1) % n];
         const Vec2 axis{-(b.y - a.y), b.x - a.x};
-        const double len = std::hypot(axis.x, axis.y);
+        const double len = exact::hypot(axis.x, axis.y);
         if (len == 0) continue;
         const Vec2 unit{axis.x / len, axis.y / len};
         double min_a = std::numeric_limits<double>::max(), max_a = -min_a;
@@ -56,7 +57,7 @@ bool circle_separated_from_vertices(const WorldShape& circle, const std::vector<
     Vec2 nearest = poly.front();
     double best = std::numeric_limits<double>::max();
     for (const Vec2& p : poly) {
-        const double d = std::hypot(p.x - circle.center.x, p.y - circle.center.y);
+        const double d = exact::hypot(p.x - circle.center.x, p.y - circle.center.y);
         if (d < best) {
             best = d;
             nearest = p;
@@ -92,8 +93,7 @@ bool polygon_contains(const std::vector<Vec2>& poly, Vec2 pt) {
 Vec2 place_point(const SpriteInfo& s, const Placement& p, Vec2 local) {
     const double lx = (local.x - s.origin.x) * p.xscale;
     const double ly = (local.y - s.origin.y) * p.yscale;
-    const double r = p.angle * std::numbers::pi / 180.0;
-    const double c = std::cos(r), sn = std::sin(r);
+    const double c = exact::cos_deg(p.angle), sn = exact::sin_deg(p.angle);
     // Counterclockwise on a screen whose y grows downward.
     return {p.x + lx * c + ly * sn, p.y - lx * sn + ly * c};
 }
@@ -122,8 +122,9 @@ std::vector<WorldShape> place_shapes(const SpriteInfo& s, const Placement& p) {
             // A circle scaled unevenly is an ellipse: close enough as a polygon.
             std::vector<Vec2> ring;
             for (int i = 0; i < kEllipseSides; ++i) {
-                const double a = 2 * std::numbers::pi * i / kEllipseSides;
-                ring.push_back({shape.center.x + shape.radius * std::cos(a), shape.center.y + shape.radius * std::sin(a)});
+                const double a = 360.0 * i / kEllipseSides;
+                ring.push_back({shape.center.x + shape.radius * exact::cos_deg(a),
+                                shape.center.y + shape.radius * exact::sin_deg(a)});
             }
             place_polygon(ring);
         }
@@ -146,7 +147,7 @@ Box placed_bounds(const SpriteInfo& s, const Placement& p) {
 
 bool overlap(const WorldShape& a, const WorldShape& b) {
     if (a.circle && b.circle) {
-        return std::hypot(a.center.x - b.center.x, a.center.y - b.center.y) <= a.radius + b.radius;
+        return exact::hypot(a.center.x - b.center.x, a.center.y - b.center.y) <= a.radius + b.radius;
     }
     if (a.circle) return overlap(b, a);
     if (separated_by_edges(a.points, b)) return false;
@@ -163,7 +164,7 @@ bool overlap(const std::vector<WorldShape>& a, const std::vector<WorldShape>& b)
 
 bool contains(const std::vector<WorldShape>& shapes, Vec2 point) {
     return std::any_of(shapes.begin(), shapes.end(), [&](const WorldShape& s) {
-        if (s.circle) return std::hypot(point.x - s.center.x, point.y - s.center.y) <= s.radius;
+        if (s.circle) return exact::hypot(point.x - s.center.x, point.y - s.center.y) <= s.radius;
         return polygon_contains(s.points, point);
     });
 }
