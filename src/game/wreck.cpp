@@ -12,6 +12,7 @@
 #include "platform/math.h"
 #include "platform/world.h"
 #include "screens/buttons.h"
+#include "screens/splash_credits.h"
 
 #include <nlohmann/json.hpp>
 
@@ -137,7 +138,9 @@ void PlayerDead::start_continue() {
         w.services().achievement_increment(release_config().service_id(ids::ACH_CONTINUES), 1);
     // The sound switch decides, not the music switch: with sound off the music stays paused.
     if (g.Audio.truthy()) w.audio().resume("snd_music_ingame");
-    // The credits screen's back button would slide down and out here; no game scene holds one.
+    // A back button, where one stands, slides down and out.
+    const Real below = w.scene_height() + 64;
+    w.each<Back>([&](Back& b) { b.ytarget = below; });
     const Real off_right = w.scene_width() + 640;
     w.each<YourScore>([&](YourScore& s) { s.xtarget = off_right; });
     radius_target = kRespawnRadius;

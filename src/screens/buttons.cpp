@@ -7,6 +7,7 @@
 #include "game/results.h"
 #include "platform/host.h"
 #include "platform/world.h"
+#include "screens/mode_wheel.h"
 #include "screens/room_transition.h"
 #include "screens/scenes.h"
 #include "services/share.h"
@@ -50,7 +51,9 @@ void OneplayerButton::on_key_press(platform::Key k) {
 void OneplayerButton::on_global_released() {
     auto& w = world();
     bool over_control = false;
+    // A tap on any control, a mode slot included, is not a tap on the empty band.
     w.each<MenuButtonParent>([&](MenuButtonParent& b) { over_control = over_control || w.pointer_over(b); });
+    w.each<ModeButton>([&](ModeButton& s) { over_control = over_control || w.pointer_over(s); });
     const double py = w.input().pointer_y();
     if (!over_control && py > 200 && py < 540) start_single_game();
 }

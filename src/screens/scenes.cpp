@@ -4,7 +4,8 @@
 #include "game/ctrl.h"
 #include "game/hud.h"
 #include "platform/world.h"
-#include "screens/room_transition.h"
+#include "screens/menu.h"
+#include "screens/splash_credits.h"
 
 namespace gyrelle {
 namespace {
@@ -18,13 +19,13 @@ platform::SceneStart starting(platform::Real x = 0, platform::Real y = 0) {
 
 std::vector<platform::SceneDef> game_scenes() {
     using platform::SceneDef;
-    // Until the menu exists the start-up scene leads straight into a game.
+    // The splash starts left of the scene, vertically centred, and leads on to the menu.
     SceneDef ro_int{kRoInt, "ro_int", 480, 800, {starting<Boot>(), starting<TweenInit>()},
-                    [](platform::World& w) { change_room(w, kRoGame); }};
-    SceneDef ro_menu{kRoMenu, "ro_menu", 480, 800, {}, {}};
+                    [](platform::World& w) { w.create<StudioLogo>(-128, w.scene_height() / 2); }};
+    SceneDef ro_menu{kRoMenu, "ro_menu", 480, 800, {starting<MenuCtrl>()}, {}};
     SceneDef ro_game{kRoGame, "ro_game", 480, 800,
                      {starting<Ctrl>(), starting<IngameDraw>(), starting<DrawTutorial>()}, {}};
-    SceneDef ro_credits{kRoCredits, "ro_credits", 480, 800, {}, {}};
+    SceneDef ro_credits{kRoCredits, "ro_credits", 480, 800, {starting<Credits>()}, {}};
     return {ro_int, ro_menu, ro_game, ro_credits};
 }
 

@@ -77,20 +77,32 @@ TEST(Harness, DumpsTheRequestedFramesAndWritesAScreenshot) {
     EXPECT_EQ(std::string(magic.data() + 1, 3), "PNG");
 }
 
-// The first frame whose dump shows the game scene, in a run without input.
-long first_game_frame(const fs::path& dir) {
-    const Result r = run(common(dir) + " --frames 200 --dump " + (dir / "probe.jsonl").string() + " --dump-at every");
+// The first frame whose dump shows `scene`, in a run given `script` as input.
+long first_frame_in(const fs::path& dir, const std::string& scene, const std::string& script = "") {
+    std::string input;
+    if (!script.empty()) {
+        std::ofstream(dir / "probe_in.txt") << script;
+        input = " --input " + (dir / "probe_in.txt").string();
+    }
+    const Result r = run(common(dir) + " --frames 400" + input + " --dump " + (dir / "probe.jsonl").string() +
+                         " --dump-at every");
     for (const auto& line : read_dump(dir / "probe.jsonl"))
-        if (line["scene"] == "ro_game") return line["frame"].get<long>();
+        if (line["scene"] == scene) return line["frame"].get<long>();
     return -1;
 }
 
 TEST(Harness, ScriptedInputReachesTheGameOnItsFrame) {
     const fs::path dir = temp_dir("input");
-    const long game = first_game_frame(dir);
-    ASSERT_GT(game, 0);
+    // The splash leads to the menu by itself; a tap on the play button, once
+    // it has slid into place and the curtain has lifted, starts the game.
+    const long menu = first_frame_in(dir, "ro_menu");
+    ASSERT_GT(menu, 0);
+    std::ostringstream play;
+    play << "# tap the play button\n" << menu + 60 << " down 240 313\n" << menu + 61 << " up 240 313\n";
+    const long game = first_frame_in(dir, "ro_game", play.str());
+    ASSERT_GT(game, menu + 61);
     const long tap = game + 2;
-    std::ofstream(dir / "in.txt") << "# a held press in the game\n"
+    std::ofstream(dir / "in.txt") << play.str() << "# a held press in the game\n"
                                   << tap << " down 240 600\n"
                                   << tap + 5 << " up 240 600\n\n";
     const Result r = run(common(dir) + " --frames " + std::to_string(tap + 2) + " --input " +
@@ -98,6 +110,7 @@ TEST(Harness, ScriptedInputReachesTheGameOnItsFrame) {
     ASSERT_EQ(r.code, 0) << r.output;
     const auto lines = read_dump(dir / "out.jsonl");
     ASSERT_EQ(lines.size(), static_cast<std::size_t>(tap + 2));
+    EXPECT_EQ(lines[static_cast<std::size_t>(game - 2)]["scene"], "ro_menu");
     // The game's music starts as the scene opens, at the end of the frame
     // before; the held press starts the plane's engine, looping, in its frame.
     const auto& opened = lines[static_cast<std::size_t>(game - 1)]["audio"]["started"];

@@ -10,7 +10,7 @@ namespace {
 
 class ButtonsTest : public GameTest {
 protected:
-    platform::World& in_menu() { return in_scene(kRoMenu); }
+    platform::World& in_menu() { return in_bare_menu(); }
     template <class T>
     T& place(double x, double y) {
         T& b = world().create<T>(x, y);

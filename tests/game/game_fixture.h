@@ -4,6 +4,7 @@
 
 #include "core/global_state.h"
 #include "platform/world.h"
+#include "screens/room_transition.h"
 #include "screens/scenes.h"
 
 #include <gtest/gtest.h>
@@ -53,8 +54,9 @@ protected:
         global().mode = mode;
         global().twoplayers = match ? 1 : 0;
         if (before_game) before_game();
-        // Start-up leads into the game through the curtain; the game scene
-        // is entered at the end of a frame.
+        // Straight from the splash into the game through the curtain, as
+        // the play button would; the game scene is entered at the end of a frame.
+        change_room(w, kRoGame);
         while (w.scene() != kRoGame && w.frame() < 100) w.tick();
         game_start_frame = w.frame();
         drop_curtain();  // tests of the game itself begin with the curtain gone
@@ -68,6 +70,16 @@ protected:
         drop_curtain();
         w.goto_scene(scene);
         w.tick();
+        return w;
+    }
+
+    // The menu scene emptied of what the menu builds, for tests that place
+    // their own buttons and want nothing else to act.
+    platform::World& in_bare_menu() {
+        auto& w = in_scene(kRoMenu);
+        w.each<platform::Entity>([](platform::Entity& e) {
+            if (!e.persistent) e.instance_destroy();
+        });
         return w;
     }
 

@@ -7,7 +7,7 @@ namespace {
 
 class CurtainTest : public GameTest {
 protected:
-    platform::World& in_menu() { return in_scene(kRoMenu); }
+    platform::World& in_menu() { return in_bare_menu(); }
     RoomTransition* curtain() { return world().first<RoomTransition>(); }
 };
 
