@@ -6,8 +6,20 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace gyrelle {
+
+// How the game services present one achievement or leaderboard (by its
+// symbolic name): a readable title and, for an incremental achievement,
+// the steps that complete it.
+struct ServiceDetail {
+    std::string name;
+    std::string title;
+    int steps = 0;
+};
+
+std::vector<ServiceDetail> default_service_details();
 
 struct ReleaseConfig {
     std::string twitter_base = "https://twitter.com";
@@ -21,6 +33,7 @@ struct ReleaseConfig {
     std::string maker_name = "Gyrelle developers";
     std::string music_source_name = "our own synthesiser";
     std::map<std::string, std::string> services;  // symbolic name -> the service's identifier
+    std::vector<ServiceDetail> service_details = default_service_details();
 
     // The service identifier of a symbolic name (LB_BIRD, ACH_RATE, ...).
     [[nodiscard]] std::string service_id(const std::string& name) const;

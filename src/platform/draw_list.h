@@ -77,6 +77,13 @@ struct DrawSnapshot {
 
 using DrawCommand = std::variant<FillRect, FillCircle, DrawSprite, DrawText, TakeSnapshot, DrawSnapshot>;
 
+// Drawn over the whole picture, outside every view and port: its `view` is
+// stretched over the display. Snapshots are neither taken nor drawn here.
+struct DisplayLayer {
+    RectI view{0, 0, 480, 800};
+    std::vector<DrawCommand> commands;
+};
+
 struct DrawList {
     Color clear_color = kBlack;
     RectI view{0, 0, 480, 800};  // the part of the scene shown (x, y is the shake offset)
@@ -88,10 +95,14 @@ struct DrawList {
     bool drawn = true;
     std::vector<DrawCommand> commands;
     std::vector<int> released_snapshots;  // snapshots disposed of this frame
+    // The platform's own screens and banners (see overlay.h), recorded in
+    // every frame, drawn or not, and shown over the picture as it stands.
+    std::vector<DisplayLayer> layers;
 
     void clear() {
         commands.clear();
         released_snapshots.clear();
+        layers.clear();
         drawn = true;
     }
 };

@@ -21,6 +21,19 @@ void Input::release_all() {
         if (physical_down_[k]) queue({InputEvent::Type::key_up, 0, 0, 0, static_cast<Key>(k)});
 }
 
+std::vector<InputEvent> Input::divert_queued() {
+    std::vector<InputEvent> kept, taken;
+    for (const InputEvent& e : pending_) {
+        bool keep = e.type == InputEvent::Type::background;
+        if (e.type == InputEvent::Type::key_up) keep = physical_down_[static_cast<int>(e.key)];
+        if (e.type == InputEvent::Type::pointer_up && e.device >= 0 && e.device < kMaxDevices)
+            keep = devices_[e.device].down;
+        (keep ? kept : taken).push_back(e);
+    }
+    pending_.swap(kept);
+    return taken;
+}
+
 void Input::begin_frame() {
     system_paused_ = false;
     for (auto& d : devices_) d.button.pressed = d.button.released = false;

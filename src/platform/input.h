@@ -32,8 +32,14 @@ public:
     static constexpr int kMaxDevices = 5;
 
     void queue(const InputEvent& e) { pending_.push_back(e); }
+    // The events the next input phase will apply, in order; a recorder reads them just before the tick.
+    [[nodiscard]] const std::vector<InputEvent>& queued() const { return pending_; }
     // Releases every key and finger, as after a focus change, so nothing stays stuck down.
     void release_all();
+    // Takes the queued events away from the game while another screen
+    // covers it: only the system's pause report and the letting go of a
+    // finger or key already held still reach it. Returns what was taken.
+    std::vector<InputEvent> divert_queued();
     // Applies the queued events; called once per frame in the input phase.
     void begin_frame();
 

@@ -226,9 +226,12 @@ std::vector<WorldShape> World::shapes_of(const Entity& e) const {
 
 bool World::overlaps(const Entity& a, const Entity& b) const {
     const auto sa = shapes_of(a);
-    if (sa.empty()) return false;
-    const auto sb = shapes_of(b);
-    return !sb.empty() && overlap(sa, sb);
+    return !sa.empty() && overlaps(sa, b);
+}
+
+bool World::overlaps(const std::vector<WorldShape>& placed, const Entity& other) const {
+    const auto sb = shapes_of(other);
+    return !sb.empty() && overlap(placed, sb);
 }
 
 bool World::point_over(const Entity& e, double px, double py) const {
@@ -272,6 +275,7 @@ void World::tick() {
     run_collisions();
     for_live([](Entity& e) { e.on_end_step(); });
     run_draw();
+    record_overlays();
 
     if (after_draw_end) after_draw_end(*this);
     if (pending_scene_) change_scene_now();
@@ -281,6 +285,8 @@ void World::tick() {
 }
 
 void World::run_input_events() {
+    if (Overlay* top = modal_overlay())
+        for (const InputEvent& e : input_.divert_queued()) top->input(e);
     input_.begin_frame();
     for (int k = 0; k < kKeyCount; ++k) {
         const Key key = static_cast<Key>(k);
@@ -364,6 +370,25 @@ void World::run_draw() {
         if (e->live()) e->on_draw();
     for (Entity* e : by_depth)
         if (e->live()) e->on_draw_end();
+}
+
+Overlay* World::modal_overlay() const {
+    for (auto it = overlays_.rbegin(); it != overlays_.rend(); ++it)
+        if (it->overlay->modal()) return it->overlay;
+    return nullptr;
+}
+
+void World::record_overlays() {
+    DrawList& list = draw_.list();
+    for (ShownOverlay& shown : overlays_) {
+        DisplayLayer layer{{0, 0, display_w_, display_h_}, {}};
+        shown.overlay->draw(layer, display_w_, display_h_);
+        if (!layer.commands.empty()) list.layers.push_back(std::move(layer));
+        // As on a phone: a screen coming up over the app makes the system pause it.
+        const bool modal = shown.overlay->modal();
+        if (modal && !shown.was_modal) input_.queue({InputEvent::Type::background, 0, 0, 0, Key::up});
+        shown.was_modal = modal;
+    }
 }
 
 }  // namespace platform

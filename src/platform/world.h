@@ -12,6 +12,7 @@
 #include "platform/entity.h"
 #include "platform/host.h"
 #include "platform/input.h"
+#include "platform/overlay.h"
 #include "platform/random.h"
 #include "platform/scene.h"
 #include "platform/services.h"
@@ -23,6 +24,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 namespace platform {
@@ -74,7 +77,7 @@ public:
     template <class T>
     [[nodiscard]] T* get(EntityId id) const {
         Entity* e = get(id);
-        return e && e->live() ? dynamic_cast<T*>(e) : nullptr;
+        return e && e->live() ? as<T>(e) : nullptr;
     }
 
     // For every live entity of kind T (or built on T). Entities created
@@ -84,21 +87,21 @@ public:
         for (std::size_t i = 0, n = order_.size(); i < n; ++i) {
             Entity* e = order_[i];
             if (!e->live()) continue;
-            if (T* t = dynamic_cast<T*>(e)) fn(*t);
+            if (T* t = as<T>(e)) fn(*t);
         }
     }
     template <class T>
     [[nodiscard]] T* first() const {
         for (Entity* e : order_)
             if (e->live())
-                if (T* t = dynamic_cast<T*>(e)) return t;
+                if (T* t = as<T>(e)) return t;
         return nullptr;
     }
     template <class T>
     [[nodiscard]] int count() const {
         int n = 0;
         for (Entity* e : order_)
-            if (e->live() && dynamic_cast<T*>(e)) ++n;
+            if (e->live() && as<T>(e)) ++n;
         return n;
     }
     template <class T>
@@ -107,9 +110,14 @@ public:
     // One live entity of kind T whose shape overlaps `self` as it stands, or null.
     template <class T>
     [[nodiscard]] T* collision_with(const Entity& self) const {
+        std::optional<std::vector<WorldShape>> mine;  // placed once, at the first candidate
         for (Entity* e : order_)
             if (e != &self && e->live())
-                if (T* t = dynamic_cast<T*>(e); t && overlaps(self, *e)) return t;
+                if (T* t = as<T>(e)) {
+                    if (!mine) mine = shapes_of(self);
+                    if (mine->empty()) return nullptr;
+                    if (overlaps(*mine, *e)) return t;
+                }
         return nullptr;
     }
     [[nodiscard]] bool overlaps(const Entity& a, const Entity& b) const;
@@ -145,6 +153,11 @@ public:
     // Draw events stay off (the last picture stays) until switched on again.
     void set_draw_enabled(bool on) { draw_enabled_ = on; }
     [[nodiscard]] bool draw_enabled() const { return draw_enabled_; }
+    // Shown over the game from now on, later ones above earlier ones. The
+    // world keeps only a pointer: the overlay must stay alive while it ticks.
+    void add_overlay(Overlay& o) { overlays_.push_back({&o, false}); }
+    // The topmost overlay that covers the game now, or null.
+    [[nodiscard]] Overlay* modal_overlay() const;
 
     // --- subsystems ---
     Tweens& tweens() { return tweens_; }
@@ -172,6 +185,17 @@ public:
     // Runs after draw end, before a requested scene change takes effect.
     std::function<void(World&)> after_draw_end;
 
+    // The entity as a T, or null. Most kinds are final, and for them an
+    // exact type test gives dynamic_cast's answer at a fraction of its cost
+    // (queries by kind run many times a frame).
+    template <class T>
+    [[nodiscard]] static T* as(Entity* e) {
+        if constexpr (std::is_final_v<T>)
+            return typeid(*e) == typeid(T) ? static_cast<T*>(e) : nullptr;
+        else
+            return dynamic_cast<T*>(e);
+    }
+
 private:
     struct Slot {
         std::unique_ptr<Entity> entity;
@@ -186,7 +210,9 @@ private:
     void run_outside_tests();
     void run_collisions();
     void run_draw();
+    void record_overlays();
     [[nodiscard]] std::vector<WorldShape> shapes_of(const Entity& e) const;
+    [[nodiscard]] bool overlaps(const std::vector<WorldShape>& placed, const Entity& other) const;
     [[nodiscard]] const SpriteInfo* mask_of(const Entity& e) const;
     template <class F>
     void for_live(F&& fn) {
@@ -214,6 +240,11 @@ private:
     Audio audio_;
     Draw draw_;
     bool draw_enabled_ = true;
+    struct ShownOverlay {
+        Overlay* overlay;
+        bool was_modal;
+    };
+    std::vector<ShownOverlay> overlays_;
     int surface_w_ = 480, surface_h_ = 800, gui_w_ = 480, gui_h_ = 800;
     Tweens tweens_;
     Random random_;

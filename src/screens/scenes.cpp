@@ -6,6 +6,7 @@
 #include "platform/world.h"
 #include "screens/menu.h"
 #include "screens/splash_credits.h"
+#include "services/ads.h"
 
 namespace gyrelle {
 namespace {
@@ -20,9 +21,13 @@ platform::SceneStart starting(platform::Real x = 0, platform::Real y = 0) {
 std::vector<platform::SceneDef> game_scenes() {
     using platform::SceneDef;
     // The splash starts left of the scene, vertically centred, and leads on to the menu.
-    SceneDef ro_int{kRoInt, "ro_int", 480, 800, {starting<Boot>(), starting<TweenInit>()},
-                    [](platform::World& w) { w.create<StudioLogo>(-128, w.scene_height() / 2); }};
-    SceneDef ro_menu{kRoMenu, "ro_menu", 480, 800, {starting<MenuCtrl>()}, {}};
+    // The ad controller stands here once and lives on; both start steps place the banner first.
+    SceneDef ro_int{kRoInt, "ro_int", 480, 800, {starting<Boot>(), starting<TweenInit>(), starting<AdsCtrl>()},
+                    [](platform::World& w) {
+                        place_banner(w);
+                        w.create<StudioLogo>(-128, w.scene_height() / 2);
+                    }};
+    SceneDef ro_menu{kRoMenu, "ro_menu", 480, 800, {starting<MenuCtrl>()}, place_banner};
     SceneDef ro_game{kRoGame, "ro_game", 480, 800,
                      {starting<Ctrl>(), starting<IngameDraw>(), starting<DrawTutorial>()}, {}};
     SceneDef ro_credits{kRoCredits, "ro_credits", 480, 800, {starting<Credits>()}, {}};

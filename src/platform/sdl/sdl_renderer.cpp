@@ -19,6 +19,10 @@ SDL_Color sdl_color(Color c, double alpha) {
     return {c.r, c.g, c.b, alpha_byte(alpha)};
 }
 
+// Output pixels from which a turned or stretched sprite is drawn as
+// textured triangles by a software renderer.
+constexpr double kStraightMappedArea = 2048;
+
 SDL_Rect sdl_rect(const RectI& r) {
     return {r.x, r.y, r.w, r.h};
 }
@@ -62,7 +66,10 @@ Renderer::Renderer(SDL_Renderer* renderer, const AssetManifest& manifest, LogFn 
       manifest_(manifest),
       log_(std::move(log)),
       sprites_(renderer, manifest, log_),
-      texts_(renderer, manifest, log_) {}
+      texts_(renderer, manifest, log_) {
+    SDL_RendererInfo info;
+    software_ = SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+}
 
 Renderer::~Renderer() {
     for (auto& [id, s] : snapshots_)
@@ -89,6 +96,8 @@ void Renderer::submit(const DrawList& list, const OutputLayout& out) {
         if (has_pending_ && draws_snapshot(pending_, id)) flush();
         release(id);
     }
+    layers_ = list.layers;
+    layers_out_ = out;
     if (!list.drawn) return;
     pending_ = list;
     pending_out_ = out;
@@ -112,6 +121,27 @@ void Renderer::show() {
         SDL_SetTextureBlendMode(picture_, SDL_BLENDMODE_NONE);
         SDL_RenderCopy(renderer_, picture_, nullptr, nullptr);
     }
+    draw_layers();
+}
+
+void Renderer::draw_layers() {
+    const OutputLayout& out = layers_out_;
+    const RectI display{0, 0, out.play_w, out.play_h};
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    for (const DisplayLayer& layer : layers_) {
+        DrawList frame;  // a pass needs a list; layers have no snapshots to look up
+        Pass pass{frame, ScreenMapping(layer.view, display, out), {}};
+        pass.port = intersect(pass.map.port(), {0, 0, out.out_w, out.out_h});
+        const SDL_Rect clip = sdl_rect(pass.port);
+        SDL_RenderSetClipRect(renderer_, &clip);
+        for (const DrawCommand& command : layer.commands) {
+            if (const auto* c = std::get_if<FillRect>(&command)) fill_rect(pass, *c);
+            if (const auto* c = std::get_if<FillCircle>(&command)) fill_circle(pass, *c);
+            if (const auto* c = std::get_if<DrawSprite>(&command)) draw_sprite(pass, *c);
+            if (const auto* c = std::get_if<DrawText>(&command)) draw_text(pass, *c);
+        }
+    }
+    SDL_RenderSetClipRect(renderer_, nullptr);
 }
 
 void Renderer::render(const DrawList& list, const OutputLayout& out) {
@@ -178,26 +208,53 @@ void Renderer::fill_rect(const Pass& p, const FillRect& c) {
     const SDL_FRect r{static_cast<float>(a.x), static_cast<float>(a.y), static_cast<float>(b.x - a.x),
                       static_cast<float>(b.y - a.y)};
     SDL_SetRenderDrawColor(renderer_, col.r, col.g, col.b, col.a);
+    // An opaque fill replaces what is under it: the plain fill is the same
+    // picture, and in software many times faster than blending.
+    if (col.a == 255) SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
     SDL_RenderFillRectF(renderer_, &r);
+    if (col.a == 255) SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
 }
 
 void Renderer::fill_circle(const Pass& p, const FillCircle& c) {
     const SDL_Color col = sdl_color(c.color, c.alpha);
     if (col.a == 0 || c.radius <= 0) return;
     const int n = std::max(3, c.segments);
-    std::vector<SDL_Vertex> v(n + 1);
-    std::vector<int> index;
-    index.reserve(3 * n);
-    const Vec2 centre = p.map.to_output(c.x, c.y);
-    v[0] = {{static_cast<float>(centre.x), static_cast<float>(centre.y)}, col, {0, 0}};
+    std::vector<Vec2>& corners = circle_corners_;
+    corners.resize(static_cast<std::size_t>(n));
+    double top = 1e300, bottom = -1e300;
     for (int i = 0; i < n; ++i) {
         const double a = 2.0 * std::numbers::pi * i / n;
-        const Vec2 q = p.map.to_output(c.x + c.radius * std::cos(a), c.y - c.radius * std::sin(a));
-        v[i + 1] = {{static_cast<float>(q.x), static_cast<float>(q.y)}, col, {0, 0}};
-        index.insert(index.end(), {0, 1 + i, 1 + (i + 1) % n});
+        Vec2& corner = corners[static_cast<std::size_t>(i)];
+        corner = p.map.to_output(c.x + c.radius * std::cos(a), c.y - c.radius * std::sin(a));
+        top = std::min(top, corner.y);
+        bottom = std::max(bottom, corner.y);
     }
-    SDL_RenderGeometry(renderer_, nullptr, v.data(), static_cast<int>(v.size()), index.data(),
-                       static_cast<int>(index.size()));
+    // The polygon as one run of pixels a row (those whose centres lie
+    // inside): each pixel is drawn once, and a software renderer fills runs
+    // far faster than it fills the fan's thin triangles.
+    const int first_row = std::max(p.port.y, static_cast<int>(std::ceil(top - 0.5)));
+    const int last_row = std::min(p.port.y + p.port.h, static_cast<int>(std::ceil(bottom - 0.5)));
+    std::vector<SDL_Rect>& runs = circle_runs_;
+    runs.clear();
+    for (int row = first_row; row < last_row; ++row) {
+        const double y = row + 0.5;
+        double left = 1e300, right = -1e300;
+        for (int i = 0; i < n; ++i) {
+            const Vec2 a = corners[static_cast<std::size_t>(i)], b = corners[static_cast<std::size_t>((i + 1) % n)];
+            if ((y < a.y) == (y < b.y)) continue;  // the edge does not cross this row
+            const double x = a.x + (y - a.y) * (b.x - a.x) / (b.y - a.y);
+            left = std::min(left, x);
+            right = std::max(right, x);
+        }
+        const int from = std::max(p.port.x, static_cast<int>(std::ceil(left - 0.5)));
+        const int to = std::min(p.port.x + p.port.w, static_cast<int>(std::ceil(right - 0.5)));
+        if (to > from) runs.push_back({from, row, to - from, 1});
+    }
+    if (runs.empty()) return;
+    SDL_SetRenderDrawColor(renderer_, col.r, col.g, col.b, col.a);
+    if (col.a == 255) SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    SDL_RenderFillRects(renderer_, runs.data(), static_cast<int>(runs.size()));
+    if (col.a == 255) SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
 }
 
 void Renderer::draw_sprite(const Pass& p, const DrawSprite& c) {
@@ -226,12 +283,53 @@ void Renderer::draw_sprite(const Pass& p, const DrawSprite& c) {
     const SDL_Rect src = sdl_rect(image->source);
     SDL_SetTextureColorMod(image->texture, c.blend.r, c.blend.g, c.blend.b);
     SDL_SetTextureAlphaMod(image->texture, alpha);
-    if (c.angle == 0 && flip == 0) {
+    const bool plain = c.angle == 0 && flip == 0;
+    const bool stretched = std::fabs(box_w - src.w) > 0.5 || std::fabs(box_h - src.h) > 0.5;
+    if (plain && !stretched) {
         SDL_RenderCopyF(renderer_, image->texture, &src, &dst);  // much the cheaper path in software
+        return;
+    }
+    if (software_ && box_w * box_h >= kStraightMappedArea) {
+        // A software renderer scales and turns a copy through temporary
+        // images at every call, at a cost that grows with the image; two
+        // textured triangles map a large one's pixels straight (unsmoothed,
+        // which shows little on large shapes such as the spikes).
+        draw_quad(*image, src, at, left, top, box_w, box_h, c.angle, flip, c.blend, alpha);
+        return;
+    }
+    if (plain) {
+        SDL_RenderCopyF(renderer_, image->texture, &src, &dst);
         return;
     }
     // SDL turns clockwise; the game's angles turn counterclockwise.
     SDL_RenderCopyExF(renderer_, image->texture, &src, &dst, -c.angle, &centre, static_cast<SDL_RendererFlip>(flip));
+}
+
+void Renderer::draw_quad(const SpriteImage& image, const SDL_Rect& src, Vec2 at, double left, double top, double w,
+                         double h, double angle, int flip, Color blend, Uint8 alpha) {
+    int tex_w = 0, tex_h = 0;
+    SDL_QueryTexture(image.texture, nullptr, nullptr, &tex_w, &tex_h);
+    if (tex_w <= 0 || tex_h <= 0) return;
+    const double rad = angle * std::numbers::pi / 180.0, cs = std::cos(rad), sn = std::sin(rad);
+    // Texture edges, swapped for a mirrored side.
+    double u0 = static_cast<double>(src.x) / tex_w, u1 = static_cast<double>(src.x + src.w) / tex_w;
+    double v0 = static_cast<double>(src.y) / tex_h, v1 = static_cast<double>(src.y + src.h) / tex_h;
+    if (flip & SDL_FLIP_HORIZONTAL) std::swap(u0, u1);
+    if (flip & SDL_FLIP_VERTICAL) std::swap(v0, v1);
+    const SDL_Color colour{blend.r, blend.g, blend.b, alpha};
+    SDL_Vertex v[4];
+    const double corners[4][4] = {{0, 0, u0, v0}, {w, 0, u1, v0}, {w, h, u1, v1}, {0, h, u0, v1}};
+    for (int i = 0; i < 4; ++i) {
+        // Relative to the origin, turned counterclockwise on a screen whose y grows down.
+        const double lx = corners[i][0] - left, ly = corners[i][1] - top;
+        v[i] = {{static_cast<float>(at.x + lx * cs + ly * sn), static_cast<float>(at.y - lx * sn + ly * cs)},
+                colour,
+                {static_cast<float>(corners[i][2]), static_cast<float>(corners[i][3])}};
+    }
+    const int index[6] = {0, 1, 2, 0, 2, 3};
+    SDL_SetTextureColorMod(image.texture, 255, 255, 255);
+    SDL_SetTextureAlphaMod(image.texture, 255);
+    SDL_RenderGeometry(renderer_, image.texture, v, 4, index, 6);
 }
 
 void Renderer::draw_text(const Pass& p, const DrawText& c) {

@@ -3,6 +3,7 @@
 // The picture is kept in a texture of its own: a frame whose draw events
 // were off shows the last picture again, and snapshots copy from it.
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 
 struct SDL_Renderer;
 struct SDL_Texture;
+struct SDL_Rect;
 
 namespace platform::sdl {
 
@@ -42,7 +44,8 @@ public:
     // Draws the list still waiting, if any, into the kept picture.
     void flush();
     // Flushes and copies the kept picture to the renderer's own target
-    // (the window's back buffer or the canvas surface); black before the first frame.
+    // (the window's back buffer or the canvas surface), black before the
+    // first frame, with the latest list's display layers over it.
     void show();
     // submit + show.
     void render(const DrawList& list, const OutputLayout& out);
@@ -63,12 +66,15 @@ private:
     struct Pass;
 
     void draw_now(const DrawList& list, const OutputLayout& out);
+    void draw_layers();
     bool ensure_picture(int w, int h);
     void release(int id);
     void fill_rect(const Pass& p, const FillRect& c);
     void fill_circle(const Pass& p, const FillCircle& c);
     void draw_sprite(const Pass& p, const DrawSprite& c);
     void draw_text(const Pass& p, const DrawText& c);
+    void draw_quad(const SpriteImage& image, const SDL_Rect& src, Vec2 at, double left, double top, double w, double h,
+                   double angle, int flip, Color blend, std::uint8_t alpha);
     void take_snapshot(const Pass& p, const TakeSnapshot& c);
     void draw_snapshot(const Pass& p, const DrawSnapshot& c);
     void warn_once(const std::string& what);
@@ -84,8 +90,15 @@ private:
     DrawList pending_;
     OutputLayout pending_out_;
     bool has_pending_ = false;
+    // Layers come with every list, drawn or skipped, and never enter the kept picture.
+    std::vector<DisplayLayer> layers_;
+    OutputLayout layers_out_;
     long frames_drawn_ = 0;
     std::vector<std::string> warned_;
+    bool software_ = false;  // a software renderer, with its own fast and slow paths
+    // Reused by every circle, so filling one allocates nothing.
+    std::vector<Vec2> circle_corners_;
+    std::vector<SDL_Rect> circle_runs_;
 };
 
 }  // namespace platform::sdl

@@ -1,0 +1,29 @@
+#pragma once
+// The phone's services as this build provides them: game services of our
+// own with their screens, and a stand-in banner service that shows where
+// the banner stands. Made right after the world and handed to it.
+
+#include "platform/local_ads.h"
+#include "platform/local_services.h"
+#include "platform/services_overlay.h"
+#include "platform/world.h"
+
+namespace app {
+
+class PhoneServices {
+public:
+    // Keeps the game services' file in the world's data folder.
+    explicit PhoneServices(platform::World& world);
+    ~PhoneServices();
+    PhoneServices(const PhoneServices&) = delete;
+    PhoneServices& operator=(const PhoneServices&) = delete;
+
+private:
+    platform::World& world_;
+    platform::LocalGameServices services_;
+    platform::ServicesOverlay screens_;
+    platform::LocalAds ads_;
+    platform::BannerStrip banner_;
+};
+
+}  // namespace app

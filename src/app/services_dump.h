@@ -1,0 +1,15 @@
+#pragma once
+// The phone services' part of the state dump: the game services (signed
+// in, available, the local player's achievements and leaderboards, the
+// calls made) and the ads (started, each banner and where it stands).
+
+#include <nlohmann/json.hpp>
+
+#include "platform/world.h"
+
+namespace app {
+
+nlohmann::json dump_services(platform::World& world);
+nlohmann::json dump_ads(platform::World& world);
+
+}  // namespace app

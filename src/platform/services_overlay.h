@@ -1,0 +1,35 @@
+#pragma once
+// The local game services' own screens: the player's achievements with
+// their progress, or each leaderboard's best entries, covering the game as
+// a phone's service screen does until a tap or Back dismisses it.
+
+#include <string>
+
+#include "platform/local_services.h"
+#include "platform/overlay.h"
+
+namespace platform {
+
+struct OverlayFonts {
+    std::string heading = "fnt_stats";
+    std::string text = "fnt_tutorial";
+};
+
+class ServicesOverlay final : public Overlay {
+public:
+    explicit ServicesOverlay(LocalGameServices& services, OverlayFonts fonts = {})
+        : services_(services), fonts_(std::move(fonts)) {}
+
+    [[nodiscard]] bool modal() const override { return services_.screen() != ServicesScreen::none; }
+    void input(const InputEvent& e) override;
+    void draw(DisplayLayer& layer, int display_w, int display_h) const override;
+
+    // The layer's coordinate space for a display: at least 480 x 800, in the display's shape.
+    static RectI layout_for(int display_w, int display_h);
+
+private:
+    LocalGameServices& services_;
+    OverlayFonts fonts_;
+};
+
+}  // namespace platform

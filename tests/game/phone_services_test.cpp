@@ -1,0 +1,108 @@
+// The game against its own local game services, as the app runs it.
+
+#include "core/boot.h"
+#include "game_fixture.h"
+#include "platform/local_services.h"
+#include "platform/services_overlay.h"
+#include "screens/buttons.h"
+#include "services/service_catalogue.h"
+
+namespace gyrelle::testing {
+namespace {
+
+using platform::Os;
+
+class PhoneServicesTest : public GameTest {
+protected:
+    platform::World& start_with_services(Os os) {
+        auto& w = start(os);
+        storage = std::make_unique<platform::Storage>(data_dir(), [](const std::string&) {});
+        platform::LocalServicesOptions o = local_services_options(release_config());
+        o.player_name = "ada";
+        services = std::make_unique<platform::LocalGameServices>(*storage, o);
+        overlay = std::make_unique<platform::ServicesOverlay>(*services);
+        w.set_services(services.get());
+        w.add_overlay(*overlay);
+        w.start();
+        return w;
+    }
+    // A bare menu holding one button of kind T at (240, 400).
+    template <class T>
+    void only_button() {
+        auto& w = world();
+        drop_curtain();
+        w.goto_scene(kRoMenu);
+        w.tick();
+        w.each<platform::Entity>([](platform::Entity& e) {
+            if (!e.persistent) e.instance_destroy();
+        });
+        T& b = w.create<T>(240, 400);
+        b.xtarget = 240;
+        b.ytarget = 400;
+    }
+    void tap() {
+        press(240, 400);
+        run(1);
+        release(240, 400);
+        run(1);
+    }
+    [[nodiscard]] bool unlocked(const std::string& id) const {
+        for (const auto& a : services->achievements())
+            if (a.item.id == id) return a.unlocked();
+        return false;
+    }
+
+    std::unique_ptr<platform::Storage> storage;
+    std::unique_ptr<platform::LocalGameServices> services;
+    std::unique_ptr<platform::ServicesOverlay> overlay;
+};
+
+TEST_F(PhoneServicesTest, TheSignInResultNamesThePlayerAndOtherResultsChangeNothing) {
+    start_with_services(Os::android);
+    EXPECT_EQ(services->calls(), std::vector<std::string>{"sign_in"});
+    run(29);
+    EXPECT_FALSE(global().OurName.has_value());
+    run(1);
+    EXPECT_EQ(global().OurName, "ada");
+    EXPECT_EQ(global().OurId, "local-ada");
+    EXPECT_TRUE(services->available());
+    // The six requests that follow are answered under other ids, which the game passes over.
+    EXPECT_EQ(services->results_waiting(), 6u);
+    global().OurName = "kept";
+    run(10);
+    EXPECT_EQ(services->results_waiting(), 0u);
+    EXPECT_EQ(global().OurName, "kept");
+}
+
+TEST_F(PhoneServicesTest, OnTheDesktopNothingSignsInUntilAButtonAsks) {
+    start_with_services(Os::desktop);
+    run(40);
+    EXPECT_TRUE(services->calls().empty());
+    only_button<ShowleaderboardButton>();
+    tap();  // starts the sign-in; nothing to show yet
+    EXPECT_EQ(services->screen(), platform::ServicesScreen::none);
+    run(30);
+    EXPECT_EQ(global().OurName, "ada");
+    tap();
+    EXPECT_EQ(services->screen(), platform::ServicesScreen::leaderboards);
+    run(1);
+    EXPECT_TRUE(world().input().system_paused());  // as on a phone, the screen pauses the app
+    tap();
+    EXPECT_EQ(services->screen(), platform::ServicesScreen::none);
+}
+
+TEST_F(PhoneServicesTest, PostsReachTheServiceOnlyWhileItIsAvailable) {
+    start_with_services(Os::desktop);
+    const std::string rate = release_config().service_id("ACH_RATE");
+    only_button<RateButton>();
+    tap();
+    EXPECT_FALSE(unlocked(rate));
+    EXPECT_EQ(std::count(services->calls().begin(), services->calls().end(), "achievement_post " + rate + " 100"), 0);
+    services->sign_in();
+    run(30);
+    tap();
+    EXPECT_TRUE(unlocked(rate));
+}
+
+}  // namespace
+}  // namespace gyrelle::testing

@@ -1,0 +1,209 @@
+#include "fx/screen_fit.h"
+
+#include "game/pause.h"
+#include "game/player.h"
+#include "game_fixture.h"
+#include "screens/buttons.h"
+
+namespace gyrelle::testing {
+namespace {
+
+using platform::Os;
+using platform::RectI;
+
+struct Row {
+    int dw, dh, vw, vh, pw, ph;
+    bool skip;
+};
+
+// The fitting table, and a display exactly 480 wide whose height rounds down.
+constexpr Row kRows[] = {
+    {480, 800, 480, 800, 480, 800, false}, {540, 960, 480, 853, 540, 960, false}, {600, 900, 480, 720, 600, 900, false},
+    {800, 960, 480, 576, 800, 960, false}, {320, 480, 480, 800, 320, 533, true},  {400, 800, 480, 800, 400, 666, true},
+    {960, 540, 960, 540, 960, 540, false}, {400, 300, 480, 800, 180, 300, true},  {480, 714, 480, 713, 480, 714, false},
+};
+
+class ScreenFitTest : public GameTest {
+protected:
+    // Start-up on a display, then into `scene` with no curtain.
+    platform::World& enter(Os os, int dw, int dh, int scene) {
+        auto& w = start(os, dw, dh);
+        w.start();
+        drop_curtain();
+        w.goto_scene(scene);
+        w.tick();
+        return w;
+    }
+    // Whether each of the next `n` frames was drawn.
+    std::vector<bool> drawn_frames(int n) {
+        std::vector<bool> out;
+        for (int i = 0; i < n; ++i) {
+            world().tick();
+            out.push_back(world().draw_list().drawn);
+        }
+        return out;
+    }
+    static std::vector<bool> every_other(int n, bool first) {
+        std::vector<bool> out;
+        for (int i = 0; i < n; ++i) out.push_back(i % 2 == 0 ? first : !first);
+        return out;
+    }
+};
+
+TEST_F(ScreenFitTest, EveryRowReachesTheViewsOfTheLaterScenes) {
+    for (const Row& r : kRows) {
+        auto& w = start(Os::android, r.dw, r.dh);
+        w.start();
+        const std::string at = std::to_string(r.dw) + "x" + std::to_string(r.dh);
+        for (int scene : {kRoInt, kRoMenu, kRoGame, kRoCredits}) {
+            const platform::SceneView& v = w.view_of(scene);
+            EXPECT_EQ(v.view, (RectI{0, 0, r.vw, r.vh})) << at << " scene " << scene;
+            EXPECT_EQ(v.port, (RectI{0, 0, r.pw, r.ph})) << at << " scene " << scene;
+            // The start-up scene takes the sizes but does not draw through its view.
+            EXPECT_EQ(v.enabled, scene != kRoInt) << at << " scene " << scene;
+        }
+        EXPECT_EQ(global().max_w, r.vw) << at;
+        EXPECT_EQ(global().max_h, r.vh) << at;
+        EXPECT_EQ(w.count<Frameskip>(), r.skip ? 1 : 0) << at;
+
+        // What the renderer is handed in the game scene: the fitted view, port, surface and GUI.
+        drop_curtain();
+        w.goto_scene(kRoGame);
+        run(2);
+        const platform::DrawList& list = w.draw_list();
+        EXPECT_EQ(list.view, (RectI{0, 0, r.vw, r.vh})) << at;
+        EXPECT_EQ(list.port, (RectI{0, 0, r.pw, r.ph})) << at;
+        EXPECT_EQ((std::array{list.surface_w, list.surface_h, list.gui_w, list.gui_h}),
+                  (std::array{r.vw, r.vh, r.vw, r.vh}))
+            << at;
+    }
+}
+
+TEST_F(ScreenFitTest, OtherPlatformsKeepTheSceneAndNeverSkip) {
+    auto& w = enter(Os::desktop, 320, 480, kRoGame);
+    EXPECT_EQ(w.count<Frameskip>(), 0);
+    EXPECT_EQ(global().max_w, 480);
+    EXPECT_EQ(global().max_h, 800);
+    EXPECT_FALSE(w.view_of(kRoGame).enabled);
+    EXPECT_EQ(w.draw_list().view, (RectI{0, 0, 480, 800}));
+    EXPECT_EQ(drawn_frames(6), std::vector<bool>(6, true));
+}
+
+TEST_F(ScreenFitTest, TheCounterAlternatesFromItsFirstStep) {
+    auto& w = start(Os::android, 320, 480);
+    w.start();
+    const Frameskip& f = *w.first<Frameskip>();
+    EXPECT_EQ(f.do_draw, 0);
+    EXPECT_EQ(f.skip_rate, 1);
+    std::vector<double> counter;
+    for (int i = 0; i < 4; ++i) {
+        w.tick();
+        counter.push_back(f.do_draw.value());
+        EXPECT_TRUE(w.draw_list().drawn);  // the start-up scene is drawn every frame
+    }
+    EXPECT_EQ(counter, (std::vector<double>{1, 0, 1, 0}));
+}
+
+TEST_F(ScreenFitTest, FrameSkipByScene) {
+    struct Case {
+        int dw, scene;
+        bool skips;
+    } cases[] = {
+        {320, kRoGame, true},  {400, kRoGame, true},     {479, kRoGame, true},  {480, kRoGame, false},
+        {320, kRoMenu, false}, {320, kRoCredits, false}, {540, kRoGame, false},
+    };
+    for (const Case& c : cases) {
+        auto& w = enter(Os::android, c.dw, 800, c.scene);
+        const Frameskip* f = w.first<Frameskip>();
+        const bool next_skipped = f && f->do_draw == 0;  // the next step leaves the counter at 1
+        const auto frames = drawn_frames(6);
+        EXPECT_EQ(frames, c.skips ? every_other(6, !next_skipped) : std::vector<bool>(6, true))
+            << c.dw << " scene " << c.scene;
+    }
+}
+
+TEST_F(ScreenFitTest, ASkippedFrameRunsTheGameButNoDrawHandler) {
+    auto& w = enter(Os::android, 320, 480, kRoGame);
+    while (w.first<Frameskip>()->do_draw != 0) w.tick();
+    const long before = w.frame();
+    w.tick();  // skipped
+    EXPECT_FALSE(w.draw_list().drawn);
+    EXPECT_TRUE(w.draw_list().commands.empty());
+    EXPECT_FALSE(w.draw_enabled());
+    EXPECT_EQ(w.frame(), before + 1);
+    w.tick();
+    EXPECT_TRUE(w.draw_list().drawn);
+    EXPECT_FALSE(w.draw_list().commands.empty());
+}
+
+TEST_F(ScreenFitTest, LeavingTheGameSwitchesDrawingBackOn) {
+    for (int scene : {kRoMenu, kRoCredits}) {
+        auto& w = enter(Os::android, 320, 480, kRoGame);
+        while (w.draw_list().drawn) w.tick();  // leave from a skipped frame
+        w.goto_scene(scene);
+        w.tick();
+        EXPECT_EQ(w.scene(), scene);
+        EXPECT_EQ(drawn_frames(5), std::vector<bool>(5, true)) << scene;
+    }
+}
+
+TEST_F(ScreenFitTest, ThePauseBeginsOnlyInADrawnFrameAndKeepsDrawingOn) {
+    auto& w = enter(Os::android, 320, 480, kRoGame);
+    press();
+    run(1);
+    release();
+    run(1);
+    ASSERT_TRUE(w.first<Player>() && w.first<Player>()->active.truthy());
+    auto background = [&] { w.input().queue({platform::InputEvent::Type::background, 0, 0, 0, platform::Key::up}); };
+
+    // The system's report in a skipped frame is missed: no draw end runs there.
+    while (w.first<Frameskip>()->do_draw != 0) w.tick();
+    background();
+    w.tick();
+    EXPECT_FALSE(w.draw_list().drawn);
+    EXPECT_EQ(w.first<PauseButton>()->pause, 0);
+
+    background();  // this frame is drawn
+    w.tick();
+    const PauseButton& pause = *w.first<PauseButton>();
+    ASSERT_EQ(pause.pause, 1);
+    // The snapshot covers the fitted view, the whole play area here.
+    const auto& commands = w.draw_list().commands;
+    const auto shot = std::find_if(commands.begin(), commands.end(),
+                                   [](const auto& c) { return std::holds_alternative<platform::TakeSnapshot>(c); });
+    ASSERT_NE(shot, commands.end());
+    EXPECT_EQ(std::get<platform::TakeSnapshot>(*shot).region, (RectI{0, 0, 480, 800}));
+
+    // While paused the frame skip is inactive: every frame is drawn.
+    EXPECT_EQ(drawn_frames(5), std::vector<bool>(5, true));
+    press();
+    run(1);
+    release();
+    EXPECT_EQ(pause.pause, 0);
+    const auto after = drawn_frames(6);
+    EXPECT_EQ(after, every_other(6, after.front()));
+    EXPECT_NE(after[0], after[1]);
+}
+
+TEST_F(ScreenFitTest, ViewWidthReadersUseTheFittedView) {
+    struct Case {
+        Os os;
+        int dw, dh;
+        double view_w;
+    } cases[] = {{Os::android, 960, 540, 960}, {Os::android, 540, 960, 480}, {Os::desktop, 960, 540, 480}};
+    for (const Case& c : cases) {
+        auto& w = enter(c.os, c.dw, c.dh, kRoMenu);
+        ASSERT_NE(w.first<CreditsButton>(), nullptr);
+        EXPECT_EQ(w.first<CreditsButton>()->xtarget, c.view_w) << c.dw;
+        w.goto_scene(kRoCredits);
+        run(2);
+        bool logo_centred = false;
+        for (const auto& cmd : w.draw_list().commands)
+            if (const auto* s = std::get_if<platform::DrawSprite>(&cmd); s && s->sprite == "spr_studio_logo")
+                logo_centred = s->x == c.view_w / 2;
+        EXPECT_TRUE(logo_centred) << c.dw;
+    }
+}
+
+}  // namespace
+}  // namespace gyrelle::testing
