@@ -1,0 +1,156 @@
+# The browser build, configured with emcmake (see scripts/web-build.sh).
+# Targets:
+#   gyrelle_web         the game as gyrelle.js + gyrelle.wasm, in the site folder
+#   gyrelle_site        the whole static site: page, art, fonts, sounds, icons, service worker
+#   gyrelle_web_tests   unit tests of the browser backend, run with node
+
+set(WEB_SITE_DIR ${CMAKE_BINARY_DIR}/site)
+set(WEB_SHELL_DIR ${CMAKE_SOURCE_DIR}/src/platform/web/shell)
+set(WEB_SCRIPTS ${CMAKE_SOURCE_DIR}/scripts)
+set(WEB_ASSETS ${CMAKE_SOURCE_DIR}/assets)
+
+# nlohmann-json is header-only: Debian's headers serve, but the rest of
+# /usr/include must stay out of sight of the wasm compiler.
+find_path(WEB_NLOHMANN_DIR nlohmann/json.hpp PATHS /usr/include /usr/local/include NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+set(WEB_INCLUDE_SHIM ${CMAKE_BINARY_DIR}/include-shim)
+file(MAKE_DIRECTORY ${WEB_INCLUDE_SHIM})
+file(CREATE_LINK ${WEB_NLOHMANN_DIR}/nlohmann ${WEB_INCLUDE_SHIM}/nlohmann SYMBOLIC)
+
+# Exceptions are caught in a few places (malformed manifests, config), so
+# the wasm build must support catching them.
+add_compile_options(-fexceptions)
+add_link_options(-fexceptions)
+
+# Floating-point <charconv>, missing from this libc++.
+set(WEB_COMPAT_DIR ${CMAKE_SOURCE_DIR}/src/platform/web/compat)
+add_compile_options("SHELL:-include ${WEB_COMPAT_DIR}/float_charconv.h")
+
+file(GLOB PLATFORM_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/*.cpp)
+add_library(gyrelle_platform STATIC ${PLATFORM_SOURCES} ${WEB_COMPAT_DIR}/float_charconv.cpp)
+target_include_directories(gyrelle_platform PUBLIC ${CMAKE_SOURCE_DIR}/src)
+target_include_directories(gyrelle_platform SYSTEM PUBLIC ${WEB_INCLUDE_SHIM})
+
+file(GLOB GAME_SOURCES CONFIGURE_DEPENDS
+  ${CMAKE_SOURCE_DIR}/src/core/*.cpp ${CMAKE_SOURCE_DIR}/src/game/*.cpp ${CMAKE_SOURCE_DIR}/src/screens/*.cpp
+  ${CMAKE_SOURCE_DIR}/src/fx/*.cpp ${CMAKE_SOURCE_DIR}/src/services/*.cpp)
+add_library(gyrelle_game STATIC ${GAME_SOURCES})
+target_link_libraries(gyrelle_game PUBLIC gyrelle_platform)
+
+# The backend's plain C++ (unit-tested) and the desktop's pure helpers it shares.
+add_library(gyrelle_web_core STATIC
+  ${CMAKE_SOURCE_DIR}/src/platform/web/pointer_input.cpp
+  ${CMAKE_SOURCE_DIR}/src/platform/web/web_loop.cpp
+  ${CMAKE_SOURCE_DIR}/src/platform/web/web_renderer.cpp
+  ${CMAKE_SOURCE_DIR}/src/platform/sdl/frame_pacer.cpp
+  ${CMAKE_SOURCE_DIR}/src/platform/sdl/screen_mapping.cpp)
+target_link_libraries(gyrelle_web_core PUBLIC gyrelle_platform)
+
+# What talks to the page's JavaScript.
+add_library(gyrelle_web_js STATIC
+  ${CMAKE_SOURCE_DIR}/src/platform/web/js_audio.cpp
+  ${CMAKE_SOURCE_DIR}/src/platform/web/js_canvas.cpp
+  ${CMAKE_SOURCE_DIR}/src/platform/web/js_page.cpp)
+target_link_libraries(gyrelle_web_js PUBLIC gyrelle_web_core)
+
+# The manifests and release config live in the module's file system; the
+# art, fonts and sounds are fetched by the page itself.
+set(WEB_EMBEDDED sprites.json sounds.json fonts.json config.json)
+set(WEB_EMBED_FLAGS)
+set(WEB_EMBED_DEPENDS)
+foreach(f ${WEB_EMBEDDED})
+  list(APPEND WEB_EMBED_FLAGS "--embed-file=${WEB_ASSETS}/${f}@/assets/${f}")
+  list(APPEND WEB_EMBED_DEPENDS ${WEB_ASSETS}/${f})
+endforeach()
+
+# The app code the page shares with the desktop: the state dump and the
+# phone services (named one by one: the rest of src/app is the desktop's
+# command line and harness, which the page has no use for).
+add_library(gyrelle_web_app STATIC
+  ${CMAKE_SOURCE_DIR}/src/app/state_dump.cpp
+  ${CMAKE_SOURCE_DIR}/src/app/state_hash.cpp
+  ${CMAKE_SOURCE_DIR}/src/app/services_dump.cpp
+  ${CMAKE_SOURCE_DIR}/src/app/phone_services.cpp)
+target_link_libraries(gyrelle_web_app PUBLIC gyrelle_game)
+
+add_executable(gyrelle_web ${CMAKE_SOURCE_DIR}/src/app/web_main.cpp)
+target_link_libraries(gyrelle_web PRIVATE gyrelle_web_app gyrelle_game gyrelle_web_js)
+set_target_properties(gyrelle_web PROPERTIES
+  OUTPUT_NAME gyrelle
+  SUFFIX .js
+  RUNTIME_OUTPUT_DIRECTORY ${WEB_SITE_DIR}
+  LINK_DEPENDS "${WEB_EMBED_DEPENDS}")
+target_link_options(gyrelle_web PRIVATE
+  -sMODULARIZE=1 -sEXPORT_NAME=createGyrelle -sENVIRONMENT=web
+  -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=33554432
+  -sEXPORTED_RUNTIME_METHODS=FS,UTF8ToString,ccall,addRunDependency,removeRunDependency
+  -lidbfs.js
+  ${WEB_EMBED_FLAGS})
+
+# --- The site around it ------------------------------------------------------
+
+file(GLOB WEB_SHELL_FILES CONFIGURE_DEPENDS ${WEB_SHELL_DIR}/*.html ${WEB_SHELL_DIR}/*.webmanifest ${WEB_SHELL_DIR}/js/*.js)
+file(GLOB WEB_SPRITES CONFIGURE_DEPENDS ${WEB_ASSETS}/sprites/*.svg)
+file(GLOB WEB_SOUNDS CONFIGURE_DEPENDS ${WEB_ASSETS}/sounds/*.wav)
+file(GLOB WEB_FONTS CONFIGURE_DEPENDS ${WEB_ASSETS}/fonts/*.ttf)
+file(GLOB WEB_LICENCES CONFIGURE_DEPENDS ${WEB_ASSETS}/fonts/*.txt)
+
+set(WEB_OGGS)
+foreach(wav ${WEB_SOUNDS})
+  get_filename_component(stem ${wav} NAME_WE)
+  set(ogg ${WEB_SITE_DIR}/sounds/${stem}.ogg)
+  add_custom_command(OUTPUT ${ogg}
+    COMMAND ${WEB_SCRIPTS}/web-sound.sh ${wav} ${ogg}
+    DEPENDS ${wav} ${WEB_SCRIPTS}/web-sound.sh
+    COMMENT "Compressing ${stem} for the web" VERBATIM)
+  list(APPEND WEB_OGGS ${ogg})
+endforeach()
+
+add_custom_command(OUTPUT ${WEB_SITE_DIR}/fonts/fonts.json
+  COMMAND ${WEB_SCRIPTS}/web-fonts.sh ${WEB_ASSETS} ${WEB_SITE_DIR}/fonts
+  DEPENDS ${WEB_FONTS} ${WEB_ASSETS}/fonts.json ${WEB_SCRIPTS}/web-fonts.sh
+  COMMENT "Subsetting the fonts for the web" VERBATIM)
+
+add_custom_command(OUTPUT ${WEB_SITE_DIR}/art.json
+  COMMAND ${WEB_SCRIPTS}/web-art.sh ${WEB_ASSETS} ${WEB_SITE_DIR}/art.json
+  DEPENDS ${WEB_SPRITES} ${WEB_ASSETS}/sprites.json ${WEB_SCRIPTS}/web-art.sh
+  COMMENT "Bundling the sprites for the web" VERBATIM)
+
+add_custom_command(OUTPUT ${WEB_SITE_DIR}/icons/icon-512.png
+  COMMAND ${WEB_SCRIPTS}/web-icons.sh ${WEB_SHELL_DIR}/icon.svg ${WEB_SITE_DIR}/icons
+  DEPENDS ${WEB_SHELL_DIR}/icon.svg ${WEB_SCRIPTS}/web-icons.sh
+  COMMENT "Rendering the app icons" VERBATIM)
+
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/shell.stamp
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${WEB_SITE_DIR}/js ${WEB_SITE_DIR}/licences
+  COMMAND ${CMAKE_COMMAND} -E copy_directory ${WEB_SHELL_DIR}/js ${WEB_SITE_DIR}/js
+  COMMAND ${CMAKE_COMMAND} -E copy ${WEB_SHELL_DIR}/index.html ${WEB_SHELL_DIR}/manifest.webmanifest ${WEB_SITE_DIR}
+  COMMAND ${CMAKE_COMMAND} -E copy ${WEB_LICENCES} ${WEB_SITE_DIR}/licences
+  COMMAND ${CMAKE_COMMAND} -E touch ${CMAKE_BINARY_DIR}/shell.stamp
+  DEPENDS ${WEB_SHELL_FILES} ${WEB_LICENCES}
+  COMMENT "Copying the page" VERBATIM)
+
+# Last: the service worker lists every file of the site with a version made
+# from their contents, so a new build replaces the offline copy.
+add_custom_command(OUTPUT ${WEB_SITE_DIR}/sw.js
+  COMMAND ${WEB_SCRIPTS}/web-precache.sh ${WEB_SHELL_DIR}/sw.js ${WEB_SITE_DIR}
+  DEPENDS gyrelle_web ${WEB_SHELL_DIR}/sw.js ${WEB_SCRIPTS}/web-precache.sh
+    ${WEB_OGGS} ${WEB_SITE_DIR}/fonts/fonts.json ${WEB_SITE_DIR}/art.json ${WEB_SITE_DIR}/icons/icon-512.png
+    ${CMAKE_BINARY_DIR}/shell.stamp
+  COMMENT "Writing the service worker" VERBATIM)
+
+add_custom_target(gyrelle_site ALL DEPENDS ${WEB_SITE_DIR}/sw.js)
+
+# --- Unit tests of the backend, run under node ------------------------------
+
+option(GYRELLE_WEB_TESTS "Build the browser backend's unit tests" ON)
+file(GLOB WEB_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/web/unit/*.cpp)
+if(GYRELLE_WEB_TESTS AND WEB_TEST_SOURCES AND EXISTS /usr/src/googletest/googletest/CMakeLists.txt)
+  set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+  add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+  add_executable(gyrelle_web_tests ${WEB_TEST_SOURCES})
+  target_link_libraries(gyrelle_web_tests PRIVATE gyrelle_web_core gtest gtest_main)
+  # One file, the wasm inlined: node loads it the same way in every version.
+  target_link_options(gyrelle_web_tests PRIVATE -sENVIRONMENT=node -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1 -sSINGLE_FILE=1)
+endif()

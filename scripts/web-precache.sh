@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Writes the service worker of the web build: the template with the list of
+# every file of the site (what it keeps for offline play) and a version made
+# from their contents, so each new build replaces the offline copy.
+# Usage: web-precache.sh SW_TEMPLATE.js SITE_DIR
+set -euo pipefail
+template=$1
+site=$2
+cd "$site"
+files=$(find . -type f ! -name 'sw.js' ! -name '.*' | sed 's|^\./||' | LC_ALL=C sort)
+version=$(echo "$files" | xargs sha256sum | sha256sum | cut -c1-16)
+list=$(echo "$files" | sed 's|.*|  "&",|')
+list="[
+  \"./\",
+$list
+]"
+/usr/bin/python3 - "$template" "sw.js.tmp" "$version" "$list" <<'PY'
+import sys
+template, out, version, files = sys.argv[1:5]
+text = open(template).read()
+text = text.replace("__VERSION__", version).replace("__FILES__", files)
+open(out, "w").write(text)
+PY
+mv sw.js.tmp sw.js

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# The web build's tests: the backend's unit tests under node, then the
+# end-to-end tests in Debian's Chromium driven by playwright-core (installed
+# from npm into tests/web/node_modules on first use). Screenshots of every
+# step land in BUILD_DIR/screenshots.
+# Usage: web-test.sh [BUILD_DIR]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build/web}
+
+scripts/web-deps.sh test
+scripts/web-build.sh "$build"
+export NODE_PATH=/usr/share/nodejs
+cmake --build "$build" -j "${JOBS:-$(nproc 2>/dev/null || echo 2)}" --target gyrelle_web_tests
+node "$build/gyrelle_web_tests.js" --gtest_brief=1
+
+if [ ! -d tests/web/node_modules/playwright-core ] || [ tests/web/package-lock.json -nt tests/web/node_modules/.package-lock.json ]; then
+  npm ci --prefix tests/web --no-audit --no-fund --loglevel=error
+fi
+GYRELLE_WEB_SITE=$PWD/$build/site GYRELLE_WEB_SHOTS=$PWD/$build/screenshots node --test tests/web/game.test.js

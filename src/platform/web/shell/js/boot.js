@@ -1,0 +1,122 @@
+// Starts the game: the module, the fonts and the art load side by side;
+// once all are in, the frame loop runs from requestAnimationFrame. Sounds
+// decode in the background meanwhile. Also the page's debug hook,
+// window.gyrelle, which the browser tests read.
+'use strict';
+
+(function () {
+  const GW = window.GyrelleWeb;
+  const DATA_DIR = '/data';  // the module's data folder, kept in IndexedDB
+  const MAX_PIXEL_RATIO = 3;
+
+  const canvas = document.getElementById('game');
+  const loading = document.getElementById('loading');
+  let firstFrameMs = null;
+  let resolveReady;
+  const ready = new Promise((resolve) => { resolveReady = resolve; });
+
+  function fetchOk(url) {
+    return fetch(url).then((r) => {
+      if (!r.ok) throw new Error(url + ': HTTP ' + r.status);
+      return r;
+    });
+  }
+
+  function loadFonts() {
+    return fetchOk('fonts/fonts.json').then((r) => r.json()).then((table) => {
+      const faces = Object.values(table.faces).map((face) => {
+        const f = new FontFace(face.family, 'url(fonts/' + face.url + ')');
+        return f.load().then((loaded) => document.fonts.add(loaded));
+      });
+      return Promise.all(faces).then(() => {
+        for (const [name, font] of Object.entries(table.fonts)) GW.canvas.addFont(name, font, table.faces);
+      });
+    });
+  }
+
+  // A frame whose art cannot be decoded is left out (and named once when
+  // drawn); the game still runs.
+  function loadArt() {
+    return fetchOk('art.json').then((r) => r.json()).then((bundle) => Promise.all(
+      Object.entries(bundle).map(([file, svg]) => new Promise((resolve) => {
+        const image = new Image();
+        image.onload = () => {
+          GW.canvas.addArt(file, image);
+          resolve();
+        };
+        image.onerror = () => {
+          console.warn('gyrelle: cannot decode ' + file);
+          resolve();
+        };
+        image.src = URL.createObjectURL(new Blob([svg], { type: 'image/svg+xml' }));
+      })),
+    ));
+  }
+
+  function loadModule() {
+    return createGyrelle({
+      arguments: [DATA_DIR],
+      preRun: [(module) => GW.storage.mount(module, DATA_DIR)],
+      print: (line) => console.log(line),
+      printErr: (line) => console.warn(line),
+    });
+  }
+
+  // The canvas backs its CSS box at the screen's own pixel density.
+  function canvasSize() {
+    const ratio = Math.min(window.devicePixelRatio || 1, MAX_PIXEL_RATIO);
+    return [Math.max(1, Math.round(canvas.clientWidth * ratio)), Math.max(1, Math.round(canvas.clientHeight * ratio))];
+  }
+
+  function run(module) {
+    GW.canvas.attach(canvas, document.getElementById('layers'));
+    GW.input.attach(module, canvas);
+    GW.page.attach(module);
+    GW.audio.loadAll();
+    GW.onePlayer.listen();
+
+    const frame = (timestamp) => {
+      const [w, h] = canvasSize();
+      const going = module._gyrelle_frame(timestamp, w, h) !== 0;
+      GW.storage.check();
+      if (firstFrameMs === null && GW.canvas.framesPainted > 0) {
+        firstFrameMs = performance.now();  // since the page was asked for
+        loading.hidden = true;
+        resolveReady();
+        registerWorker();
+      }
+      if (!going && firstFrameMs === null) loading.textContent = 'Gyrelle could not start (the console says why).';
+      if (going && !GW.onePlayer.stopped) requestAnimationFrame(frame);
+    };
+    requestAnimationFrame(frame);
+
+    window.gyrelle = {
+      ready,
+      // The same JSON as the desktop's --dump lines.
+      state: () => JSON.parse(module.UTF8ToString(module._gyrelle_state())),
+      stats: () => ({
+        firstFrameMs,
+        framesPainted: GW.canvas.framesPainted,
+        storageSyncs: GW.storage.syncs,
+        storageKept: GW.storage.persistent,
+        storageBusy: GW.storage.syncing || GW.storage.again,
+        audio: GW.audio.summary(),
+        opened: GW.page.opened.slice(),
+        handedOver: GW.onePlayer.stopped,
+      }),
+    };
+  }
+
+  function registerWorker() {
+    if (!('serviceWorker' in navigator)) return;
+    navigator.serviceWorker.register('sw.js').catch((e) => console.warn('gyrelle: no offline copy: ' + e));
+  }
+
+  // The art and fonts load meanwhile; the saves are read only once no other page plays.
+  Promise.all([GW.onePlayer.acquire().then(loadModule), loadFonts(), loadArt()])
+    .then(([module]) => run(module))
+    .catch((e) => {
+      loading.textContent = 'Gyrelle could not start: ' + e;
+      console.error(e);
+    });
+})();

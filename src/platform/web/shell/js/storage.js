@@ -1,0 +1,132 @@
+// The player's files in the browser. The module's data folder is an IDBFS
+// mount: the game's storage works on it as on any folder (atomic replace,
+// backups, setting damaged files aside), and every change is copied to
+// IndexedDB right after the frame that made it, in one transaction, so a
+// closed tab loses nothing the player earned.
+'use strict';
+
+(function () {
+  const GW = (window.GyrelleWeb = window.GyrelleWeb || {});
+
+  class Store {
+    constructor() {
+      this.fs = null;
+      this.dir = null;
+      this.persistent = false;  // IndexedDB is there and was read
+      this.signature = '';
+      this.syncing = false;
+      this.again = false;
+      this.asked = false;
+      this.syncs = 0;  // completed copies to IndexedDB, for the tests
+      this.frozen = false;  // handed over to another page: never write again
+    }
+
+    // From the module's preRun: mounts `dir` and reads it back from
+    // IndexedDB before main() runs. Without IndexedDB (some private modes)
+    // the game still runs, on memory only.
+    mount(module, dir) {
+      const FS = module.FS;
+      this.fs = FS;
+      this.dir = dir;
+      try {
+        FS.mkdir(dir);
+      } catch (e) {
+        /* already there */
+      }
+      if (!window.indexedDB || !FS.filesystems.IDBFS) {
+        console.warn('gyrelle: no IndexedDB, progress will not be kept');
+        return;
+      }
+      FS.mount(FS.filesystems.IDBFS, {}, dir);
+      module.addRunDependency('gyrelle-storage');
+      FS.syncfs(true, (error) => {
+        if (error) console.warn('gyrelle: cannot read the saved progress: ' + error);
+        else this.persistent = true;
+        this.signature = this.currentSignature();
+        module.removeRunDependency('gyrelle-storage');
+      });
+    }
+
+    // Names, sizes and change times of everything in the folder: cheap
+    // enough to compare after every frame.
+    currentSignature() {
+      const FS = this.fs;
+      const parts = [];
+      const walk = (path) => {
+        let names;
+        try {
+          names = FS.readdir(path);
+        } catch (e) {
+          return;
+        }
+        for (const name of names.sort()) {
+          if (name === '.' || name === '..') continue;
+          const full = path + '/' + name;
+          const st = FS.stat(full);
+          parts.push(full + ':' + st.size + ':' + st.mtime.getTime());
+          if (FS.isDir(st.mode)) walk(full);
+        }
+      };
+      walk(this.dir);
+      return parts.join('|');
+    }
+
+    // After every frame batch: copies the folder to IndexedDB when it changed.
+    check() {
+      if (!this.persistent || this.frozen) return;
+      const now = this.currentSignature();
+      if (now === this.signature) return;
+      this.signature = now;
+      this.sync();
+    }
+
+    sync() {
+      if (this.syncing) {
+        this.again = true;  // one more copy once this one is done
+        return;
+      }
+      this.syncing = true;
+      this.fs.syncfs(false, (error) => {
+        this.syncing = false;
+        if (error) console.warn('gyrelle: cannot save the progress: ' + error);
+        else this.syncs++;
+        if (this.again) {
+          this.again = false;
+          this.sync();
+        }
+      });
+      this.askToKeep();
+    }
+
+    // Once there is something worth keeping, ask the browser not to evict it.
+    askToKeep() {
+      if (this.asked || !navigator.storage || !navigator.storage.persist) return;
+      this.asked = true;
+      navigator.storage.persisted().then((kept) => kept || navigator.storage.persist()).catch(() => {});
+    }
+
+    // The page is going away or being hidden: copy whatever is new now.
+    flush() {
+      if (this.fs) this.check();
+    }
+
+    // Copies what is new, then resolves once nothing is left to copy, and
+    // from then on writes nothing: another page takes over the saves.
+    idle() {
+      this.flush();
+      return new Promise((resolve) => {
+        const wait = () => {
+          if (this.syncing || this.again) {
+            setTimeout(wait, 20);
+            return;
+          }
+          this.frozen = true;
+          resolve();
+        };
+        wait();
+      });
+    }
+  }
+
+  GW.storage = new Store();
+})();

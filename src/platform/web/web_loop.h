@@ -1,0 +1,62 @@
+#pragma once
+// The browser's frame loop: the page calls frame() from every
+// requestAnimationFrame with the canvas size; logic runs at exactly 60 Hz
+// whatever the display's refresh, and the newest picture is painted.
+// Page events come in between frames and are queued for the next one.
+
+#include <string_view>
+
+#include "platform/host.h"
+#include "platform/sdl/frame_pacer.h"
+#include "platform/web/pointer_input.h"
+#include "platform/web/web_renderer.h"
+
+namespace platform::web {
+
+// What the loop needs from the page besides the canvas.
+class Page {
+public:
+    virtual ~Page() = default;
+    virtual void open_url(const OpenedUrl& url) = 0;
+    // The game asked to end; called once.
+    virtual void exit() = 0;
+};
+
+class WebLoop {
+public:
+    WebLoop(Host& host, CanvasApi& canvas, Page& page, const AssetManifest& manifest, int play_w, int play_h);
+
+    // `now_ms` is the refresh's timestamp. Returns false once the game has ended.
+    bool frame(double now_ms, int canvas_w, int canvas_h);
+
+    void pointer_down(long id, PointerKind kind, int button, double x, double y);
+    void pointer_move(long id, PointerKind kind, double x, double y);
+    void pointer_up(long id, PointerKind kind, double x, double y);
+    // True when the key means something to the game (the page then keeps it from the browser).
+    bool key(bool down, std::string_view key, std::string_view code, bool repeat);
+
+    // The page was hidden: the app is paused by the system. One logic frame
+    // runs at once so the game can react (pause, save) before the page freezes.
+    void hidden();
+    void shown();
+    void blurred();
+
+    [[nodiscard]] bool ended() const { return ended_; }
+    [[nodiscard]] const WebRenderer& renderer() const { return renderer_; }
+
+private:
+    void tick_once(const OutputLayout& layout);
+    void apply(const Translation& t);
+    [[nodiscard]] OutputLayout layout_for(int canvas_w, int canvas_h) const;
+
+    Host& host_;
+    Page& page_;
+    WebRenderer renderer_;
+    PointerInput input_;
+    platform::sdl::FramePacer pacer_;
+    int play_w_, play_h_;
+    OutputLayout layout_;
+    bool ended_ = false;
+};
+
+}  // namespace platform::web

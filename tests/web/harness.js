@@ -1,0 +1,176 @@
+// What the browser tests share: a static server for the built site, Debian's
+// Chromium driven by playwright-core, and helpers that read the game's state
+// through the page's debug hook and touch the play area in scene coordinates.
+
+import { createServer } from 'node:http';
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, mkdirSync, readFileSync, rmSync, statSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, extname, join, normalize, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { chromium } from 'playwright-core';
+
+const here = dirname(fileURLToPath(import.meta.url));
+export const repo = resolve(here, '../..');
+export const siteDir = resolve(process.env.GYRELLE_WEB_SITE || join(repo, 'build/web/site'));
+export const shotDir = resolve(process.env.GYRELLE_WEB_SHOTS || join(repo, 'build/web/screenshots'));
+
+export const PLAY_W = 480;
+export const PLAY_H = 800;
+
+const TYPES = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript; charset=utf-8',
+  '.json': 'application/json',
+  '.wasm': 'application/wasm',
+  '.webmanifest': 'application/manifest+json',
+  '.png': 'image/png',
+  '.svg': 'image/svg+xml',
+  '.ogg': 'audio/ogg',
+  '.woff2': 'font/woff2',
+  '.txt': 'text/plain; charset=utf-8',
+};
+
+// Serves the site on a free localhost port (a secure context, so the
+// service worker runs). `offline()` makes it refuse everything, as a lost
+// network would.
+export async function startServer(root = siteDir) {
+  let refusing = false;
+  const served = [];
+  const server = createServer((req, res) => {
+    const path = decodeURIComponent(new URL(req.url, 'http://x').pathname);
+    const file = normalize(join(root, path.endsWith('/') ? path + 'index.html' : path));
+    if (refusing || !file.startsWith(root)) {
+      req.socket.destroy();
+      return;
+    }
+    try {
+      const body = readFileSync(file);
+      served.push(path);
+      res.writeHead(200, { 'Content-Type': TYPES[extname(file)] || 'application/octet-stream', 'Cache-Control': 'no-cache' });
+      res.end(body);
+    } catch {
+      res.writeHead(404);
+      res.end();
+    }
+  });
+  await new Promise((ok) => server.listen(0, '127.0.0.1', ok));
+  return {
+    url: `http://localhost:${server.address().port}/`,
+    served,
+    offline: () => { refusing = true; },
+    online: () => { refusing = false; },
+    close: () => new Promise((ok) => { server.closeAllConnections?.(); server.close(ok); }),
+  };
+}
+
+export function chromiumPath() {
+  for (const name of ['chromium', 'chromium-browser']) {
+    try {
+      return execFileSync('sh', ['-c', `command -v ${name}`], { encoding: 'utf8' }).trim();
+    } catch {
+      /* try the next name */
+    }
+  }
+  throw new Error('chromium is not installed (scripts/web-deps.sh test installs it)');
+}
+
+// A fresh profile each time; the same profile across a reload keeps the saves.
+export async function launch({ width = 405, height = 720, scale = 2 } = {}) {
+  const profile = mkdtempSync(join(tmpdir(), 'gyrelle-chromium-'));
+  const args = [
+    '--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+    '--disable-component-update', '--disable-sync', '--autoplay-policy=no-user-gesture-required',
+  ];
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: chromiumPath(),
+    headless: true,
+    args,
+    viewport: { width, height },
+    deviceScaleFactor: scale,
+    hasTouch: true,
+    isMobile: false,
+  });
+  const page = context.pages()[0] || (await context.newPage());
+  const problems = [];
+  page.on('pageerror', (e) => problems.push(String(e)));
+  page.on('console', (m) => { if (m.type() === 'error') problems.push(m.text()); });
+  return {
+    context,
+    page,
+    problems,
+    close: async () => {
+      await context.close();
+      rmSync(profile, { recursive: true, force: true });
+    },
+  };
+}
+
+export async function state(page) {
+  return page.evaluate(() => window.gyrelle.state());
+}
+
+// Polls the game's state until `test` holds; returns that state.
+export async function waitForState(page, test, what, timeout = 15000) {
+  const until = Date.now() + timeout;
+  let last;
+  while (Date.now() < until) {
+    last = await state(page);
+    if (test(last)) return last;
+    await page.waitForTimeout(50);
+  }
+  throw new Error(`timed out waiting for ${what}; last scene ${last?.scene}, frame ${last?.frame}`);
+}
+
+export async function openGame(page, url) {
+  await page.goto(url);
+  await page.waitForFunction(() => window.gyrelle !== undefined, null, { timeout: 15000 });
+  await page.evaluate(() => window.gyrelle.ready);
+}
+
+// Where a scene point lies on the page: the play area is letterboxed into
+// the canvas, which fills the viewport. Worked out here on its own, not by
+// the game's mapping, so the test checks that mapping too.
+export async function pagePoint(page, x, y) {
+  const box = await page.evaluate(() => {
+    const r = document.getElementById('game').getBoundingClientRect();
+    return { left: r.left, top: r.top, width: r.width, height: r.height };
+  });
+  const scale = Math.min(box.width / PLAY_W, box.height / PLAY_H);
+  const left = box.left + (box.width - PLAY_W * scale) / 2;
+  const top = box.top + (box.height - PLAY_H * scale) / 2;
+  return { x: left + x * scale, y: top + y * scale };
+}
+
+export async function pressAt(page, x, y) {
+  const p = await pagePoint(page, x, y);
+  await page.mouse.move(p.x, p.y);
+  await page.mouse.down();
+}
+
+export async function release(page) {
+  await page.mouse.up();
+}
+
+export async function tapAt(page, x, y) {
+  await pressAt(page, x, y);
+  await page.waitForTimeout(60);
+  await release(page);
+}
+
+export function entities(s, kind) {
+  return s.entities.filter((e) => e.kind === kind && !e.deactivated);
+}
+
+export async function screenshot(page, name) {
+  mkdirSync(shotDir, { recursive: true });
+  const file = join(shotDir, name + '.png');
+  await page.screenshot({ path: file });
+  return file;
+}
+
+export function siteBytes(root = siteDir) {
+  const files = execFileSync('find', [root, '-type', 'f'], { encoding: 'utf8' }).trim().split('\n');
+  return files.reduce((sum, f) => sum + statSync(f).size, 0);
+}
