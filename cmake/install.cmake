@@ -1,0 +1,16 @@
+# `cmake --install` (and `make install PREFIX=...`): the game, its assets, and
+# what desktops need to list it: a desktop entry, AppStream metainfo, icons.
+include(GNUInstallDirs)
+
+install(TARGETS gyrelle RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+# Fixed at share/gyrelle/assets beside bin/: that is where the binary looks
+# for them, relative to itself, so the install can be moved as a whole.
+install(DIRECTORY assets/ DESTINATION share/gyrelle/assets
+  PATTERN README.md EXCLUDE)
+
+set(GYRELLE_APP_ID game.gyrelle.Gyrelle)
+install(FILES packaging/${GYRELLE_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES packaging/${GYRELLE_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(DIRECTORY packaging/icons/hicolor DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
+install(FILES packaging/icons/${GYRELLE_APP_ID}.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)

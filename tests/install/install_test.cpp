@@ -1,0 +1,217 @@
+// The release as a player gets it: `cmake --install` into a fresh prefix, then
+// the installed game run from elsewhere, headless, and the desktop files
+// checked with the validators desktops themselves use.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kAppId = "game.gyrelle.Gyrelle";
+
+std::string quoted(const fs::path& p) { return "'" + p.string() + "'"; }
+
+// Runs `command` through the shell; the exit code, or -1 when it did not exit.
+int shell(const std::string& command) {
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool have_tool(const std::string& name) { return shell("command -v " + name + " > /dev/null 2>&1") == 0; }
+
+std::string read_text(const fs::path& file) {
+    std::ifstream in(file);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+nlohmann::json last_dump(const fs::path& file) {
+    std::ifstream in(file);
+    std::string line, last;
+    while (std::getline(in, line))
+        if (!line.empty()) last = line;
+    return last.empty() ? nlohmann::json() : nlohmann::json::parse(last);
+}
+
+fs::path fresh_dir(const std::string& stem) {
+    std::string pattern = (fs::temp_directory_path() / (stem + "-XXXXXX")).string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary folder");
+    return pattern;
+}
+
+// One install per process, shared by the tests that only read it.
+class InstallTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        prefix_ = new fs::path(fresh_dir("gyrelle-install"));
+        install_rc_ = shell(quoted(GYRELLE_CMAKE_COMMAND) + " --install " + quoted(GYRELLE_BUILD_DIR) +
+                            " --prefix " + quoted(*prefix_) + " > " + quoted(*prefix_ / "install.log") + " 2>&1");
+    }
+    static void TearDownTestSuite() {
+        std::error_code ec;
+        fs::remove_all(*prefix_, ec);
+        delete prefix_;
+        prefix_ = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_EQ(install_rc_, 0) << read_text(*prefix_ / "install.log");
+        work_ = fresh_dir("gyrelle-elsewhere");
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(work_, ec);
+    }
+
+    static const fs::path& prefix() { return *prefix_; }
+    // The installed binary run with `args` from the folder `work_`, with
+    // `env` settings in front; its stderr lands in work_/stderr.txt.
+    int run_installed(const fs::path& binary, const std::string& args, const std::string& env = "") const {
+        return shell("cd " + quoted(work_) + " && env " + env + " " + quoted(binary) + " " + args +
+                     " > stdout.txt 2> stderr.txt");
+    }
+
+    fs::path work_;
+
+private:
+    static inline fs::path* prefix_ = nullptr;
+    static inline int install_rc_ = -1;
+};
+
+TEST_F(InstallTest, PutsEveryPieceWhereDesktopsAndTheGameLook) {
+    const std::vector<std::string> pieces = {
+        "bin/gyrelle",
+        "share/gyrelle/assets/sprites.json",
+        "share/gyrelle/assets/sounds.json",
+        "share/gyrelle/assets/fonts.json",
+        "share/gyrelle/assets/config.json",
+        "share/gyrelle/assets/sprites/spr_logo.svg",
+        "share/gyrelle/assets/sounds/snd_click.wav",
+        "share/gyrelle/assets/fonts/Comfortaa-Bold.ttf",
+        "share/applications/" + kAppId + ".desktop",
+        "share/metainfo/" + kAppId + ".metainfo.xml",
+        "share/icons/hicolor/scalable/apps/" + kAppId + ".svg",
+    };
+    for (const auto& piece : pieces) EXPECT_TRUE(fs::is_regular_file(prefix() / piece)) << piece;
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256, 512}) {
+        const std::string dir = std::to_string(size) + "x" + std::to_string(size);
+        EXPECT_TRUE(fs::is_regular_file(prefix() / "share/icons/hicolor" / dir / "apps" / (kAppId + ".png"))) << dir;
+    }
+    const auto perms = fs::status(prefix() / "bin/gyrelle").permissions();
+    EXPECT_NE(perms & fs::perms::others_exec, fs::perms::none);
+}
+
+TEST_F(InstallTest, StartsFromAnotherDirectoryAndReachesTheMenu) {
+    const int rc = run_installed(prefix() / "bin/gyrelle",
+                                 "--headless --frames 300 --dump out.jsonl --screenshot shot.png --data-dir data");
+    ASSERT_EQ(rc, 0) << read_text(work_ / "stderr.txt");
+    const auto dump = last_dump(work_ / "out.jsonl");
+    ASSERT_TRUE(dump.is_object());
+    EXPECT_EQ(dump.at("frame"), 300);
+    EXPECT_EQ(dump.at("scene"), "ro_menu");
+    EXPECT_GT(fs::file_size(work_ / "shot.png"), 1000u);
+}
+
+// A copy of the install in another place still finds its own assets, not
+// the source tree's: breaking the copy's manifest must stop it.
+TEST_F(InstallTest, AMovedInstallReadsItsOwnAssets) {
+    const fs::path moved = work_ / "moved";
+    fs::copy(prefix(), moved, fs::copy_options::recursive);
+    ASSERT_EQ(run_installed(moved / "bin/gyrelle", "--headless --frames 5 --data-dir data"), 0)
+        << read_text(work_ / "stderr.txt");
+
+    std::ofstream(moved / "share/gyrelle/assets/sprites.json") << "{ not json";
+    EXPECT_EQ(run_installed(moved / "bin/gyrelle", "--headless --frames 5 --data-dir data"), 1);
+    EXPECT_NE(read_text(work_ / "stderr.txt").find((moved / "share/gyrelle/assets").string()), std::string::npos)
+        << read_text(work_ / "stderr.txt");
+}
+
+// Starting a game (Enter in the menu) saves progress: it must land in the
+// per-user data folder, wherever the game was started from.
+TEST_F(InstallTest, KeepsProgressInThePerUserDataFolder) {
+    std::ofstream(work_ / "play.txt") << "200 key enter down\n201 key enter up\n";
+    struct Case {
+        std::string env;
+        fs::path expected;
+    };
+    const std::vector<Case> cases = {
+        {"XDG_DATA_HOME=" + quoted(work_ / "xdg") + " HOME=" + quoted(work_ / "home"), work_ / "xdg/gyrelle"},
+        {"-u XDG_DATA_HOME HOME=" + quoted(work_ / "home"), work_ / "home/.local/share/gyrelle"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.env);
+        ASSERT_EQ(run_installed(prefix() / "bin/gyrelle", "--headless --frames 240 --input play.txt", c.env), 0)
+            << read_text(work_ / "stderr.txt");
+        EXPECT_TRUE(fs::is_regular_file(c.expected / "gyrelle.json"));
+    }
+    EXPECT_FALSE(fs::exists(work_ / "gyrelle.json"));
+}
+
+TEST_F(InstallTest, HelpNamesTheDataFolder) {
+    ASSERT_EQ(run_installed(prefix() / "bin/gyrelle", "--help"), 0);
+    const std::string help = read_text(work_ / "stdout.txt");
+    EXPECT_NE(help.find("$XDG_DATA_HOME/gyrelle"), std::string::npos) << help;
+    EXPECT_NE(help.find("~/.local/share/gyrelle"), std::string::npos) << help;
+}
+
+// The whole installed tree as a software centre reads it: the metainfo, the
+// desktop entry it launches and the icons that entry names.
+TEST_F(InstallTest, TheInstalledTreeValidates) {
+    if (!have_tool("appstreamcli")) GTEST_SKIP() << "appstreamcli is not installed";
+    EXPECT_EQ(shell("appstreamcli validate-tree --no-net " + quoted(prefix()) + " > " + quoted(work_ / "log.txt") +
+                    " 2>&1"),
+              0)
+        << read_text(work_ / "log.txt");
+}
+
+// The desktop entry, the metainfo and the icon must name one another alike,
+// and the metainfo's newest release must be the version being built.
+TEST(Packaging, TheDesktopFilesAgreeWithOneAnotherAndTheVersion) {
+    const fs::path dir = fs::path(GYRELLE_SOURCE_DIR) / "packaging";
+    const std::string desktop = read_text(dir / (kAppId + ".desktop"));
+    const std::string metainfo = read_text(dir / (kAppId + ".metainfo.xml"));
+    EXPECT_NE(desktop.find("\nIcon=" + kAppId + "\n"), std::string::npos);
+    EXPECT_NE(desktop.find("\nExec=gyrelle"), std::string::npos);
+    EXPECT_NE(metainfo.find("<id>" + kAppId + "</id>"), std::string::npos);
+    EXPECT_NE(metainfo.find("<launchable type=\"desktop-id\">" + kAppId + ".desktop</launchable>"), std::string::npos);
+    EXPECT_TRUE(fs::is_regular_file(dir / "icons" / (kAppId + ".svg")));
+
+    std::smatch newest;
+    ASSERT_TRUE(std::regex_search(metainfo, newest, std::regex("<release version=\"([^\"]+)\"")));
+    EXPECT_EQ(newest[1].str(), GYRELLE_PROJECT_VERSION);
+}
+
+struct Validator {
+    std::string tool;
+    std::string args;
+    std::string file;
+};
+void PrintTo(const Validator& v, std::ostream* os) { *os << v.tool; }
+
+class Validation : public testing::TestWithParam<Validator> {};
+
+TEST_P(Validation, PassesTheDesktopsOwnValidator) {
+    const Validator& v = GetParam();
+    if (!have_tool(v.tool)) GTEST_SKIP() << v.tool << " is not installed";
+    const fs::path file = fs::path(GYRELLE_SOURCE_DIR) / "packaging" / v.file;
+    const fs::path log = fs::temp_directory_path() / ("gyrelle-" + v.file + ".log");
+    const int rc = shell(v.tool + " " + v.args + " " + quoted(file) + " > " + quoted(log) + " 2>&1");
+    EXPECT_EQ(rc, 0) << read_text(log);
+    fs::remove(log);
+}
+
+INSTANTIATE_TEST_SUITE_P(Packaging, Validation,
+                         testing::Values(Validator{"appstreamcli", "validate --no-net", kAppId + ".metainfo.xml"},
+                                         Validator{"desktop-file-validate", "", kAppId + ".desktop"}),
+                         [](const auto& info) { return info.index == 0 ? "Metainfo" : "DesktopEntry"; });
+
+}  // namespace
