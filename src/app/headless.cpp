@@ -4,12 +4,10 @@
 #include <fstream>
 
 namespace app {
-namespace {
 
-}  // namespace
-
-int run_headless(platform::World& world, const Options& options, const InputScript& script,
-                 const GlobalDump& global, const RendererFactory& make_renderer) {
+int run_headless(FrameDriver& driver, const Options& options, const GlobalDump& global,
+                 const RendererFactory& make_renderer) {
+    platform::World& world = driver.world();
     const long last = options.frames.value_or(kDefaultHeadlessFrames);
 
     std::ofstream dump;
@@ -39,10 +37,8 @@ int run_headless(platform::World& world, const Options& options, const InputScri
         if (renderer && f <= shot_frame) renderer->submit(w.draw_list());
     };
 
-    for (long f = 1; f <= last; ++f) {
-        if (const auto* events = script.at(f))
-            for (const auto& e : *events) world.input().queue(e);
-        world.tick();
+    while (world.frame() < last) {
+        driver.tick();
         if (world.exit_requested()) break;
     }
     world.after_draw_end = nullptr;

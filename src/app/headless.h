@@ -2,7 +2,7 @@
 // Runs the game without a window or audio device, as fast as it can, with
 // scripted input, state dumps and screenshots.
 
-#include "app/input_script.h"
+#include "app/frame_driver.h"
 #include "app/options.h"
 #include "app/state_dump.h"
 #include "platform/world.h"
@@ -27,8 +27,9 @@ using RendererFactory = std::function<std::unique_ptr<OffscreenRenderer>(int wid
 
 inline constexpr long kDefaultHeadlessFrames = 600;
 
-// Returns the process exit code.
-int run_headless(platform::World& world, const Options& options, const InputScript& script,
-                 const GlobalDump& global, const RendererFactory& make_renderer);
+// Runs `options.frames` frames (or the default) through `driver`, which
+// brings the scripted or autoplayed input. Returns the process exit code.
+int run_headless(FrameDriver& driver, const Options& options, const GlobalDump& global,
+                 const RendererFactory& make_renderer);
 
 }  // namespace app

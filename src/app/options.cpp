@@ -36,7 +36,9 @@ bool parse_frame_list(const std::string& s, DumpFrames& out) {
     return true;
 }
 
-bool parse_size(const std::string& s, std::pair<int, int>& out) {
+}  // namespace
+
+bool parse_display_size(const std::string& s, std::pair<int, int>& out) {
     const std::size_t x = s.find('x');
     if (x == std::string::npos) return false;
     int w = 0, h = 0;
@@ -45,8 +47,6 @@ bool parse_size(const std::string& s, std::pair<int, int>& out) {
     out = {w, h};
     return true;
 }
-
-}  // namespace
 
 bool DumpFrames::wants(long frame, bool last) const {
     return every || (end && last) || std::find(frames.begin(), frames.end(), frame) != frames.end();
@@ -74,9 +74,21 @@ Headless runs (no window, no audio device, as fast as possible):
   --screenshot FILE       write a PNG of a frame as the player sees it
   --screenshot-at N       the frame to capture (default: the last)
 
+Recording and playing back:
+  --record FILE           write the run (seed, clock, platform, the saves it
+                            started from, every input event) as a replay;
+                            the file is also a valid --input script
+  --replay FILE           play a recorded run back, in a fresh data folder
+                            (or an empty --data-dir); with --headless it runs
+                            to the recorded end unless --frames says otherwise
+  --autoplay              let the built-in player play (it acts only by input)
+  --autoplay-plan LIST    what it sets out to do, e.g. bonus,buy,bird,continue,pause
+                            (see README); implies --autoplay
+
 Both:
   --seed N                fix the random generator's seed
-  --data-dir DIR          where saves and settings live
+  --data-dir DIR          the per-user data folder: progress, settings, the daily-bonus
+                            date and the local game services' files live there
                             (default: $XDG_DATA_HOME/gyrelle or ~/.local/share/gyrelle)
   --now YYYY-MM-DDTHH:MM:SS   fix the start of the clock (it then advances with the frames)
   --os desktop|android    the platform to behave as
@@ -166,16 +178,31 @@ ParseResult parse_options(const std::vector<std::string>& args) {
             if (!value(v)) return r;
             if (v != "desktop" && v != "android") return bad(v, "'desktop' or 'android'");
             o.android = v == "android";
+            o.os_given = true;
         } else if (a == "--display") {
             std::pair<int, int> size;
             if (!value(v)) return r;
-            if (!parse_size(v, size)) return bad(v, "a size as WxH, e.g. 540x960");
+            if (!parse_display_size(v, size)) return bad(v, "a size as WxH, e.g. 540x960");
             o.display = size;
         } else if (a == "--scale") {
             double k = 0;
             if (!value(v)) return r;
             if (!parse_number(v, k) || !(k > 0.1 && k <= 8)) return bad(v, "a scale between 0.1 and 8");
             o.scale = k;
+        } else if (a == "--record") {
+            if (!value(v)) return r;
+            if (v.empty()) return bad(v, "a file");
+            o.record = v;
+        } else if (a == "--replay") {
+            if (!value(v)) return r;
+            if (v.empty()) return bad(v, "a file");
+            o.replay = v;
+        } else if (a == "--autoplay") {
+            o.autoplay = true;
+        } else if (a == "--autoplay-plan") {
+            if (!value(v)) return r;
+            o.autoplay = true;
+            o.autoplay_plan = v;
         } else {
             r.error = "unknown option '" + a + "' (see --help)";
             return r;
@@ -187,6 +214,25 @@ ParseResult parse_options(const std::vector<std::string>& args) {
                 r.error = "--input, --dump and --screenshot need --headless";
                 return r;
             }
+    }
+    if (!o.replay.empty()) {
+        // The recording fixes everything the run started from.
+        const char* clash = !o.input.empty() ? "--input"
+                            : o.autoplay      ? "--autoplay"
+                            : !o.record.empty() ? "--record"
+                            : o.seed          ? "--seed"
+                            : o.now           ? "--now"
+                            : o.os_given      ? "--os"
+                            : o.display       ? "--display"
+                                              : nullptr;
+        if (clash) {
+            r.error = std::string("--replay cannot be combined with ") + clash + ": the replay brings its own";
+            return r;
+        }
+    }
+    if (o.autoplay && !o.input.empty()) {
+        r.error = "--autoplay and --input both want to give the input; choose one";
+        return r;
     }
     if (!o.dump.empty() && o.dump_at.frames.empty() && !o.dump_at.every && !o.dump_at.end) o.dump_at.end = true;
     return r;

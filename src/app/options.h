@@ -35,6 +35,11 @@ struct Options {
     double scale = 0;
     bool mute = false;
     std::filesystem::path assets;
+    std::filesystem::path record;  // write the run as a replay
+    std::filesystem::path replay;  // play a recorded run back
+    bool autoplay = false;
+    std::string autoplay_plan;  // what the autoplayer sets out to do; empty: a bit of everything, forever
+    bool os_given = false;  // a replay brings its own platform, seed, clock and display
 };
 
 struct ParseResult {
@@ -46,5 +51,7 @@ ParseResult parse_options(const std::vector<std::string>& args);
 std::string usage_text();
 // The per-user folder for saves: $XDG_DATA_HOME/gyrelle, else ~/.local/share/gyrelle.
 std::filesystem::path default_data_dir();
+// "WxH" with both between 1 and 16384.
+bool parse_display_size(const std::string& text, std::pair<int, int>& out);
 
 }  // namespace app

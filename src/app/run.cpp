@@ -3,6 +3,8 @@
 #include "app/headless.h"
 #include "app/input_script.h"
 #include "app/options.h"
+#include "app/phone_services.h"
+#include "app/run_session.h"
 #include "core/global_state.h"
 #include "core/release_config.h"
 #include "screens/scenes.h"
@@ -73,29 +75,27 @@ int run(const std::string& argv0, const std::vector<std::string>& args) {
 
     gyrelle::release_config() = gyrelle::load_release_config(manifest.dir() / "config.json");
 
-    InputScript script;
-    if (!o.input.empty()) {
-        ScriptResult loaded = load_input_script(o.input);
-        if (!loaded.error.empty()) {
-            std::fprintf(stderr, "gyrelle: %s\n", loaded.error.c_str());
-            return 2;
-        }
-        script = std::move(loaded.script);
-    }
+    // A replay or a recording settles the seed, clock, platform and saves here.
+    RunSession session;
+    if (const int code = session.prepare(o); code != 0) return code;
+    const Options& run = session.options();
 
     platform::WorldConfig config;
     config.assets = &manifest;
     config.scenes = gyrelle::game_scenes();
-    config.os = o.android ? platform::Os::android : platform::Os::desktop;
-    if (o.display) {
-        config.display_w = o.display->first;
-        config.display_h = o.display->second;
+    config.os = run.android ? platform::Os::android : platform::Os::desktop;
+    if (run.display) {
+        config.display_w = run.display->first;
+        config.display_h = run.display->second;
     }
-    config.data_dir = o.data_dir.empty() ? default_data_dir() : o.data_dir;
-    config.seed = o.seed;
-    config.now = o.now;
+    config.data_dir = run.data_dir;
+    config.seed = run.seed;
+    config.now = run.now;
     config.log = log_line;
     platform::World world(std::move(config));
+    PhoneServices phone(world);  // the local game services and the stand-in banner
+    FrameDriver driver(world);
+    if (const int code = session.attach(driver); code != 0) return code;
 
     if (o.headless) {
         RendererFactory factory = [&](int w, int h) -> std::unique_ptr<OffscreenRenderer> {
@@ -103,7 +103,8 @@ int run(const std::string& argv0, const std::vector<std::string>& args) {
             if (!r->ok()) return nullptr;
             return r;
         };
-        return run_headless(world, o, script, [] { return gyrelle::dump_global(gyrelle::global()); }, factory);
+        const int code = run_headless(driver, run, [] { return gyrelle::dump_global(gyrelle::global()); }, factory);
+        return session.finish(world.frame(), code);
     }
 
     platform::sdl::WindowOptions window;
@@ -112,7 +113,8 @@ int run(const std::string& argv0, const std::vector<std::string>& args) {
     window.mute = o.mute;
     window.play_w = world.display_width();
     window.play_h = world.display_height();
-    return platform::sdl::run_window(world, manifest, window, log_line);
+    DrivenHost host(driver);
+    return session.finish(world.frame(), platform::sdl::run_window(host, manifest, window, log_line));
 }
 
 }  // namespace app

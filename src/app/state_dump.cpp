@@ -1,30 +1,14 @@
 #include "app/state_dump.h"
 
+#include "app/services_dump.h"
+#include "app/state_hash.h"
+
 namespace app {
 namespace {
 
 using nlohmann::json;
 
 json rect(const platform::RectI& r) { return {{"x", r.x}, {"y", r.y}, {"w", r.w}, {"h", r.h}}; }
-
-json services_state(platform::World& world) {
-    json out = {{"signed_in", world.services().signed_in()}, {"available", world.services().available()}};
-    if (auto* rec = dynamic_cast<platform::RecordingGameServices*>(&world.services())) out["calls"] = rec->calls();
-    return out;
-}
-
-json ads_state(platform::World& world) {
-    json out = json::object();
-    if (auto* rec = dynamic_cast<platform::RecordingAds*>(&world.ads())) {
-        out["started"] = rec->started();
-        out["publisher"] = rec->publisher();
-        json banners = json::array();
-        for (const auto& b : rec->banners())
-            banners.push_back({{"unit", b.unit}, {"size_type", b.size_type}, {"x", b.x}, {"y", b.y}});
-        out["banners"] = banners;
-    }
-    return out;
-}
 
 }  // namespace
 
@@ -64,21 +48,26 @@ json dump_state(platform::World& world, const GlobalDump& global) {
     json urls = json::array();
     for (const auto& u : world.opened_urls()) urls.push_back({{"url", u.url}, {"target", u.target}});
 
-    return {{"frame", world.frame()},
-            {"scene", world.scene_def().name},
-            {"global", global ? global() : json::object()},
-            {"entities", entities},
-            {"view", rect(list.view)},
-            {"port", rect(list.port)},
-            {"surface", {{"w", list.surface_w}, {"h", list.surface_h}}},
-            {"draw_enabled", world.draw_enabled()},
-            {"audio",
-             {{"playing", audio.playing()}, {"paused", audio.paused()}, {"gains", audio.gains()}, {"started", started}}},
-            {"services", services_state(world)},
-            {"ads", ads_state(world)},
-            {"notifications", notifications},
-            {"urls", urls},
-            {"exit", world.exit_requested()}};
+    json out = {{"frame", world.frame()},
+                {"scene", world.scene_def().name},
+                {"global", global ? global() : json::object()},
+                {"entities", entities},
+                {"view", rect(list.view)},
+                {"port", rect(list.port)},
+                {"surface", {{"w", list.surface_w}, {"h", list.surface_h}}},
+                {"draw_enabled", world.draw_enabled()},
+                {"audio",
+                 {{"playing", audio.playing()},
+                  {"paused", audio.paused()},
+                  {"gains", audio.gains()},
+                  {"started", started}}},
+                {"services", dump_services(world)},
+                {"ads", dump_ads(world)},
+                {"notifications", notifications},
+                {"urls", urls},
+                {"exit", world.exit_requested()}};
+    out["hash"] = state_hash(out);
+    return out;
 }
 
 }  // namespace app

@@ -90,19 +90,33 @@ bool polygon_contains(const std::vector<Vec2>& poly, Vec2 pt) {
 
 }  // namespace
 
-Vec2 place_point(const SpriteInfo& s, const Placement& p, Vec2 local) {
-    const double lx = (local.x - s.origin.x) * p.xscale;
-    const double ly = (local.y - s.origin.y) * p.yscale;
-    const double c = exact::cos_deg(p.angle), sn = exact::sin_deg(p.angle);
-    // Counterclockwise on a screen whose y grows downward.
-    return {p.x + lx * c + ly * sn, p.y - lx * sn + ly * c};
-}
+namespace {
+
+// A placement with its rotation worked out once, for all the points placed with it.
+struct Placer {
+    const SpriteInfo& s;
+    const Placement& p;
+    double c = exact::cos_deg(p.angle), sn = exact::sin_deg(p.angle);
+
+    Vec2 operator()(Vec2 local) const {
+        const double lx = (local.x - s.origin.x) * p.xscale;
+        const double ly = (local.y - s.origin.y) * p.yscale;
+        // Counterclockwise on a screen whose y grows downward.
+        return {p.x + lx * c + ly * sn, p.y - lx * sn + ly * c};
+    }
+};
+
+}  // namespace
+
+Vec2 place_point(const SpriteInfo& s, const Placement& p, Vec2 local) { return Placer{s, p}(local); }
 
 std::vector<WorldShape> place_shapes(const SpriteInfo& s, const Placement& p) {
     std::vector<WorldShape> out;
+    const Placer place{s, p};
     auto place_polygon = [&](const std::vector<Vec2>& local) {
         WorldShape w;
-        for (const Vec2& v : local) w.points.push_back(place_point(s, p, v));
+        w.points.reserve(local.size());
+        for (const Vec2& v : local) w.points.push_back(place(v));
         out.push_back(std::move(w));
     };
     if (s.shapes.empty()) {
@@ -115,7 +129,7 @@ std::vector<WorldShape> place_shapes(const SpriteInfo& s, const Placement& p) {
         } else if (std::fabs(std::fabs(p.xscale) - std::fabs(p.yscale)) < 1e-9) {
             WorldShape w;
             w.circle = true;
-            w.center = place_point(s, p, shape.center);
+            w.center = place(shape.center);
             w.radius = shape.radius * std::fabs(p.xscale);
             out.push_back(w);
         } else {
@@ -135,12 +149,14 @@ std::vector<WorldShape> place_shapes(const SpriteInfo& s, const Placement& p) {
 Box placed_bounds(const SpriteInfo& s, const Placement& p) {
     Box b{std::numeric_limits<double>::max(), std::numeric_limits<double>::max(),
           std::numeric_limits<double>::lowest(), std::numeric_limits<double>::lowest()};
-    for (const Vec2& v : rect_points(s)) {
-        const Vec2 w = place_point(s, p, v);
-        b.left = std::min(b.left, w.x);
-        b.top = std::min(b.top, w.y);
-        b.right = std::max(b.right, w.x);
-        b.bottom = std::max(b.bottom, w.y);
+    const Placer place{s, p};
+    const double w = s.width, h = s.height;
+    for (const Vec2 corner : {Vec2{0, 0}, Vec2{w, 0}, Vec2{w, h}, Vec2{0, h}}) {
+        const Vec2 at = place(corner);
+        b.left = std::min(b.left, at.x);
+        b.top = std::min(b.top, at.y);
+        b.right = std::max(b.right, at.x);
+        b.bottom = std::max(b.bottom, at.y);
     }
     return b;
 }

@@ -1,6 +1,9 @@
 #include "platform/exact_math.h"
 
+#include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace platform::exact {
 namespace {
@@ -33,8 +36,10 @@ double cos_poly(double x) {
 // handled by symmetry, as adding 360 to a small negative angle would round).
 double reduce(double degrees) { return std::fmod(std::fabs(degrees), 360.0); }
 
-// sin and cos of a reduced angle, through its octant.
-void sincos_reduced(double d, double& s, double& c) {
+// sin (or, with `want_cos`, cos) of a reduced angle, through its octant.
+// Only the one series the answer needs is summed: they are most of the
+// cost of every position, rotation and collision shape.
+double sincos_reduced(double d, bool want_cos) {
     const int quadrant = static_cast<int>(d / 90.0);  // 0..3 (4 only at rounding edge)
     double r = d - 90.0 * quadrant;                    // [0, 90)
     bool swap = false;
@@ -43,17 +48,16 @@ void sincos_reduced(double d, double& s, double& c) {
         swap = true;
     }
     const double x = r * kRadPerDeg;
-    double sr = sin_poly(x), cr = cos_poly(x);
-    if (swap) {
-        const double t = sr;
-        sr = cr;
-        cr = t;
-    }
+    // In quadrants 1 and 3 sin is ±cos of the remainder and cos is ±sin;
+    // past 45 degrees the octant swaps them once more.
+    const bool odd_quadrant = (quadrant & 1) != 0;
+    const bool use_sin_series = (want_cos == odd_quadrant) != swap;
+    const double v = use_sin_series ? sin_poly(x) : cos_poly(x);
     switch (quadrant & 3) {
-        case 0: s = sr; c = cr; break;
-        case 1: s = cr; c = -sr; break;
-        case 2: s = -sr; c = -cr; break;
-        default: s = -cr; c = sr; break;
+        case 0: return v;
+        case 1: return want_cos ? -v : v;
+        case 2: return -v;
+        default: return want_cos ? v : -v;
     }
 }
 
@@ -69,20 +73,38 @@ double atan_small(double t) {
     return 4.0 * sum;
 }
 
+// The last angles asked for, with both their sine and cosine: a frame asks
+// for the same few angles again and again (a spike's direction, a sprite's
+// rotation for its shape and its bounds), and a lookup costs far less than
+// a series. A pure function's memo changes no result.
+struct Memo {
+    std::uint64_t bits = ~std::uint64_t{0};  // no angle has these bits: they are a NaN
+    double sin = 0, cos = 0;
+};
+
+const Memo& sincos_deg(double degrees) {
+    thread_local std::array<Memo, 256> memo;
+    std::uint64_t bits;
+    std::memcpy(&bits, &degrees, sizeof bits);
+    Memo& m = memo[static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ULL) >> 56)];
+    if (m.bits != bits) {
+        const double d = reduce(degrees);
+        const double s = sincos_reduced(d, false);
+        m = {bits, degrees < 0 ? -s : s, sincos_reduced(d, true)};
+    }
+    return m;
+}
+
 }  // namespace
 
 double sin_deg(double degrees) {
     if (!std::isfinite(degrees)) return std::nan("");
-    double s, c;
-    sincos_reduced(reduce(degrees), s, c);
-    return degrees < 0 ? -s : s;
+    return sincos_deg(degrees).sin;
 }
 
 double cos_deg(double degrees) {
     if (!std::isfinite(degrees)) return std::nan("");
-    double s, c;
-    sincos_reduced(reduce(degrees), s, c);
-    return c;
+    return sincos_deg(degrees).cos;
 }
 
 double atan2_deg(double y, double x) {

@@ -177,19 +177,31 @@ std::optional<std::string> Storage::read_text(const std::string& name, std::size
     return read_file(name, max_bytes).text;
 }
 
-bool Storage::ensure_dir() {
+bool Storage::ensure_dir(std::string& failed) {
     std::error_code ec;
     if (fs::is_directory(dir_, ec)) return true;
     fs::create_directories(dir_, ec);
     if (fs::is_directory(dir_)) return true;
-    log_("could not create the data folder " + dir_.string() + ": " +
-         (ec ? ec.message() : std::string("a file is in the way")));
+    failed = "could not create the data folder " + dir_.string() + ": " +
+             (ec ? ec.message() : std::string("a file is in the way"));
     return false;
+}
+
+// A full disk or a read-only folder fails every save the same way: the
+// first failure of a file is logged, the repeats are not, until a save of
+// that file works again.
+void Storage::note_save(const std::string& name, const std::string& failed) {
+    if (failed.empty()) {
+        failing_saves_.erase(name);
+        return;
+    }
+    if (!failing_saves_.insert(name).second) return;
+    log_(failed + " (not repeated while saving " + name + " keeps failing)");
 }
 
 // Writes `name.tmp`, makes it durable, then renames it over `name`: at every
 // instant the folder holds either the old file or the complete new one.
-bool Storage::replace_file(const std::string& name, const std::string& text) {
+bool Storage::replace_file(const std::string& name, const std::string& text, std::string& error) {
     const fs::path target = path_of(name);
     const fs::path tmp = path_of(name + ".tmp");
     std::string failed;
@@ -207,7 +219,7 @@ bool Storage::replace_file(const std::string& name, const std::string& text) {
     }
     if (!failed.empty()) {
         ::unlink(tmp.c_str());
-        log_("could not save " + target.string() + ": " + failed);
+        error = "could not save " + target.string() + ": " + failed;
         return false;
     }
     sync_dir(dir_);
@@ -263,10 +275,10 @@ std::optional<std::string> Storage::load_checked(const std::string& name, std::s
     } else if (!kept) {
         // Restoring would overwrite the only copy of the damaged file.
         line += "; using the backup " + bak.string() + " without restoring it";
-    } else if (replace_file(name, *backup.text)) {
+    } else if (std::string restore_error; replace_file(name, *backup.text, restore_error)) {
         line += "; restored the backup " + bak.string();
     } else {
-        line += "; using the backup " + bak.string() + " (could not restore it)";
+        line += "; using the backup " + bak.string() + " (could not restore it: " + restore_error + ")";
     }
     log_(line);
     return backup_good ? backup.text : std::nullopt;
@@ -274,15 +286,19 @@ std::optional<std::string> Storage::load_checked(const std::string& name, std::s
 
 bool Storage::write_text(const std::string& name, const std::string& text, const FaultFinder& find_fault) {
     if (!valid_name(name, "save")) return false;
-    if (!ensure_dir()) return false;
+    if (std::string failed; !ensure_dir(failed)) {
+        note_save(name, failed);
+        return false;
+    }
 
+    std::string backup_failed;
     const ReadResult previous = read_file(name, kMaxMapBytes);
     if (previous.found) {
         std::string problem = previous.problem;
         if (previous.text && find_fault) problem = find_fault(*previous.text);
         if (problem.empty()) {
             const ReadResult old_backup = read_file(name + ".bak", kMaxMapBytes);
-            if (old_backup.text != previous.text) replace_file(name + ".bak", *previous.text);
+            if (old_backup.text != previous.text) replace_file(name + ".bak", *previous.text, backup_failed);
         } else {
             std::string error;
             const std::optional<fs::path> kept = set_aside(name, error);
@@ -291,7 +307,11 @@ bool Storage::write_text(const std::string& name, const std::string& text, const
                  " before saving over it");
         }
     }
-    return replace_file(name, text);
+    std::string failed;
+    const bool saved = replace_file(name, text, failed);
+    // One cause (a full disk, a read-only folder) usually fails both writes; one line tells it.
+    note_save(name, saved ? backup_failed : failed);
+    return saved;
 }
 
 NumberMap Storage::load_map(const std::string& name) {

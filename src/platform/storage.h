@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 
 namespace platform {
@@ -68,12 +69,14 @@ private:
     };
     ReadResult read_file(const std::string& name, std::size_t max_bytes) const;
     std::optional<std::filesystem::path> set_aside(const std::string& name, std::string& error) const;
-    bool ensure_dir();
-    bool replace_file(const std::string& name, const std::string& text);
+    bool ensure_dir(std::string& failed);
+    bool replace_file(const std::string& name, const std::string& text, std::string& error);
+    void note_save(const std::string& name, const std::string& failed);  // failed: "" when it worked
 
     std::filesystem::path dir_;
     LogFn log_;
     TimeFn now_;
+    std::set<std::string> failing_saves_;  // files whose last save failed, already reported
 };
 
 }  // namespace platform

@@ -121,12 +121,13 @@ TEST_F(WavesTest, NewWaveRetractsTheOldAndRestartsItsTimers) {
     create_new_wave(c, false);
     run(10);
     Block* old = spikes().front();
+    const platform::EntityId old_id = old->id();  // `old` itself is freed once it goes
     EXPECT_TRUE(old->retracting());
     EXPECT_EQ(old->alarm[0], 60 - 10);
     create_new_wave(c, false);
     EXPECT_EQ(old->alarm[0], 60);
     run(60);
-    EXPECT_EQ(world().get(old->id()), nullptr);
+    EXPECT_EQ(world().get(old_id), nullptr);
 }
 
 TEST_F(WavesTest, RetractingSpikesAreHarmless) {

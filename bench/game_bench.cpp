@@ -1,0 +1,259 @@
+// The real game's costs: one busy frame of the game scene (24 spikes, ten
+// explosion circles, a gem, the HUD) in its logic, its draw list and its
+// software rendering at 480 x 800; headless fast-forward; start-up to the
+// first drawn frame; and the peak memory of a long run.
+
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/autoplay.h"
+#include "core/global_state.h"
+#include "fx/effects.h"
+#include "game/gems.h"
+#include "game/player.h"
+#include "game/waves.h"
+#include "platform/sdl/software_canvas.h"
+#include "platform/world.h"
+#include "screens/room_transition.h"
+#include "screens/scenes.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace gyrelle;
+
+const platform::AssetManifest& game_assets() {
+    static const platform::AssetManifest m = platform::AssetManifest::load(GYRELLE_ASSETS_DIR);
+    return m;
+}
+
+fs::path bench_data_dir(const std::string& name) {
+    const fs::path d = fs::temp_directory_path() / ("gyrelle-bench-" + name + "-" + std::to_string(::getpid()));
+    fs::remove_all(d);
+    return d;
+}
+
+std::unique_ptr<platform::World> make_world(const std::string& name) {
+    platform::WorldConfig c;
+    c.assets = &game_assets();
+    c.scenes = game_scenes();
+    c.data_dir = bench_data_dir(name);
+    c.seed = 5;
+    c.now = 46378.5;
+    c.log = [](const std::string&) {};
+    return std::make_unique<platform::World>(std::move(c));
+}
+
+// The game scene, entered through the curtain as the play button does.
+void enter_game(platform::World& w) {
+    w.start();
+    change_room(w, kRoGame);
+    while (w.scene() != kRoGame && w.frame() < 400) w.tick();
+    w.each<RoomTransition>([](RoomTransition& t) { t.instance_destroy(); });
+    w.tick();
+}
+
+// A crowded moment of a run that stays as it is: the flyer waits for its
+// first tap, 24 spikes stand in twelve pairs, ten crash circles burn, the
+// opening gem waits and the HUD and tutorial show.
+struct BusyFrame {
+    std::unique_ptr<platform::World> world = make_world("busy");
+    std::vector<PlaneExplosionCirlce*> circles;
+
+    BusyFrame() {
+        auto& w = *world;
+        enter_game(w);
+        w.each<Block>([](Block& b) { b.instance_destroy(); });
+        const GlobalState& g = global();
+        for (int i = 0; i < 12; ++i) {
+            const double dir = 135 + 18 * i, tip = g.min_radius.value() + 24 + 4 * i;
+            auto& inner = w.create<Block>(0, 0);
+            inner.radius = inner.radius_target = tip;
+            inner.dir = dir;
+            auto& outer = w.create<Block>(0, 0);
+            outer.original = 0;
+            outer.dir = dir;
+            outer.radius = outer.radius_target = tip + 96;
+        }
+        for (int i = 0; i < 10; ++i) circles.push_back(&w.create<PlaneExplosionCirlce>(180 + 12 * i, 300 + 10 * i));
+        for (int i = 0; i < 30; ++i) w.tick();  // the spikes' first timers have run
+        keep_burning();
+    }
+    // The circles would fade and go; holding them keeps every frame alike.
+    void keep_burning() {
+        for (PlaneExplosionCirlce* c : circles) c->image_alpha = 0.9;
+    }
+    void check() const {
+        if (world->count<Block>() != 24 || world->count<PlaneExplosionCirlce>() != 10 || world->count<Coin>() != 1 ||
+            !world->exists<Player>())
+            std::abort();
+    }
+};
+
+// Declared here so the benchmark needs no friend access: the draw phase
+// exactly as the world runs it.
+void run_draw_handlers(platform::World& w) {
+    w.draw().begin_frame();
+    std::vector<platform::Entity*> by_depth;
+    for (platform::Entity* e : w.entities())
+        if (e->live() && e->visible) by_depth.push_back(e);
+    std::stable_sort(by_depth.begin(), by_depth.end(), [](const platform::Entity* a, const platform::Entity* b) {
+        return a->depth.value() > b->depth.value();
+    });
+    for (platform::Entity* e : by_depth) e->on_draw();
+    for (platform::Entity* e : by_depth) e->on_draw_end();
+}
+
+void BM_BusyFrameLogic(benchmark::State& state) {
+    BusyFrame busy;
+    busy.world->set_draw_enabled(false);
+    for (auto _ : state) {
+        busy.keep_burning();
+        busy.world->tick();
+    }
+    busy.check();
+    state.SetLabel("24 spikes, 10 circles, a gem, the HUD");
+}
+BENCHMARK(BM_BusyFrameLogic)->Unit(benchmark::kMicrosecond);
+
+void BM_BusyFrameDrawList(benchmark::State& state) {
+    BusyFrame busy;
+    for (auto _ : state) {
+        run_draw_handlers(*busy.world);
+        benchmark::DoNotOptimize(busy.world->draw_list().commands.size());
+    }
+    state.counters["commands"] = static_cast<double>(busy.world->draw_list().commands.size());
+}
+BENCHMARK(BM_BusyFrameDrawList)->Unit(benchmark::kMicrosecond);
+
+void BM_BusyFrameSoftwareRender(benchmark::State& state) {
+    BusyFrame busy;
+    busy.world->tick();
+    platform::sdl::SoftwareCanvas canvas(480, 800, game_assets(), [](const std::string&) {});
+    canvas.render(busy.world->draw_list());  // the art is rasterised once, on the first frame
+    for (auto _ : state) {
+        canvas.render(busy.world->draw_list());
+        benchmark::DoNotOptimize(canvas.pixel(240, 400));
+    }
+}
+BENCHMARK(BM_BusyFrameSoftwareRender)->Unit(benchmark::kMillisecond);
+
+constexpr long kFastForwardFrames = 200000;
+
+// The autoplayer's input over a long session (runs in every mode, menus,
+// matches, continues), kept so that the benchmark times the game alone.
+const std::vector<std::vector<platform::InputEvent>>& autoplayed_input() {
+    static const auto input = [] {
+        std::vector<std::vector<platform::InputEvent>> by_frame;
+        auto world = make_world("autoplay");
+        app::Autoplayer player(*world, 5);
+        for (long f = 0; f < kFastForwardFrames; ++f) {
+            player.play();
+            by_frame.push_back(world->input().queued());
+            world->tick();
+        }
+        return by_frame;
+    }();
+    return input;
+}
+
+// Whole frames of the game as the headless harness runs them (logic and
+// draw lists, no pictures), playing back the autoplayer's session.
+void BM_HeadlessFastForward(benchmark::State& state) {
+    const auto& input = autoplayed_input();
+    auto world = make_world("fast");
+    std::size_t frame = 0;
+    for (auto _ : state) {
+        for (const platform::InputEvent& e : input[frame++]) world->input().queue(e);
+        world->tick();
+        world->audio().take_started();  // as the harness does when it writes no dump
+    }
+    state.counters["frames_per_second"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_HeadlessFastForward)->Unit(benchmark::kMicrosecond)->Iterations(kFastForwardFrames);
+
+// From nothing to the first frame drawn: the asset manifest, the world and
+// start-up scene, the first tick, and its picture through the software renderer.
+void BM_StartupToFirstDrawnFrame(benchmark::State& state) {
+    for (auto _ : state) {
+        const auto manifest = platform::AssetManifest::load(GYRELLE_ASSETS_DIR);
+        platform::WorldConfig c;
+        c.assets = &manifest;
+        c.scenes = game_scenes();
+        c.data_dir = bench_data_dir("startup");
+        c.seed = 5;
+        c.log = [](const std::string&) {};
+        platform::World w(std::move(c));
+        w.tick();
+        platform::sdl::SoftwareCanvas canvas(480, 800, manifest, [](const std::string&) {});
+        canvas.render(w.draw_list());
+        benchmark::DoNotOptimize(canvas.pixel(240, 400));
+    }
+}
+BENCHMARK(BM_StartupToFirstDrawnFrame)->Unit(benchmark::kMillisecond);
+
+// Runs the game binary and returns its peak resident memory in bytes and its wall time.
+struct ProcessRun {
+    double peak_bytes = 0, seconds = 0;
+    bool ok = false;
+};
+ProcessRun run_binary(const std::vector<std::string>& args) {
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        std::vector<char*> argv{const_cast<char*>(GYRELLE_BINARY)};
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(GYRELLE_BINARY, argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    ::wait4(pid, &status, 0, &usage);
+    ProcessRun r;
+    r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    r.peak_bytes = static_cast<double>(usage.ru_maxrss) * 1024.0;
+    r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return r;
+}
+
+// The game binary itself, from exec to its first frame drawn and written out.
+void BM_ProcessStartupToFirstDrawnFrame(benchmark::State& state) {
+    const fs::path dir = bench_data_dir("process-startup");
+    for (auto _ : state) {
+        const ProcessRun r = run_binary({"--headless", "--frames", "1", "--seed", "5", "--data-dir", dir.string(),
+                                         "--screenshot", (dir.string() + ".png")});
+        if (!r.ok) state.SkipWithError("the game binary failed");
+        state.SetIterationTime(r.seconds);
+    }
+    fs::remove_all(dir);
+}
+BENCHMARK(BM_ProcessStartupToFirstDrawnFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// A minute of autoplayed game, every frame drawn by the software renderer:
+// the most the game ever holds in memory.
+void BM_PeakMemory(benchmark::State& state) {
+    const fs::path dir = bench_data_dir("peak");
+    ProcessRun r;
+    for (auto _ : state) {
+        r = run_binary({"--headless", "--frames", "3600", "--autoplay", "--seed", "5", "--data-dir", dir.string(),
+                        "--screenshot", (dir.string() + ".png"), "--screenshot-at", "3600"});
+        if (!r.ok) state.SkipWithError("the game binary failed");
+        state.SetIterationTime(r.seconds);
+    }
+    state.counters["peak_MiB"] = r.peak_bytes / (1024.0 * 1024.0);
+    fs::remove_all(dir);
+}
+BENCHMARK(BM_PeakMemory)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace

@@ -1,0 +1,28 @@
+#include "app/frame_driver.h"
+
+#include <algorithm>
+
+#include "app/autoplay.h"
+#include "app/replay.h"
+
+namespace app {
+
+void FrameDriver::tick() {
+    const long frame = world_.frame() + 1;  // the frame whose input phase comes next
+    if (script_)
+        if (const auto* events = script_->at(frame))
+            for (const auto& e : *events) world_.input().queue(e);
+    if (autoplayer_) autoplayer_->play();
+    if (recorder_) {
+        // Events the world queued for itself in the last frame come back
+        // by themselves in a replay; only the ones from outside are recorded.
+        const auto& queued = world_.input().queued();
+        const std::size_t own = std::min(own_events_, queued.size());
+        recorder_->record(frame, {queued.begin() + static_cast<std::ptrdiff_t>(own), queued.end()});
+    }
+    world_.tick();
+    own_events_ = world_.input().queued().size();
+    if (!keeps_started_sounds_) world_.audio().take_started();
+}
+
+}  // namespace app

@@ -1,0 +1,62 @@
+#pragma once
+// One frame of the game as every front end runs it: the frame's scripted or
+// autoplayed input is queued, a recorder notes everything the frame's input
+// phase will see (the window's own events included), then the world ticks.
+
+#include "app/input_script.h"
+#include "platform/host.h"
+#include "platform/world.h"
+
+namespace app {
+
+class Autoplayer;
+class ReplayWriter;
+
+class FrameDriver {
+public:
+    explicit FrameDriver(platform::World& world) : world_(world) {}
+
+    void set_script(const InputScript* script) { script_ = script; }
+    void set_autoplayer(Autoplayer* autoplayer) { autoplayer_ = autoplayer; }
+    void set_recorder(ReplayWriter* recorder) { recorder_ = recorder; }
+    // The audio keeps every sound started until someone takes them (a state
+    // dump does); without one they are let go each frame, so a long run
+    // does not pile them up.
+    void set_keeps_started_sounds(bool keep) { keeps_started_sounds_ = keep; }
+    // Whether the input comes from a script or the autoplayer, so a window's own is unwanted.
+    [[nodiscard]] bool drives_input() const { return script_ || autoplayer_; }
+
+    void tick();
+    platform::World& world() { return world_; }
+
+private:
+    platform::World& world_;
+    const InputScript* script_ = nullptr;
+    Autoplayer* autoplayer_ = nullptr;
+    ReplayWriter* recorder_ = nullptr;
+    std::size_t own_events_ = 0;  // queued by the world itself during the last tick
+    bool keeps_started_sounds_ = false;
+};
+
+// The game as a window sees it, with every frame run by a FrameDriver. While
+// the driver gives the input, the window's events go to a spare queue that
+// nothing reads, so a replay or the autoplayer cannot be disturbed.
+class DrivenHost final : public platform::Host {
+public:
+    explicit DrivenHost(FrameDriver& driver) : driver_(driver) {}
+    void tick() override {
+        ignored_.begin_frame();  // drained every frame, so it never grows
+        driver_.tick();
+    }
+    [[nodiscard]] const platform::DrawList& draw_list() const override { return driver_.world().draw_list(); }
+    platform::Input& input() override { return driver_.drives_input() ? ignored_ : driver_.world().input(); }
+    platform::Audio& audio() override { return driver_.world().audio(); }
+    [[nodiscard]] bool exit_requested() const override { return driver_.world().exit_requested(); }
+    std::vector<platform::OpenedUrl> take_opened_urls() override { return driver_.world().take_opened_urls(); }
+
+private:
+    FrameDriver& driver_;
+    platform::Input ignored_;
+};
+
+}  // namespace app

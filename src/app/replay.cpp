@@ -1,0 +1,364 @@
+#include "app/replay.h"
+
+#include <algorithm>
+#include <charconv>
+#include <sstream>
+
+#include "app/options.h"
+#include "core/identifiers.h"
+#include "platform/clock.h"
+#include "platform/local_services.h"
+#include "platform/storage.h"
+
+namespace app {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::InputEvent;
+
+const std::vector<std::string>& carried_names() {
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> n;
+        for (const char* base :
+             {gyrelle::kProgressFile, gyrelle::kSettingsFile, gyrelle::kDailyFile, platform::kLocalServicesFile}) {
+            n.emplace_back(base);
+            n.push_back(std::string(base) + ".bak");
+        }
+        return n;
+    }();
+    return names;
+}
+
+std::string number_text(double v) {
+    char buf[64];
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+    return ec == std::errc{} ? std::string(buf, end) : std::string("0");
+}
+
+const char* key_name(platform::Key k) {
+    switch (k) {
+        case platform::Key::space:
+            return "space";
+        case platform::Key::enter:
+            return "enter";
+        case platform::Key::back:
+            return "back";
+        default:
+            return "up";
+    }
+}
+
+template <class T>
+bool whole_number(const std::string& s, T& out) {
+    const auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc() && p == s.data() + s.size();
+}
+
+int hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// Reads one header line (the words after '#'); returns an error text or "".
+std::string read_header_line(const std::vector<std::string>& w, const std::string& rest, ReplayHeader& h,
+                             std::vector<std::string>& seen) {
+    const std::string& key = w[0];
+    static const char* const known[] = {"seed", "now", "os", "display", "frames", "player", "file"};
+    if (std::find(std::begin(known), std::end(known), key) == std::end(known)) return "";  // a plain comment
+    if (key != "file" && key != "player") {
+        if (std::find(seen.begin(), seen.end(), key) != seen.end()) return "'" + key + "' is given twice";
+        seen.push_back(key);
+        if (w.size() != 2) return "'" + key + "' takes one value";
+    }
+    const std::string& v = w.size() > 1 ? w[1] : key;
+    if (key == "seed") {
+        if (!whole_number(v, h.seed)) return "the seed '" + v + "' is not a whole number of 0 or more";
+    } else if (key == "now") {
+        const auto t = platform::Clock::parse_iso(v);
+        if (!t) return "'" + v + "' is not a date and time as YYYY-MM-DDTHH:MM:SS";
+        h.now = *t;
+    } else if (key == "os") {
+        if (v != "desktop" && v != "android") return "the os '" + v + "' is neither 'desktop' nor 'android'";
+        h.android = v == "android";
+    } else if (key == "display") {
+        if (!parse_display_size(v, h.display)) return "'" + v + "' is not a display size as WxH";
+    } else if (key == "frames") {
+        long n = 0;
+        if (!whole_number(v, n) || n < 1) return "'" + v + "' is not a frame count of 1 or more";
+        h.frames = n;
+    } else if (key == "player") {
+        if (std::find(seen.begin(), seen.end(), key) != seen.end()) return "'player' is given twice";
+        seen.push_back(key);
+        std::string_view quoted(rest);
+        quoted.remove_prefix(rest.find("player") + 6);
+        while (!quoted.empty() && quoted.front() == ' ') quoted.remove_prefix(1);
+        while (!quoted.empty() && (quoted.back() == ' ' || quoted.back() == '\r')) quoted.remove_suffix(1);
+        auto name = unquote_bytes(quoted);
+        if (!name || name->empty() || name->find('\0') != std::string::npos) return "the player is not a quoted name";
+        h.player = std::move(*name);
+    } else {  // file NAME "bytes"
+        if (w.size() < 3) return "'file' takes a name and its quoted contents";
+        const std::string& name = w[1];
+        const auto& names = carried_names();
+        if (std::find(names.begin(), names.end(), name) == names.end()) return "'" + name + "' is not a save file";
+        for (const SavedFile& f : h.files)
+            if (f.name == name) return "the file '" + name + "' is given twice";
+        // The contents are the rest of the line after the name.
+        const std::size_t at = rest.find(name, rest.find("file") + 4);
+        std::string_view quoted(rest);
+        quoted.remove_prefix(at + name.size());
+        while (!quoted.empty() && quoted.front() == ' ') quoted.remove_prefix(1);
+        while (!quoted.empty() && (quoted.back() == ' ' || quoted.back() == '\r')) quoted.remove_suffix(1);
+        auto bytes = unquote_bytes(quoted);
+        if (!bytes) return "the contents of '" + name + "' are not a well-formed quoted text";
+        h.files.push_back({name, std::move(*bytes)});
+    }
+    return "";
+}
+
+}  // namespace
+
+std::string quote_bytes(const std::string& bytes) {
+    static const char* const hex = "0123456789abcdef";
+    std::string out = "\"";
+    for (const char c : bytes) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '\\' || c == '"') {
+            out += '\\';
+            out += c;
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (u >= 0x20 && u < 0x7f) {
+            out += c;
+        } else {
+            out += "\\x";
+            out += hex[u >> 4];
+            out += hex[u & 15];
+        }
+    }
+    return out + "\"";
+}
+
+std::optional<std::string> unquote_bytes(std::string_view q) {
+    if (q.size() < 2 || q.front() != '"' || q.back() != '"') return std::nullopt;
+    q = q.substr(1, q.size() - 2);
+    std::string out;
+    for (std::size_t i = 0; i < q.size(); ++i) {
+        const char c = q[i];
+        if (c == '"') return std::nullopt;
+        if (c != '\\') {
+            out += c;
+            continue;
+        }
+        if (++i >= q.size()) return std::nullopt;
+        switch (q[i]) {
+            case '\\':
+                out += '\\';
+                break;
+            case '"':
+                out += '"';
+                break;
+            case 'n':
+                out += '\n';
+                break;
+            case 't':
+                out += '\t';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            case 'x': {
+                if (i + 2 >= q.size()) return std::nullopt;
+                const int hi = hex_digit(q[i + 1]), lo = hex_digit(q[i + 2]);
+                if (hi < 0 || lo < 0) return std::nullopt;
+                out += static_cast<char>(hi * 16 + lo);
+                i += 2;
+                break;
+            }
+            default:
+                return std::nullopt;
+        }
+    }
+    return out;
+}
+
+std::string format_header(const ReplayHeader& h) {
+    std::string out = "# gyrelle-replay " + std::to_string(kReplayVersion) + "\n";
+    out += "# seed " + std::to_string(h.seed) + "\n";
+    out += "# now " + platform::Clock::format_iso(h.now) + "\n";
+    out += std::string("# os ") + (h.android ? "android" : "desktop") + "\n";
+    out += "# display " + std::to_string(h.display.first) + "x" + std::to_string(h.display.second) + "\n";
+    if (!h.player.empty()) out += "# player " + quote_bytes(h.player) + "\n";
+    for (const SavedFile& f : h.files) out += "# file " + f.name + " " + quote_bytes(f.bytes) + "\n";
+    return out;
+}
+
+std::string format_event(long frame, const InputEvent& e) {
+    // Appended piece by piece: GCC 12 misreads `" " + std::string(...)` as an overlapping copy.
+    std::string line = std::to_string(frame);
+    auto word = [&line](const std::string& w) {
+        line += ' ';
+        line += w;
+    };
+    switch (e.type) {
+        case InputEvent::Type::pointer_down:
+        case InputEvent::Type::pointer_move:
+        case InputEvent::Type::pointer_up:
+            word(e.type == InputEvent::Type::pointer_down ? "down"
+                 : e.type == InputEvent::Type::pointer_up ? "up"
+                                                          : "move");
+            word(number_text(e.x));
+            word(number_text(e.y));
+            if (e.device != 0) word(std::to_string(e.device));
+            break;
+        case InputEvent::Type::key_down:
+        case InputEvent::Type::key_up:
+            word("key");
+            word(key_name(e.key));
+            word(e.type == InputEvent::Type::key_down ? "down" : "up");
+            break;
+        case InputEvent::Type::background:
+            word("background");
+            break;
+    }
+    return line;
+}
+
+ReplayResult parse_replay(const std::string& text) {
+    ReplayResult r;
+    ScriptResult events = parse_input_script(text);
+    if (!events.error.empty()) {
+        r.error = events.error;
+        return r;
+    }
+    r.replay.script = std::move(events.script);
+
+    std::istringstream in(text);
+    std::string line;
+    int number = 0;
+    bool magic = false;
+    std::vector<std::string> seen;
+    while (std::getline(in, line)) {
+        ++number;
+        const std::size_t first = line.find_first_not_of(" \t\r");
+        if (first == std::string::npos) continue;
+        if (line[first] != '#') {
+            if (!magic) break;  // events before the header: not a replay
+            continue;
+        }
+        const std::string rest = line.substr(first + 1);
+        std::istringstream words(rest);
+        std::vector<std::string> w;
+        for (std::string word; words >> word;) w.push_back(word);
+        if (w.empty()) continue;
+        if (!magic) {
+            if (w[0] != "gyrelle-replay") break;
+            int version = 0;
+            if (w.size() != 2 || !whole_number(w[1], version) || version != kReplayVersion) {
+                r.error = "line " + std::to_string(number) + ": this replay's format is not version " +
+                          std::to_string(kReplayVersion);
+                return r;
+            }
+            magic = true;
+            continue;
+        }
+        if (std::string err = read_header_line(w, rest, r.replay.header, seen); !err.empty()) {
+            r.error = "line " + std::to_string(number) + ": " + err;
+            return r;
+        }
+    }
+    if (!magic) {
+        r.error = "not a replay: its first line must be '# gyrelle-replay " + std::to_string(kReplayVersion) + "'";
+        return r;
+    }
+    for (const char* needed : {"seed", "now"})
+        if (std::find(seen.begin(), seen.end(), needed) == seen.end()) {
+            r.error = std::string("the replay lacks its '# ") + needed + "' line";
+            return r;
+        }
+    return r;
+}
+
+ReplayResult load_replay(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return {{}, "cannot read the replay " + file.string()};
+    std::ostringstream text;
+    text << in.rdbuf();
+    ReplayResult r = parse_replay(text.str());
+    if (!r.error.empty()) r.error = file.string() + ", " + r.error;
+    return r;
+}
+
+std::vector<SavedFile> read_saved_files(const fs::path& data_dir) {
+    std::vector<SavedFile> files;
+    for (const std::string& name : carried_names()) {
+        std::error_code ec;
+        if (!fs::is_regular_file(data_dir / name, ec)) continue;
+        std::ifstream in(data_dir / name, std::ios::binary);
+        if (!in) continue;
+        // One byte past the storage's limit keeps an oversized file oversized.
+        std::string bytes(platform::Storage::kMaxMapBytes + 1, '\0');
+        in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        bytes.resize(static_cast<std::size_t>(in.gcount()));
+        files.push_back({name, std::move(bytes)});
+    }
+    return files;
+}
+
+bool restore_saved_files(const fs::path& data_dir, const std::vector<SavedFile>& files, std::string& error) {
+    std::error_code ec;
+    if (fs::exists(data_dir, ec) && !fs::is_empty(data_dir, ec)) {
+        error = "the data folder " + data_dir.string() + " is not empty; a replay starts from its recorded saves only";
+        return false;
+    }
+    fs::create_directories(data_dir, ec);
+    if (!fs::is_directory(data_dir, ec)) {
+        error = "cannot create the data folder " + data_dir.string();
+        return false;
+    }
+    for (const SavedFile& f : files) {
+        std::ofstream out(data_dir / f.name, std::ios::binary | std::ios::trunc);
+        out.write(f.bytes.data(), static_cast<std::streamsize>(f.bytes.size()));
+        if (!out.flush()) {
+            error = "cannot write " + (data_dir / f.name).string();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ReplayWriter::open(const fs::path& file, const ReplayHeader& header, std::string& error) {
+    file_ = file;
+    out_.open(file, std::ios::binary | std::ios::trunc);
+    if (!out_ || !(out_ << format_header(header)) || !out_.flush()) {
+        error = "cannot write the replay " + file.string();
+        out_.close();
+        return false;
+    }
+    return true;
+}
+
+void ReplayWriter::record(long frame, const std::vector<InputEvent>& events) {
+    if (!out_.is_open() || events.empty()) return;
+    for (const InputEvent& e : events) out_ << format_event(frame, e) << '\n';
+    out_.flush();  // a run that ends badly still leaves what it played
+}
+
+bool ReplayWriter::finish(long last_frame, std::string& error) {
+    if (!out_.is_open()) return true;
+    out_ << "# frames " << last_frame << '\n';
+    out_.close();
+    if (!out_) {
+        error = "writing the replay " + file_.string() + " failed";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace app

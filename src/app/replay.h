@@ -1,0 +1,82 @@
+#pragma once
+// Recorded runs. A replay file starts with '#' header lines saying what the
+// run started from (seed, clock, platform, display and the player's files),
+// then lists every input event by frame in the input-script format, so the
+// file is also a valid --input script. Played back in an empty data folder,
+// it gives the same run, frame for frame.
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/input_script.h"
+
+namespace app {
+
+inline constexpr int kReplayVersion = 1;
+
+struct SavedFile {
+    std::string name;
+    std::string bytes;
+};
+
+struct ReplayHeader {
+    std::uint64_t seed = 0;
+    double now = 0;  // the fixed clock's start, a date-time
+    bool android = false;
+    std::pair<int, int> display{480, 800};
+    std::optional<long> frames;    // the last frame of the recorded run
+    std::string player;            // the local game services' player (the system user's name)
+    std::vector<SavedFile> files;  // the data folder's files when it began
+};
+
+struct Replay {
+    ReplayHeader header;
+    InputScript script;
+};
+
+struct ReplayResult {
+    Replay replay;
+    std::string error;  // names the line at fault; empty when good
+};
+
+ReplayResult parse_replay(const std::string& text);
+ReplayResult load_replay(const std::filesystem::path& file);
+
+// The header lines, `# frames` aside (it is only known at the end).
+std::string format_header(const ReplayHeader& header);
+// One input-script line, numbers written so they read back exactly.
+std::string format_event(long frame, const platform::InputEvent& e);
+
+// A file's bytes as a one-line quoted text, and back (nullopt when malformed).
+std::string quote_bytes(const std::string& bytes);
+std::optional<std::string> unquote_bytes(std::string_view quoted);
+
+// The player's files a replay carries: progress, settings, daily bonus, the
+// local game services and their backups. Missing ones are left out; of a
+// file too large for the game to read, one byte more than it would read.
+std::vector<SavedFile> read_saved_files(const std::filesystem::path& data_dir);
+// Puts the files into `data_dir`, which must be missing or empty so that
+// nothing else is there to change the run.
+bool restore_saved_files(const std::filesystem::path& data_dir, const std::vector<SavedFile>& files,
+                         std::string& error);
+
+// Writes a replay as the run goes: the header at once, each frame's events
+// as they are seen, and the run's last frame at the end.
+class ReplayWriter {
+public:
+    bool open(const std::filesystem::path& file, const ReplayHeader& header, std::string& error);
+    void record(long frame, const std::vector<platform::InputEvent>& events);
+    bool finish(long last_frame, std::string& error);
+    [[nodiscard]] bool is_open() const { return out_.is_open(); }
+
+private:
+    std::filesystem::path file_;
+    std::ofstream out_;
+};
+
+}  // namespace app

@@ -1,0 +1,124 @@
+#include "app/run_session.h"
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+
+#include "platform/clock.h"
+#include "platform/local_services.h"
+
+namespace app {
+namespace {
+
+namespace fs = std::filesystem;
+
+int report(int code, const std::string& message) {
+    std::fprintf(stderr, "gyrelle: %s\n", message.c_str());
+    return code;
+}
+
+// A fresh folder of our own under the system's temporary folder.
+fs::path make_temp_dir() {
+    std::random_device rd;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const fs::path p = fs::temp_directory_path() /
+                           ("gyrelle-replay-" + std::to_string(::getpid()) + "-" + std::to_string(rd() % 1000000));
+        std::error_code ec;
+        if (fs::create_directory(p, ec)) return p;
+    }
+    return {};
+}
+
+}  // namespace
+
+RunSession::~RunSession() {
+    if (!temp_data_dir_.empty()) {
+        std::error_code ec;
+        fs::remove_all(temp_data_dir_, ec);
+    }
+}
+
+int RunSession::prepare(const Options& given) {
+    options_ = given;
+    Options& o = options_;
+    if (o.data_dir.empty() && o.replay.empty()) o.data_dir = default_data_dir();
+
+    if (o.autoplay) {
+        if (const PlanResult plan = parse_plan(o.autoplay_plan); !plan.error.empty()) return report(2, plan.error);
+    }
+    if (!o.input.empty()) {
+        ScriptResult loaded = load_input_script(o.input);
+        if (!loaded.error.empty()) return report(2, loaded.error);
+        script_ = std::move(loaded.script);
+    }
+
+    if (!o.replay.empty()) {
+        if (std::ifstream probe(o.replay); !probe) return report(1, "cannot read the replay " + o.replay.string());
+        ReplayResult loaded = load_replay(o.replay);
+        if (!loaded.error.empty()) return report(2, loaded.error);
+        const ReplayHeader& h = loaded.replay.header;
+        o.seed = h.seed;
+        o.now = h.now;
+        o.android = h.android;
+        o.display = h.display;
+        if (!o.frames && h.frames) o.frames = h.frames;
+        // The local game services name their player after the system user.
+        if (!h.player.empty()) ::setenv("USER", h.player.c_str(), 1);
+        script_ = std::move(loaded.replay.script);
+        if (o.data_dir.empty()) {
+            temp_data_dir_ = make_temp_dir();
+            if (temp_data_dir_.empty()) return report(1, "cannot make a temporary data folder for the replay");
+            o.data_dir = temp_data_dir_;
+        }
+        std::string error;
+        if (!restore_saved_files(o.data_dir, h.files, error)) return report(1, error);
+    }
+
+    if (!o.record.empty()) {
+        // A recording needs a run that can be had again: the seed and the
+        // clock are fixed, by the command line or here.
+        ReplayHeader h;
+        h.seed = o.seed ? *o.seed : (std::uint64_t{std::random_device{}()} << 32) | std::random_device{}();
+        if (o.now) {
+            h.now = *o.now;
+        } else {
+            // Whole seconds, as the header writes them.
+            h.now = *platform::Clock::parse_iso(platform::Clock::format_iso(platform::Clock().now()));
+        }
+        h.android = o.android;
+        h.display = o.display.value_or(std::pair<int, int>{480, 800});
+        h.files = read_saved_files(o.data_dir);
+        h.player = platform::system_user_name();
+        o.seed = h.seed;
+        o.now = h.now;
+        o.display = h.display;
+        recording_ = std::move(h);
+    }
+    return 0;
+}
+
+int RunSession::attach(FrameDriver& driver) {
+    if (!options_.input.empty() || !options_.replay.empty()) driver.set_script(&script_);
+    driver.set_keeps_started_sounds(!options_.dump.empty());
+    if (options_.autoplay) {
+        autoplayer_ = std::make_unique<Autoplayer>(driver.world(), options_.seed.value_or(1), options_.autoplay_plan);
+        driver.set_autoplayer(autoplayer_.get());
+    }
+    if (recording_) {
+        std::string error;
+        if (!writer_.open(options_.record, *recording_, error)) return report(1, error);
+        driver.set_recorder(&writer_);
+    }
+    return 0;
+}
+
+int RunSession::finish(long last_frame, int code) {
+    std::string error;
+    if (!writer_.finish(last_frame, error)) return report(1, error);
+    return code;
+}
+
+}  // namespace app

@@ -1,0 +1,45 @@
+#pragma once
+// What a run starts from once the command line has had its say: a replay's
+// recorded platform, seed, clock and saves; a recording's fixed seed and
+// clock; the input script or the autoplayer; and the replay being written.
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include "app/autoplay.h"
+#include "app/frame_driver.h"
+#include "app/input_script.h"
+#include "app/options.h"
+#include "app/replay.h"
+
+namespace app {
+
+class RunSession {
+public:
+    RunSession() = default;
+    RunSession(const RunSession&) = delete;
+    RunSession& operator=(const RunSession&) = delete;
+    ~RunSession();  // removes the replay's temporary data folder
+
+    // Fills `options()` in from a replay or for a recording; returns 0, or
+    // the exit code after reporting the problem on stderr.
+    int prepare(const Options& given);
+    // Hooks the script, the autoplayer and the recorder onto the driver.
+    int attach(FrameDriver& driver);
+    // Ends the recording; returns `code`, or 1 when the replay could not be written.
+    int finish(long last_frame, int code);
+
+    // The effective options: seed, clock, platform, display, frames and data folder filled in.
+    [[nodiscard]] const Options& options() const { return options_; }
+
+private:
+    Options options_;
+    InputScript script_;
+    std::optional<ReplayHeader> recording_;
+    ReplayWriter writer_;
+    std::unique_ptr<Autoplayer> autoplayer_;
+    std::filesystem::path temp_data_dir_;
+};
+
+}  // namespace app
