@@ -6,8 +6,16 @@ DEBUG_DIR ?= build/debug
 RELEASE_DIR ?= build/release
 WERROR ?= $(if $(CI),ON,OFF)
 ARGS ?=
+PREFIX ?= /usr/local
+WEB_DIR ?= build/web
+PORT ?= 8080
+SANITIZE_DIR := build/sanitize
+SOAK_FRAMES ?= 1000000
+FUZZ_SECONDS ?= 60
+# Every sanitizer report ends the run with a failure, leaks included.
+SANITIZER_ENV := ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
-.PHONY: play test deps build release bench clean
+.PHONY: play test deps build release bench install screenshots clean web serve-web sanitize soak fuzz
 
 deps:
 	@scripts/ensure-deps.sh
@@ -17,7 +25,27 @@ build: deps
 	@cmake --build $(DEBUG_DIR) -j $(JOBS)
 
 test: build
+	@scripts/ensure-deps.sh --test
 	@cd $(DEBUG_DIR) && ctest --output-on-failure -j $(JOBS)
+	@scripts/web-test.sh $(WEB_DIR)
+	@$(MAKE) --no-print-directory sanitize
+
+# The suite again under AddressSanitizer and UndefinedBehaviorSanitizer (the
+# `sanitize` preset), with a soak of 100 000 autoplayed frames among it.
+sanitize: deps
+	@cmake --preset sanitize -DGYRELLE_BUILD_BENCH=OFF -DGYRELLE_WERROR=$(WERROR) > /dev/null
+	@cmake --build $(SANITIZE_DIR) -j $(JOBS)
+	@cd $(SANITIZE_DIR) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)
+
+# A million frames of the autoplayer under the sanitizers (SOAK_FRAMES=N for more or fewer).
+soak: deps
+	@cmake --preset sanitize -DGYRELLE_BUILD_BENCH=OFF > /dev/null
+	@cmake --build $(SANITIZE_DIR) -j $(JOBS) --target soak_tests
+	@GYRELLE_SOAK_FRAMES=$(SOAK_FRAMES) $(SANITIZER_ENV) $(SANITIZE_DIR)/tests/soak_tests
+
+# The readers of files and scripts under libFuzzer, FUZZ_SECONDS each (clang).
+fuzz: deps
+	@fuzz/run.sh $(FUZZ_SECONDS) build/fuzz
 
 release: deps
 	@cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release -DGYRELLE_BUILD_TESTS=OFF > /dev/null
@@ -32,10 +60,25 @@ play: release
 	fi
 	@$(RELEASE_DIR)/gyrelle $(ARGS)
 
+# DESTDIR=/some/stage is honoured too (cmake --install reads it), for packaging.
+install: release
+	@cmake --install $(RELEASE_DIR) --prefix $(PREFIX)
+
+# Refreshes docs/screenshots/ through the headless harness.
+screenshots: release
+	@scripts/screenshots.sh $(RELEASE_DIR)/gyrelle
+
 bench: deps
 	@cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release > /dev/null
 	@cmake --build $(RELEASE_DIR) -j $(JOBS) --target gyrelle_bench
 	@$(RELEASE_DIR)/bench/gyrelle_bench
+
+# The browser version: one folder for any static web server.
+web:
+	@scripts/web-build.sh $(WEB_DIR)
+
+serve-web: web
+	@scripts/web-serve.sh $(WEB_DIR)/site $(PORT)
 
 clean:
 	rm -rf build
