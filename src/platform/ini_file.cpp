@@ -51,7 +51,9 @@ std::vector<std::string> split_lines(const std::string& text) {
     while (!rest.empty()) {
         const auto nl = rest.find('\n');
         std::string_view line = rest.substr(0, nl);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        // Every carriage return that ends a line goes: one kept would turn into
+        // a line ending of its own when the file is written back ("\n" only).
+        while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         lines.emplace_back(line);
         if (nl == std::string_view::npos) break;
         rest.remove_prefix(nl + 1);
