@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -33,7 +35,8 @@ Result run(const std::string& args) {
 }
 
 fs::path temp_dir(const std::string& name) {
-    fs::path d = fs::path(::testing::TempDir()) / ("gyrelle-harness-" + name);
+    // The process id keeps suites run side by side (two build trees) apart.
+    fs::path d = fs::path(::testing::TempDir()) / ("gyrelle-harness-" + name + "-" + std::to_string(::getpid()));
     fs::remove_all(d);
     fs::create_directories(d);
     return d;

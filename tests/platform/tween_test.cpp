@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 using namespace platform;
 
 namespace {
@@ -14,7 +16,7 @@ struct Mover final : Entity {
 
 World make_world() {
     WorldConfig c;
-    c.data_dir = ::testing::TempDir() + "/tween";
+    c.data_dir = ::testing::TempDir() + "/gyrelle-tween-" + std::to_string(::getpid());
     c.seed = 1;
     return World(std::move(c));
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -71,7 +73,7 @@ WorldConfig config(std::vector<SceneDef> scenes = {}, const AssetManifest* asset
     WorldConfig c;
     c.scenes = std::move(scenes);
     c.assets = assets;
-    c.data_dir = ::testing::TempDir() + "/world";
+    c.data_dir = ::testing::TempDir() + "/gyrelle-world-" + std::to_string(::getpid());
     c.seed = 7;
     return c;
 }
