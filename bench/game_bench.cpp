@@ -36,9 +36,18 @@ const platform::AssetManifest& game_assets() {
     return m;
 }
 
+// A fresh data folder, removed again when the benchmarks end.
 fs::path bench_data_dir(const std::string& name) {
+    struct Made {
+        std::vector<fs::path> dirs;
+        ~Made() {
+            for (const fs::path& d : dirs) fs::remove_all(d);
+        }
+    };
+    static Made made;
     const fs::path d = fs::temp_directory_path() / ("gyrelle-bench-" + name + "-" + std::to_string(::getpid()));
     fs::remove_all(d);
+    made.dirs.push_back(d);
     return d;
 }
 
@@ -230,9 +239,10 @@ ProcessRun run_binary(const std::vector<std::string>& args) {
 // The game binary itself, from exec to its first frame drawn and written out.
 void BM_ProcessStartupToFirstDrawnFrame(benchmark::State& state) {
     const fs::path dir = bench_data_dir("process-startup");
+    fs::create_directories(dir);  // the picture goes in it too
     for (auto _ : state) {
         const ProcessRun r = run_binary({"--headless", "--frames", "1", "--seed", "5", "--data-dir", dir.string(),
-                                         "--screenshot", (dir.string() + ".png")});
+                                         "--screenshot", (dir / "first.png").string()});
         if (!r.ok) state.SkipWithError("the game binary failed");
         state.SetIterationTime(r.seconds);
     }
@@ -244,10 +254,11 @@ BENCHMARK(BM_ProcessStartupToFirstDrawnFrame)->UseManualTime()->Unit(benchmark::
 // the most the game ever holds in memory.
 void BM_PeakMemory(benchmark::State& state) {
     const fs::path dir = bench_data_dir("peak");
+    fs::create_directories(dir);  // the picture goes in it too
     ProcessRun r;
     for (auto _ : state) {
         r = run_binary({"--headless", "--frames", "3600", "--autoplay", "--seed", "5", "--data-dir", dir.string(),
-                        "--screenshot", (dir.string() + ".png"), "--screenshot-at", "3600"});
+                        "--screenshot", (dir / "last.png").string(), "--screenshot-at", "3600"});
         if (!r.ok) state.SkipWithError("the game binary failed");
         state.SetIterationTime(r.seconds);
     }

@@ -14,15 +14,23 @@
 namespace fuzz {
 
 inline const std::filesystem::path& data_dir() {
-    static const std::filesystem::path dir = [] {
-        const char* shm = "/dev/shm";  // memory-backed where there is one: files are cheap there
-        const auto base =
-            std::filesystem::is_directory(shm) ? std::filesystem::path(shm) : std::filesystem::temp_directory_path();
-        auto d = base / ("gyrelle-fuzz-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(d);
-        return d;
-    }();
-    return dir;
+    // Made at the first input, removed when the fuzzer exits.
+    struct Folder {
+        std::filesystem::path path;
+        Folder() {
+            const char* shm = "/dev/shm";  // memory-backed where there is one: files are cheap there
+            const auto base = std::filesystem::is_directory(shm) ? std::filesystem::path(shm)
+                                                                 : std::filesystem::temp_directory_path();
+            path = base / ("gyrelle-fuzz-" + std::to_string(::getpid()));
+            std::filesystem::create_directories(path);
+        }
+        ~Folder() {
+            std::error_code ec;
+            std::filesystem::remove_all(path, ec);
+        }
+    };
+    static const Folder folder;
+    return folder.path;
 }
 
 // Empties the folder and writes `bytes` as `name` in it.

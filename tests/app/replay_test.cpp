@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -46,7 +47,8 @@ Result run(const std::string& args) {
 }
 
 fs::path temp_dir(const std::string& name) {
-    fs::path d = fs::path(::testing::TempDir()) / ("gyrelle-replay-" + name);
+    // The process id keeps two builds' suites, run at once, apart.
+    fs::path d = fs::path(::testing::TempDir()) / ("gyrelle-replay-" + name + "-" + std::to_string(::getpid()));
     fs::remove_all(d);
     fs::create_directories(d);
     return d;
@@ -206,6 +208,7 @@ TEST(Replay, ARecordedRunPlaysBackFrameForFrame) {
     ASSERT_EQ(b.size(), a.size());
     for (std::size_t i = 0; i < a.size(); ++i) ASSERT_EQ(b[i]["hash"], a[i]["hash"]) << "frame " << i + 1 << " differs";
     EXPECT_LT(a.back()["global"]["coins"].get<double>(), 31 - 30 + 5) << "the run took the continue";
+    fs::remove_all(dir);
 }
 
 TEST(Replay, RefusesWhatWouldChangeTheRun) {
@@ -234,6 +237,7 @@ TEST(Replay, RefusesWhatWouldChangeTheRun) {
         EXPECT_EQ(r.code, c.code) << c.args << ": " << r.output;
         EXPECT_NE(r.output.find(c.says), std::string::npos) << c.args << " said: " << r.output;
     }
+    fs::remove_all(dir);
 }
 
 // ---------------------------------------------------------------- the kept replays
@@ -292,6 +296,7 @@ TEST_P(KeptReplay, StillGivesTheRecordedStateHashes) {
                << ".\nIf the game's behaviour changed on purpose, run " << kRerecord
                << " and commit the new files in tests/replays.";
     }
+    fs::remove_all(dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(Recorded, KeptReplay, ::testing::ValuesIn(kept_replays()),

@@ -34,15 +34,21 @@ class SaveTroubleTest : public GameTest, public ::testing::WithParamInterface<Tr
 protected:
     void SetUp() override {
         GameTest::SetUp();
-        fs::create_directories(data_dir());
-        std::ofstream(data_dir() / kProgressFile) << "{\"coins\": 40, \"highscore_plane\": 3}\n";
-        std::ofstream(data_dir() / kSettingsFile) << "[settings]\naudio=1\nmusic=1\n";
-        std::ofstream(data_dir() / kDailyFile) << "[daily]\nlast_date=46000\n";
+        // Named here, in the parent, which the child shares; the process id
+        // keeps two builds' suites, run at once, apart.
+        dir = data_dir().string() + "-" + std::to_string(::getpid());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        std::ofstream(dir / kProgressFile) << "{\"coins\": 40, \"highscore_plane\": 3}\n";
+        std::ofstream(dir / kSettingsFile) << "[settings]\naudio=1\nmusic=1\n";
+        std::ofstream(dir / kDailyFile) << "[daily]\nlast_date=46000\n";
     }
     void TearDown() override {
-        fs::permissions(data_dir(), fs::perms::owner_all, fs::perm_options::add);
-        fs::remove_all(data_dir());
+        fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add);
+        fs::remove_all(dir);
     }
+
+    fs::path dir;
 
     // Makes every write into the data folder fail, in this process only.
     // False when this process cannot be made to fail them.
@@ -53,8 +59,8 @@ protected:
             const rlimit tiny{8, 8};
             return ::setrlimit(RLIMIT_FSIZE, &tiny) == 0;
         } else {
-            fs::permissions(data_dir(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
-                                            fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+            fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                     fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
             // The superuser writes into read-only folders; the nobody user does not.
             return ::geteuid() != 0 || (::setgid(65534) == 0 && ::setuid(65534) == 0);
         }
@@ -66,7 +72,7 @@ protected:
         platform::WorldConfig c;
         c.assets = &assets();
         c.scenes = game_scenes();
-        c.data_dir = data_dir();
+        c.data_dir = dir;
         c.seed = 11;
         c.now = 46378.5;
         std::vector<std::string> log;
@@ -129,11 +135,11 @@ TEST_P(SaveTroubleTest, IsReportedOncePerFileAndTheGamePlaysOn) {
     EXPECT_EQ(log_lines, 3) << report;
 
     // Nothing was changed or left behind.
-    std::ifstream progress(data_dir() / kProgressFile);
+    std::ifstream progress(dir / kProgressFile);
     std::stringstream text;
     text << progress.rdbuf();
     EXPECT_EQ(text.str(), "{\"coins\": 40, \"highscore_plane\": 3}\n");
-    for (const auto& e : fs::directory_iterator(data_dir())) EXPECT_NE(e.path().extension(), ".tmp") << e.path();
+    for (const auto& e : fs::directory_iterator(dir)) EXPECT_NE(e.path().extension(), ".tmp") << e.path();
 }
 
 INSTANTIATE_TEST_SUITE_P(Saves, SaveTroubleTest, ::testing::Values(Trouble::full_disk, Trouble::read_only_folder),
