@@ -1,6 +1,7 @@
 #include "game/hud.h"
 
 #include "core/global_state.h"
+#include "core/number_text.h"
 #include "platform/host.h"
 #include "platform/world.h"
 
@@ -99,10 +100,10 @@ void IngameDraw::on_draw() {
     auto& d = world().draw();
     d.set_alpha(1);
     d.set_color(g.color_back);
-    d.text("fnt_score", g.orbitx, g.orbity, std::to_string(static_cast<long>(std::floor(g.jumps.value()))));
+    d.text("fnt_score", g.orbitx, g.orbity, whole_number_text(g.jumps.value()));
     d.sprite("spr_coin_menu", 0, 32, 32);
     d.set_color(platform::kWhite);
-    d.text("fnt_ingame_coins", 56, 32, std::to_string(static_cast<long>(std::floor(g.coins.value()))), HAlign::left,
+    d.text("fnt_ingame_coins", 56, 32, whole_number_text(g.coins.value()), HAlign::left,
            VAlign::middle);
 }
 

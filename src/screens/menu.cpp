@@ -1,6 +1,7 @@
 #include "screens/menu.h"
 
 #include "core/global_state.h"
+#include "core/number_text.h"
 #include "platform/host.h"
 #include "platform/world.h"
 #include "screens/buttons.h"
@@ -34,7 +35,7 @@ T& slide_in(platform::World& w, Real x, Real y, Real xtarget, Real ytarget) {
 // The slot after `mode` on the wheel, wrapping past zigzag to bird.
 Real next_mode(Real mode) { return mode + 1 > 2 ? Real(0) : mode + 1; }
 
-std::string whole(Real v) { return std::to_string(static_cast<long>(std::floor(v.value()))); }
+std::string whole(Real v) { return whole_number_text(v.value()); }
 
 nlohmann::json colour(const platform::Color& c) { return {c.r, c.g, c.b}; }
 

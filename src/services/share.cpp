@@ -1,5 +1,7 @@
 #include "services/share.h"
 
+#include "core/number_text.h"
+
 #include "core/release_config.h"
 #include "platform/world.h"
 
@@ -35,7 +37,7 @@ void append_code(std::string& out, char32_t c) {
     out += kHex[c & 0xF];
 }
 
-std::string whole_number(double v) { return std::to_string(static_cast<long long>(std::floor(v))); }
+std::string whole_number(double v) { return whole_number_text(v); }
 
 // An id as plain digits: a tweet id is far beyond the range where the
 // shortest form would switch to an exponent.
