@@ -1,5 +1,7 @@
 // Drives the real binary through its headless harness, as outside checks do.
 
+#include "binary_runner.h"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -15,39 +17,14 @@
 
 namespace fs = std::filesystem;
 
+using gyrelle::testing::read_dump;
+using Result = gyrelle::testing::BinaryResult;
+
 namespace {
 
-struct Result {
-    int code;
-    std::string output;  // stdout and stderr
-};
+Result run(const std::string& args) { return gyrelle::testing::run_binary(args); }
 
-Result run(const std::string& args) {
-    const std::string cmd = std::string(GYRELLE_BINARY) + " " + args + " 2>&1";
-    Result r{0, {}};
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return {-1, "popen failed"};
-    std::array<char, 4096> buf{};
-    while (std::size_t n = std::fread(buf.data(), 1, buf.size(), p)) r.output.append(buf.data(), n);
-    const int status = pclose(p);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
-
-fs::path temp_dir(const std::string& name) {
-    // The process id keeps suites run side by side (two build trees) apart.
-    fs::path d = fs::path(::testing::TempDir()) / ("gyrelle-harness-" + name + "-" + std::to_string(::getpid()));
-    fs::remove_all(d);
-    fs::create_directories(d);
-    return d;
-}
-
-std::vector<nlohmann::json> read_dump(const fs::path& file) {
-    std::ifstream in(file);
-    std::vector<nlohmann::json> lines;
-    for (std::string line; std::getline(in, line);) lines.push_back(nlohmann::json::parse(line));
-    return lines;
-}
+fs::path temp_dir(const std::string& name) { return gyrelle::testing::fresh_temp_dir("gyrelle-harness", name); }
 
 std::string common(const fs::path& dir) {
     return "--headless --seed 1 --data-dir " + (dir / "data").string();

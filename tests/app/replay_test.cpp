@@ -5,6 +5,8 @@
 
 #include "app/replay.h"
 
+#include "binary_runner.h"
+
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,42 +26,17 @@
 namespace fs = std::filesystem;
 using nlohmann::json;
 
+using gyrelle::testing::read_dump;
+using Result = gyrelle::testing::BinaryResult;
+
 namespace {
+
+Result run(const std::string& args) { return gyrelle::testing::run_binary(args); }
 
 const fs::path kKeptReplays = fs::path(GYRELLE_TEST_DATA).parent_path() / "replays";
 constexpr const char* kRerecord = "tests/replays/record.sh";
 
-struct Result {
-    int code;
-    std::string output;
-};
-
-Result run(const std::string& args) {
-    const std::string cmd = std::string(GYRELLE_BINARY) + " " + args + " 2>&1";
-    Result r{0, {}};
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return {-1, "popen failed"};
-    std::array<char, 4096> buf{};
-    while (std::size_t n = std::fread(buf.data(), 1, buf.size(), p)) r.output.append(buf.data(), n);
-    const int status = pclose(p);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
-
-fs::path temp_dir(const std::string& name) {
-    // The process id keeps two builds' suites, run at once, apart.
-    fs::path d = fs::path(::testing::TempDir()) / ("gyrelle-replay-" + name + "-" + std::to_string(::getpid()));
-    fs::remove_all(d);
-    fs::create_directories(d);
-    return d;
-}
-
-std::vector<json> read_dump(const fs::path& file) {
-    std::ifstream in(file);
-    std::vector<json> lines;
-    for (std::string line; std::getline(in, line);) lines.push_back(json::parse(line));
-    return lines;
-}
+fs::path temp_dir(const std::string& name) { return gyrelle::testing::fresh_temp_dir("gyrelle-replay", name); }
 
 std::string read_text(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
