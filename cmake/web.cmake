@@ -3,6 +3,7 @@
 #   gyrelle_web         the game as gyrelle.js + gyrelle.wasm, in the site folder
 #   gyrelle_site        the whole static site: page, art, fonts, sounds, icons, service worker
 #   gyrelle_web_tests   unit tests of the browser backend, run with node
+#   gyrelle_headless    the headless harness under node, for replays
 
 set(WEB_SITE_DIR ${CMAKE_BINARY_DIR}/site)
 set(WEB_SHELL_DIR ${CMAKE_SOURCE_DIR}/src/platform/web/shell)
@@ -85,6 +86,20 @@ target_link_options(gyrelle_web PRIVATE
   -sEXPORTED_RUNTIME_METHODS=FS,UTF8ToString,ccall,addRunDependency,removeRunDependency
   -lidbfs.js
   ${WEB_EMBED_FLAGS})
+
+# The headless game under node: the desktop's command line and harness over
+# the page's own compiled game, so the kept recordings can be replayed in
+# the browser's arithmetic (scripts/web-test.sh).
+file(GLOB NODE_APP_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/app/*.cpp)
+list(FILTER NODE_APP_SOURCES EXCLUDE REGEX
+  ".*/(main|web_main|desktop_frontends|state_dump|state_hash|services_dump|phone_services)\\.cpp$")
+add_executable(gyrelle_headless EXCLUDE_FROM_ALL ${NODE_APP_SOURCES})
+target_link_libraries(gyrelle_headless PRIVATE gyrelle_web_app gyrelle_game)
+target_compile_definitions(gyrelle_headless PRIVATE GYRELLE_VERSION="${PROJECT_VERSION}"
+  GYRELLE_SOURCE_ASSETS="${CMAKE_SOURCE_DIR}/assets")
+# The host's own files (assets, replays, temporary data folders) as they are;
+# the wasm inlined, so node loads it the same way in every version.
+target_link_options(gyrelle_headless PRIVATE -sENVIRONMENT=node -sNODERAWFS=1 -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1 -sSINGLE_FILE=1)
 
 # --- The site around it ------------------------------------------------------
 

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# The web build's tests: the backend's unit tests under node, then the
-# end-to-end tests in Debian's Chromium driven by playwright-core (installed
-# from npm into tests/web/node_modules on first use). Screenshots of every
-# step land in BUILD_DIR/screenshots.
+# The web build's tests: the backend's unit tests under node; the kept
+# recordings replayed by the browser's build of the game under node, which
+# must give the desktop's state hashes frame for frame; then the end-to-end
+# tests in Debian's Chromium driven by playwright-core (installed from npm
+# into tests/web/node_modules on first use). Screenshots of every step land
+# in BUILD_DIR/screenshots.
 # Usage: web-test.sh [BUILD_DIR]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -11,8 +13,9 @@ build=${1:-build/web}
 scripts/web-deps.sh test
 scripts/web-build.sh "$build"
 export NODE_PATH=/usr/share/nodejs
-cmake --build "$build" -j "${JOBS:-$(nproc 2>/dev/null || echo 2)}" --target gyrelle_web_tests
+cmake --build "$build" -j "${JOBS:-$(nproc 2>/dev/null || echo 2)}" --target gyrelle_web_tests gyrelle_headless
 node "$build/gyrelle_web_tests.js" --gtest_brief=1
+GYRELLE_WEB_HEADLESS=$PWD/$build/gyrelle_headless.js node --test tests/web/replays.test.js
 
 if [ ! -d tests/web/node_modules/playwright-core ] || [ tests/web/package-lock.json -nt tests/web/node_modules/.package-lock.json ]; then
   npm ci --prefix tests/web --no-audit --no-fund --loglevel=error

@@ -8,8 +8,6 @@
 #include "core/global_state.h"
 #include "core/release_config.h"
 #include "screens/scenes.h"
-#include "platform/sdl/software_canvas.h"
-#include "platform/sdl/window.h"
 #include "platform/world.h"
 
 #include <cstdio>
@@ -34,22 +32,9 @@ std::filesystem::path locate_assets(const Options& o, const std::string& argv0) 
 
 void log_line(const std::string& line) { std::fprintf(stderr, "gyrelle: %s\n", line.c_str()); }
 
-class CanvasRenderer final : public OffscreenRenderer {
-public:
-    CanvasRenderer(const platform::AssetManifest& m, int w, int h) : canvas_(w, h, m, log_line) {}
-    void submit(const platform::DrawList& list) override { canvas_.submit(list); }
-    bool save_png(const std::filesystem::path& file, std::string& error) override {
-        return canvas_.save_png(file, &error);
-    }
-    [[nodiscard]] bool ok() const { return canvas_.ok(); }
-
-private:
-    platform::sdl::SoftwareCanvas canvas_;
-};
-
 }  // namespace
 
-int run(const std::string& argv0, const std::vector<std::string>& args) {
+int run(const std::string& argv0, const std::vector<std::string>& args, const Frontends& frontends) {
     const ParseResult parsed = parse_options(args);
     if (!parsed.error.empty()) {
         std::fprintf(stderr, "gyrelle: %s\n", parsed.error.c_str());
@@ -63,6 +48,11 @@ int run(const std::string& argv0, const std::vector<std::string>& args) {
     if (o.version) {
         std::cout << "gyrelle " << GYRELLE_VERSION << "\n";
         return 0;
+    }
+
+    if (!o.headless && !frontends.run_window) {
+        std::fprintf(stderr, "gyrelle: this build has no window; run it with --headless\n");
+        return 2;
     }
 
     platform::AssetManifest manifest;
@@ -99,22 +89,19 @@ int run(const std::string& argv0, const std::vector<std::string>& args) {
 
     if (o.headless) {
         RendererFactory factory = [&](int w, int h) -> std::unique_ptr<OffscreenRenderer> {
-            auto r = std::make_unique<CanvasRenderer>(manifest, w, h);
-            if (!r->ok()) return nullptr;
-            return r;
+            if (!frontends.make_renderer) {
+                log_line("this build draws no pictures; --screenshot needs the desktop build");
+                return nullptr;
+            }
+            return frontends.make_renderer(manifest, w, h);
         };
         const int code = run_headless(driver, run, [] { return gyrelle::dump_global(gyrelle::global()); }, factory);
         return session.finish(world.frame(), code);
     }
 
-    platform::sdl::WindowOptions window;
-    window.fullscreen = o.fullscreen;
-    window.scale = o.scale;
-    window.mute = o.mute;
-    window.play_w = world.display_width();
-    window.play_h = world.display_height();
     DrivenHost host(driver);
-    return session.finish(world.frame(), platform::sdl::run_window(host, manifest, window, log_line));
+    return session.finish(world.frame(),
+                          frontends.run_window(host, manifest, o, world.display_width(), world.display_height()));
 }
 
 }  // namespace app

@@ -1,11 +1,30 @@
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "app/headless.h"
+#include "app/options.h"
+#include "platform/assets.h"
+#include "platform/host.h"
+
 namespace app {
 
+// What a build can show the game on. The desktop has both; the headless
+// build for node (which replays recordings in the browser's arithmetic)
+// has neither, and says so when asked for a window or a picture.
+struct Frontends {
+    // An off-screen picture for --screenshot, or nullptr after reporting why.
+    std::function<std::unique_ptr<OffscreenRenderer>(const platform::AssetManifest&, int width, int height)>
+        make_renderer;
+    // Runs the game in a window until it closes; returns the exit code.
+    std::function<int(platform::Host&, const platform::AssetManifest&, const Options&, int play_w, int play_h)>
+        run_window;
+};
+
 // The whole program behind main: returns the exit code.
-int run(const std::string& argv0, const std::vector<std::string>& args);
+int run(const std::string& argv0, const std::vector<std::string>& args, const Frontends& frontends);
 
 }  // namespace app

@@ -1,0 +1,48 @@
+#include "app/desktop_frontends.h"
+
+#include <cstdio>
+
+#include "platform/sdl/software_canvas.h"
+#include "platform/sdl/window.h"
+
+namespace app {
+namespace {
+
+void log_line(const std::string& line) { std::fprintf(stderr, "gyrelle: %s\n", line.c_str()); }
+
+class CanvasRenderer final : public OffscreenRenderer {
+public:
+    CanvasRenderer(const platform::AssetManifest& m, int w, int h) : canvas_(w, h, m, log_line) {}
+    void submit(const platform::DrawList& list) override { canvas_.submit(list); }
+    bool save_png(const std::filesystem::path& file, std::string& error) override {
+        return canvas_.save_png(file, &error);
+    }
+    [[nodiscard]] bool ok() const { return canvas_.ok(); }
+
+private:
+    platform::sdl::SoftwareCanvas canvas_;
+};
+
+}  // namespace
+
+Frontends desktop_frontends() {
+    Frontends f;
+    f.make_renderer = [](const platform::AssetManifest& manifest, int w, int h) -> std::unique_ptr<OffscreenRenderer> {
+        auto r = std::make_unique<CanvasRenderer>(manifest, w, h);
+        if (!r->ok()) return nullptr;  // the canvas logged why
+        return r;
+    };
+    f.run_window = [](platform::Host& host, const platform::AssetManifest& manifest, const Options& o, int play_w,
+                      int play_h) {
+        platform::sdl::WindowOptions window;
+        window.fullscreen = o.fullscreen;
+        window.scale = o.scale;
+        window.mute = o.mute;
+        window.play_w = play_w;
+        window.play_h = play_h;
+        return platform::sdl::run_window(host, manifest, window, log_line);
+    };
+    return f;
+}
+
+}  // namespace app
