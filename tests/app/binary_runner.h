@@ -43,6 +43,24 @@ inline std::filesystem::path fresh_temp_dir(const std::string& prefix, const std
     return d;
 }
 
+// A fresh folder that goes when the test that made it ends, however it ends.
+class ScratchDir {
+public:
+    ScratchDir(const std::string& prefix, const std::string& name) : path_(fresh_temp_dir(prefix, name)) {}
+    ~ScratchDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+
+    operator const std::filesystem::path&() const { return path_; }
+    std::filesystem::path operator/(const std::filesystem::path& p) const { return path_ / p; }
+
+private:
+    std::filesystem::path path_;
+};
+
 inline std::vector<nlohmann::json> read_dump(const std::filesystem::path& file) {
     std::ifstream in(file);
     std::vector<nlohmann::json> lines;

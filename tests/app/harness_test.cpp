@@ -24,7 +24,7 @@ namespace {
 
 Result run(const std::string& args) { return gyrelle::testing::run_binary(args); }
 
-fs::path temp_dir(const std::string& name) { return gyrelle::testing::fresh_temp_dir("gyrelle-harness", name); }
+gyrelle::testing::ScratchDir temp_dir(const std::string& name) { return {"gyrelle-harness", name}; }
 
 std::string common(const fs::path& dir) {
     return "--headless --seed 1 --data-dir " + (dir / "data").string();
@@ -33,7 +33,7 @@ std::string common(const fs::path& dir) {
 }  // namespace
 
 TEST(Harness, DumpsTheRequestedFramesAndWritesAScreenshot) {
-    const fs::path dir = temp_dir("dump");
+    const auto dir = temp_dir("dump");
     const Result r = run(common(dir) + " --frames 30 --dump " + (dir / "out.jsonl").string() +
                          " --dump-at 1,30 --screenshot " + (dir / "s.png").string());
     ASSERT_EQ(r.code, 0) << r.output;
@@ -72,7 +72,7 @@ long first_frame_in(const fs::path& dir, const std::string& scene, const std::st
 }
 
 TEST(Harness, ScriptedInputReachesTheGameOnItsFrame) {
-    const fs::path dir = temp_dir("input");
+    const auto dir = temp_dir("input");
     // The splash leads to the menu by itself; a tap on the play button, once
     // it has slid into place and the curtain has lifted, starts the game.
     const long menu = first_frame_in(dir, "ro_menu");
@@ -104,7 +104,7 @@ TEST(Harness, ScriptedInputReachesTheGameOnItsFrame) {
 }
 
 TEST(Harness, BadCommandLinesAndScriptsAreNamed) {
-    const fs::path dir = temp_dir("bad");
+    const auto dir = temp_dir("bad");
     std::ofstream(dir / "bad.txt") << "1 down 10 10\n2 jump 3 4\n";
     struct Case {
         std::string args;

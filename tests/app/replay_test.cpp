@@ -36,7 +36,7 @@ Result run(const std::string& args) { return gyrelle::testing::run_binary(args);
 const fs::path kKeptReplays = fs::path(GYRELLE_TEST_DATA).parent_path() / "replays";
 constexpr const char* kRerecord = "tests/replays/record.sh";
 
-fs::path temp_dir(const std::string& name) { return gyrelle::testing::fresh_temp_dir("gyrelle-replay", name); }
+gyrelle::testing::ScratchDir temp_dir(const std::string& name) { return {"gyrelle-replay", name}; }
 
 std::string read_text(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -163,7 +163,7 @@ TEST(AutoplayPlan, ReadsEveryStepAndNamesABadOne) {
 // ---------------------------------------------------------------- record and play back
 
 TEST(Replay, ARecordedRunPlaysBackFrameForFrame) {
-    const fs::path dir = temp_dir("roundtrip");
+    const auto dir = temp_dir("roundtrip");
     fs::create_directories(dir / "data");
     std::ofstream(dir / "data" / "gyrelle.json") << "{\"coins\": 31}";
     const std::string dump = " --dump-at every --dump ";
@@ -185,11 +185,10 @@ TEST(Replay, ARecordedRunPlaysBackFrameForFrame) {
     ASSERT_EQ(b.size(), a.size());
     for (std::size_t i = 0; i < a.size(); ++i) ASSERT_EQ(b[i]["hash"], a[i]["hash"]) << "frame " << i + 1 << " differs";
     EXPECT_LT(a.back()["global"]["coins"].get<double>(), 31 - 30 + 5) << "the run took the continue";
-    fs::remove_all(dir);
 }
 
 TEST(Replay, RefusesWhatWouldChangeTheRun) {
-    const fs::path dir = temp_dir("refuse");
+    const auto dir = temp_dir("refuse");
     app::ReplayHeader h;
     h.now = 46000;
     std::ofstream(dir / "r.replay") << app::format_header(h);
@@ -214,7 +213,6 @@ TEST(Replay, RefusesWhatWouldChangeTheRun) {
         EXPECT_EQ(r.code, c.code) << c.args << ": " << r.output;
         EXPECT_NE(r.output.find(c.says), std::string::npos) << c.args << " said: " << r.output;
     }
-    fs::remove_all(dir);
 }
 
 // ---------------------------------------------------------------- the kept replays
@@ -257,7 +255,7 @@ TEST_P(KeptReplay, StillGivesTheRecordedStateHashes) {
     ASSERT_FALSE(expected.empty()) << name << ".hashes is missing or empty; run " << kRerecord;
     std::string at;
     for (const Expected& e : expected) at += (at.empty() ? "" : ",") + std::to_string(e.frame);
-    const fs::path dir = temp_dir("kept-" + name);
+    const auto dir = temp_dir("kept-" + name);
     const Result r = run("--headless --replay " + (kKeptReplays / (name + ".replay")).string() + " --dump " +
                          (dir / "out.jsonl").string() + " --dump-at " + at);
     ASSERT_EQ(r.code, 0) << r.output;
@@ -273,7 +271,6 @@ TEST_P(KeptReplay, StillGivesTheRecordedStateHashes) {
                << ".\nIf the game's behaviour changed on purpose, run " << kRerecord
                << " and commit the new files in tests/replays.";
     }
-    fs::remove_all(dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(Recorded, KeptReplay, ::testing::ValuesIn(kept_replays()),

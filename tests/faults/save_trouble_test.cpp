@@ -34,18 +34,15 @@ class SaveTroubleTest : public GameTest, public ::testing::WithParamInterface<Tr
 protected:
     void SetUp() override {
         GameTest::SetUp();
-        // Named here, in the parent, which the child shares; the process id
-        // keeps two builds' suites, run at once, apart.
-        dir = data_dir().string() + "-" + std::to_string(::getpid());
-        fs::remove_all(dir);
+        dir = data_dir();
         fs::create_directories(dir);
         std::ofstream(dir / kProgressFile) << "{\"coins\": 40, \"highscore_plane\": 3}\n";
         std::ofstream(dir / kSettingsFile) << "[settings]\naudio=1\nmusic=1\n";
         std::ofstream(dir / kDailyFile) << "[daily]\nlast_date=46000\n";
     }
     void TearDown() override {
-        fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add);
-        fs::remove_all(dir);
+        fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add);  // a read-only folder goes too
+        GameTest::TearDown();
     }
 
     fs::path dir;

@@ -8,7 +8,9 @@
 #include "screens/scenes.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -22,12 +24,21 @@ inline const platform::AssetManifest& assets() {
 
 class GameTest : public ::testing::Test {
 protected:
-    std::filesystem::path data_dir() const {
-        return std::filesystem::path(::testing::TempDir()) /
-               (std::string("gyrelle-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    }
+    // The test's own data folder. Named once, in SetUp: a child process a
+    // test forks shares it, and the process id keeps two build trees'
+    // suites, run at the same moment, out of each other's folders.
+    const std::filesystem::path& data_dir() const { return data_dir_; }
 
-    void SetUp() override { std::filesystem::remove_all(data_dir()); }
+    void SetUp() override {
+        std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(test.begin(), test.end(), '/', '_');  // a parameterised test's "Name/3"
+        data_dir_ = std::filesystem::path(::testing::TempDir()) / ("gyrelle-" + test + "-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(data_dir_);
+    }
+    void TearDown() override {
+        std::error_code ec;
+        std::filesystem::remove_all(data_dir_, ec);
+    }
 
     // Starts the app; `ready` runs once start-up has filled the global state
     // and before the game scene is entered.
@@ -107,6 +118,7 @@ protected:
     platform::World& world() { return *world_; }
 
     std::unique_ptr<platform::World> world_;
+    std::filesystem::path data_dir_;
     long game_start_frame = 0;  // the frame at whose end the game scene was entered
 };
 
