@@ -36,13 +36,13 @@ Size size_of_type(int type) {
 }  // namespace
 
 void LocalAds::start(const std::string& publisher) {
-    calls_.push_back("start " + publisher);
+    calls_.add("start " + publisher);
     started_ = true;
     publisher_ = publisher;
 }
 
 void LocalAds::add_banner(const std::string& unit, int size_type, double x, double y) {
-    calls_.push_back("add_banner " + unit + " " + std::to_string(size_type) + " " + position_text(x, y));
+    calls_.add("add_banner " + unit + " " + std::to_string(size_type) + " " + position_text(x, y));
     banners_.push_back({unit, size_type, x, y});
 }
 
@@ -63,7 +63,7 @@ double LocalAds::banner_height() const {
 }
 
 void LocalAds::move_banner(double x, double y) {
-    calls_.push_back("move_banner " + position_text(x, y));
+    calls_.add("move_banner " + position_text(x, y));
     if (banners_.empty()) return;
     banners_.back().x = x;
     banners_.back().y = y;

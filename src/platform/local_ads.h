@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/call_log.h"
 #include "platform/overlay.h"
 #include "platform/services.h"
 
@@ -26,7 +27,7 @@ public:
     [[nodiscard]] bool started() const { return started_; }
     [[nodiscard]] const std::string& publisher() const { return publisher_; }
     [[nodiscard]] const std::vector<Banner>& banners() const { return banners_; }
-    [[nodiscard]] const std::vector<std::string>& calls() const { return calls_; }
+    [[nodiscard]] const std::vector<std::string>& calls() const { return calls_.calls(); }
     // A banner's size in display pixels: its size type scaled by the display's density.
     [[nodiscard]] RectI box_of(const Banner& b) const;
     // Whether the banner is shown: the service was started and some of the
@@ -41,7 +42,7 @@ private:
     bool started_ = false;
     std::string publisher_;
     std::vector<Banner> banners_;
-    std::vector<std::string> calls_;
+    CallLog calls_;
 };
 
 // Draws the stand-in's banners over the game, in display pixels.

@@ -80,7 +80,7 @@ void LocalGameServices::report_player() {
 }
 
 void LocalGameServices::sign_in() {
-    calls_.push_back("sign_in");
+    calls_.add("sign_in");
     if (signed_in_ || signing_in_) return;
     signing_in_ = true;
     report_player();
@@ -107,7 +107,7 @@ std::vector<ServicesResult> LocalGameServices::take_results() {
 }
 
 void LocalGameServices::achievement_increment(const std::string& id, int by) {
-    calls_.push_back("achievement_increment " + id + " " + std::to_string(by));
+    calls_.add("achievement_increment " + id + " " + std::to_string(by));
     if (!signed_in_ || by <= 0) return;
     LocalAchievement& a = achievement(id);
     if (a.unlocked()) return;
@@ -119,7 +119,7 @@ void LocalGameServices::achievement_increment(const std::string& id, int by) {
 }
 
 void LocalGameServices::achievement_post(const std::string& id, double percent) {
-    calls_.push_back("achievement_post " + id + " " + number_text(percent));
+    calls_.add("achievement_post " + id + " " + number_text(percent));
     if (!signed_in_) return;
     LocalAchievement& a = achievement(id);
     if (percent <= a.percent) return;
@@ -128,7 +128,7 @@ void LocalGameServices::achievement_post(const std::string& id, double percent) 
 }
 
 void LocalGameServices::post_score(const std::string& board, double score) {
-    calls_.push_back("post_score " + board + " " + number_text(score));
+    calls_.add("post_score " + board + " " + number_text(score));
     if (!signed_in_) return;
     LocalLeaderboard& b = leaderboard(board);
     auto& e = b.entries;
@@ -141,17 +141,17 @@ void LocalGameServices::post_score(const std::string& board, double score) {
 }
 
 void LocalGameServices::show_achievements() {
-    calls_.push_back("show_achievements");
+    calls_.add("show_achievements");
     if (signed_in_) screen_ = ServicesScreen::achievements;
 }
 
 void LocalGameServices::show_leaderboards() {
-    calls_.push_back("show_leaderboards");
+    calls_.add("show_leaderboards");
     if (signed_in_) screen_ = ServicesScreen::leaderboards;
 }
 
 void LocalGameServices::load_leaderboard(const std::string& board, int first, int last, int filter) {
-    calls_.push_back("load_leaderboard " + board + " " + std::to_string(first) + " " + std::to_string(last) + " " +
+    calls_.add("load_leaderboard " + board + " " + std::to_string(first) + " " + std::to_string(last) + " " +
                      std::to_string(filter));
     if (!signed_in_) return answer(not_signed_in(kResultLeaderboard), options_.answer_frames);
     ServicesResult r = result_of(kResultLeaderboard);
@@ -171,7 +171,7 @@ void LocalGameServices::load_leaderboard(const std::string& board, int first, in
 }
 
 void LocalGameServices::load_challenges() {
-    calls_.push_back("load_challenges");
+    calls_.add("load_challenges");
     if (!signed_in_) return answer(not_signed_in(kResultChallenges), options_.answer_frames);
     ServicesResult r = result_of(kResultChallenges);
     r.values["numchallenges"] = 0.0;  // nobody else here to challenge the player
@@ -179,7 +179,7 @@ void LocalGameServices::load_challenges() {
 }
 
 void LocalGameServices::load_friends() {
-    calls_.push_back("load_friends");
+    calls_.add("load_friends");
     if (!signed_in_) return answer(not_signed_in(kResultFriends), options_.answer_frames);
     ServicesResult r = result_of(kResultFriends);
     r.values["numfriends"] = 0.0;
@@ -187,7 +187,7 @@ void LocalGameServices::load_friends() {
 }
 
 void LocalGameServices::load_progress() {
-    calls_.push_back("load_progress");
+    calls_.add("load_progress");
     if (!signed_in_) return answer(not_signed_in(kResultProgress), options_.answer_frames);
     ServicesResult r = result_of(kResultProgress);
     for (std::size_t i = 0; i < achievements_.size(); ++i) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/call_log.h"
 #include "platform/services.h"
 #include "platform/storage.h"
 
@@ -88,7 +89,7 @@ public:
     [[nodiscard]] std::string player_id() const { return "local-" + player_name_; }
     [[nodiscard]] const std::vector<LocalAchievement>& achievements() const { return achievements_; }
     [[nodiscard]] const std::vector<LocalLeaderboard>& leaderboards() const { return leaderboards_; }
-    [[nodiscard]] const std::vector<std::string>& calls() const { return calls_; }
+    [[nodiscard]] const std::vector<std::string>& calls() const { return calls_.calls(); }
     // Results asked for and not yet handed over.
     [[nodiscard]] std::size_t results_waiting() const { return waiting_.size(); }
 
@@ -111,7 +112,7 @@ private:
     bool signing_in_ = false;
     std::vector<LocalAchievement> achievements_;
     std::vector<LocalLeaderboard> leaderboards_;
-    std::vector<std::string> calls_;
+    CallLog calls_;
     std::vector<Waiting> waiting_;
     ServicesScreen screen_ = ServicesScreen::none;
 };

@@ -360,6 +360,15 @@ TEST(LocalAds, RecordsTheCallsAndShowsALabelledStripUnlessParkedOffTheDisplay) {
     EXPECT_EQ(ads.calls()[2], "add_banner unit-1 1 0 0");
 }
 
+TEST(LocalAds, AnEndlessSessionKeepsOnlyItsLatestCalls) {
+    LocalAds ads(480, 800);
+    ads.start("pub-1");
+    for (int i = 0; i < 5000; ++i) ads.move_banner(i, 0);
+    ASSERT_EQ(ads.calls().size(), CallLog::kKept);
+    EXPECT_EQ(ads.calls().front(), "move_banner " + std::to_string(5000 - CallLog::kKept) + " 0");
+    EXPECT_EQ(ads.calls().back(), "move_banner 4999 0");
+}
+
 TEST(LocalAds, ABannerIsNeverShownBeforeTheServiceStarts) {
     LocalAds ads(320, 480);
     ads.add_banner("unit-1", 1, 0, 0);
