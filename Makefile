@@ -25,7 +25,7 @@ build: deps
 	@cmake --build $(DEBUG_DIR) -j $(JOBS)
 
 test: build
-	@scripts/ensure-deps.sh --test
+	@scripts/ensure-deps.sh test
 	@cd $(DEBUG_DIR) && ctest --output-on-failure -j $(JOBS)
 	@scripts/web-test.sh $(WEB_DIR)
 	@$(MAKE) --no-print-directory sanitize

@@ -13,18 +13,10 @@ build=${2:-build/fuzz}
 targets=(progress_file ini_file input_script replay)
 
 # clang and its fuzzer runtime, installed like the rest of the build's packages.
-if ! command -v clang++ > /dev/null || [ ! -f "$(clang++ -print-file-name=libclang_rt.fuzzer-x86_64.a)" ]; then
-  packages=(clang libclang-rt-dev)
-  if [ "$(id -u)" -eq 0 ]; then
-    echo "Installing the fuzzer's packages: ${packages[*]}"
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get update -qq
-    apt-get install -y -qq --no-install-recommends "${packages[@]}"
-  else
-    echo "make fuzz needs clang and its fuzzer runtime:" >&2
-    echo "    sudo apt-get install ${packages[*]}" >&2
-    exit 1
-  fi
+scripts/ensure-deps.sh fuzz
+if [ ! -f "$(clang++ -print-file-name=libclang_rt.fuzzer-x86_64.a)" ]; then
+  echo "clang++ has no libFuzzer runtime (libclang_rt.fuzzer-x86_64.a); install the libclang-rt-dev that matches it" >&2
+  exit 1
 fi
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \

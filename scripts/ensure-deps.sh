@@ -1,24 +1,58 @@
 #!/usr/bin/env bash
-# Makes sure the Debian packages the build needs are installed: installs the
-# missing ones when run as root, otherwise prints the one command to run.
-# With --test it checks the test suite's extra tools instead.
+# Makes sure what one part of the work needs is installed: installs the
+# missing Debian packages when run as root, otherwise prints the one
+# command to run (and fails, unless the part can do without them).
+#
+#     scripts/ensure-deps.sh [SET]
+#
+#   desktop   (the default) the game, its tests and benchmarks
+#   test      the validators the install tests use for the desktop entry and
+#             metainfo (optional: those checks are skipped without them)
+#   web       the browser build
+#   web-test  the browser build's tests: node, npm and Chromium
+#   fuzz      clang and its fuzzer runtime
 set -euo pipefail
 
-packages=(
-  cmake g++ make pkg-config
-  libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
-  nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev
-)
-# --test: also the validators of the desktop entry and the metainfo (small;
-# the install tests skip those checks when they are missing).
-if [ "${1:-}" = "--test" ]; then
-  packages=(appstream desktop-file-utils)
-fi
+set_name=${1:-desktop}
+[ "$set_name" = "--test" ] && set_name=test  # the older spelling
+packages=()
+# Tools that may come from elsewhere than Debian (NodeSource, nvm, a newer
+# clang): the command counts, not the package. Each is COMMAND:PACKAGE.
+commands=()
+optional=false
+case "$set_name" in
+  desktop)
+    what="Gyrelle needs"
+    packages=(cmake g++ make pkg-config
+              libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
+              nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev) ;;
+  test)
+    what="The desktop entry and metainfo checks are skipped until you install"
+    packages=(appstream desktop-file-utils)
+    optional=true ;;
+  web)
+    what="The web build needs"
+    packages=(emscripten vorbis-tools python3-fonttools python3-brotli librsvg2-bin
+              nlohmann-json3-dev googletest cmake make) ;;
+  web-test)
+    what="The web build's tests need"
+    commands=(chromium:chromium node:nodejs npm:npm) ;;
+  fuzz)
+    what="make fuzz needs"
+    packages=(libclang-rt-dev)
+    commands=(clang++:clang) ;;
+  *)
+    echo "usage: $0 [desktop|test|web|web-test|fuzz]" >&2
+    exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
   status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
   [ "$status" = "install ok installed" ] || missing+=("$p")
+done
+for c in "${commands[@]}"; do
+  command -v "${c%%:*}" > /dev/null || missing+=("${c##*:}")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
@@ -27,12 +61,12 @@ if [ "$(id -u)" -eq 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
   apt-get install -y -qq --no-install-recommends "${missing[@]}"
-elif [ "${1:-}" = "--test" ]; then
-  echo "Note: the desktop entry and metainfo checks are skipped until you run:" >&2
-  echo "    sudo apt-get install ${missing[*]}" >&2
+elif $optional; then
+  echo "Note: $what:" >&2
+  echo "    sudo apt-get install --no-install-recommends ${missing[*]}" >&2
 else
-  echo "Gyrelle needs these Debian packages, which are not installed:" >&2
-  echo "    sudo apt-get install ${missing[*]}" >&2
+  echo "$what these Debian packages, which are not installed:" >&2
+  echo "    sudo apt-get install --no-install-recommends ${missing[*]}" >&2
   echo "Run that line, then run make again." >&2
   exit 1
 fi

@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/web}
 
-scripts/web-deps.sh build
+scripts/ensure-deps.sh web
 
 # Debian's Emscripten finds its own JavaScript modules only through NODE_PATH.
 export NODE_PATH=/usr/share/nodejs

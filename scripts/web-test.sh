@@ -10,7 +10,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/web}
 
-scripts/web-deps.sh test
+scripts/ensure-deps.sh web-test
 scripts/web-build.sh "$build"
 export NODE_PATH=/usr/share/nodejs
 cmake --build "$build" -j "${JOBS:-$(nproc 2>/dev/null || echo 2)}" --target gyrelle_web_tests gyrelle_headless
