@@ -185,6 +185,8 @@ void Stickman::on_alarm(int n) {
     }
 }
 
+void Stickman::on_begin_step() { flyer_at_begin_ = world().exists<Player>(); }
+
 void Stickman::on_step() {
     auto& w = world();
     const GlobalState& g = global();
@@ -205,7 +207,7 @@ void Stickman::on_step() {
     y = ring_y(radius, dir);
     image_angle = dir - 90;
 
-    if (w.exists<Player>()) {
+    if (flyer_at_begin_ && w.exists<Player>()) {
         image_alpha -= 0.1;
         if (image_alpha < 0) instance_destroy();
     }

@@ -34,6 +34,7 @@ public:
     Stickman() { sprite_index = "spr_stickman_falling"; }
     void on_create() override;
     void on_alarm(int n) override;
+    void on_begin_step() override;
     void on_step() override;
     void dump_fields(nlohmann::json& out) const override;
 
@@ -41,6 +42,12 @@ public:
     platform::Real dir = 0;
     platform::Real vspd = 0.2;
     platform::Real grv = 0.2;
+
+private:
+    // Whether a flyer stood when the frame began. A continue's flyer is made
+    // by the wreck's step, so the pilot starts fading only on the frame
+    // after it, and is gone on the eleventh, whichever of the two steps first.
+    bool flyer_at_begin_ = false;
 };
 
 // The flyer's destroy handler for the flyer that lost: its crash sound and

@@ -212,6 +212,25 @@ TEST_F(LoseTest, ContinueCostsThirtyGemsAtTheRespawn) {
     }
 }
 
+TEST_F(LoseTest, ThePilotFadesOutOverTheElevenFramesAfterTheContinuesFlyer) {
+    auto& w = start_game(kModePlane);
+    global().coins = 30;
+    crash(66, 200, 2);
+    run(10);  // the pilot is down on the hub
+    ASSERT_EQ(w.count<Stickman>(), 1);
+    tap_continue();
+    int frames = 0;
+    while (!w.exists<Player>() && frames++ < 100) run(1);
+    ASSERT_TRUE(w.exists<Player>());
+    EXPECT_EQ(w.first<Stickman>()->image_alpha, 1);  // the respawn's own frame does not count
+    int fading = 0;
+    while (w.exists<Stickman>() && fading < 30) {
+        run(1);
+        ++fading;
+    }
+    EXPECT_EQ(fading, 11);
+}
+
 TEST_F(LoseTest, AfterAContinueTheSoundSwitchDecidesTheMusic) {
     for (const double audio : {0.0, 1.0}) {
         auto& w = start_game(kModeBird);
