@@ -31,17 +31,19 @@ test: build
 	@$(MAKE) --no-print-directory sanitize
 
 # The suite again under AddressSanitizer and UndefinedBehaviorSanitizer (the
-# `sanitize` preset), with a soak of 100 000 autoplayed frames among it.
+# `sanitize` preset), with a soak of a million autoplayed frames among it:
+# four runs of 250 000 from four seeds, side by side.
 sanitize: deps
 	@cmake --preset sanitize -DGYRELLE_BUILD_BENCH=OFF -DGYRELLE_WERROR=$(WERROR) > /dev/null
 	@cmake --build $(SANITIZE_DIR) -j $(JOBS)
-	@cd $(SANITIZE_DIR) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)
+	@cd $(SANITIZE_DIR) && GYRELLE_SOAK_FRAMES=250000 $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)
 
-# A million frames of the autoplayer under the sanitizers (SOAK_FRAMES=N for more or fewer).
+# One unbroken run of a million autoplayed frames under the sanitizers
+# (SOAK_FRAMES=N for more or fewer).
 soak: deps
 	@cmake --preset sanitize -DGYRELLE_BUILD_BENCH=OFF > /dev/null
 	@cmake --build $(SANITIZE_DIR) -j $(JOBS) --target soak_tests
-	@GYRELLE_SOAK_FRAMES=$(SOAK_FRAMES) $(SANITIZER_ENV) $(SANITIZE_DIR)/tests/soak_tests
+	@GYRELLE_SOAK_FRAMES=$(SOAK_FRAMES) $(SANITIZER_ENV) $(SANITIZE_DIR)/tests/soak_tests --gtest_filter='*/0'
 
 # The readers of files and scripts under libFuzzer, FUZZ_SECONDS each (clang).
 fuzz: deps

@@ -4,7 +4,11 @@
 // nothing overflows), memory and the entity count stay bounded, and every
 // gem is accounted for, in memory and on disk.
 //
-// GYRELLE_SOAK_FRAMES sets the length (default 100000; `make soak` runs a million).
+// Four runs from four seeds share the work, so the sanitizer build's
+// million frames (GYRELLE_SOAK_FRAMES=250000 a run, as `make test` sets it)
+// take the time of a quarter on a machine of four cores or more. Without
+// the variable each run plays 100 000 frames; `make soak` plays one run of a
+// million.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -94,21 +98,25 @@ double coins_on_disk(const fs::path& dir) {
     return it == map.end() ? 0 : it->second;
 }
 
-TEST(Soak, TheAutoplayerPlaysOnWithoutFaultsGrowthOrLostGems) {
+class Soak : public ::testing::TestWithParam<int> {};
+
+TEST_P(Soak, TheAutoplayerPlaysOnWithoutFaultsGrowthOrLostGems) {
     const long frames = soak_frames();
-    const fs::path dir = fs::path(::testing::TempDir()) / ("gyrelle-soak-" + std::to_string(::getpid()));
+    const int seed = GetParam();
+    const fs::path dir = fs::path(::testing::TempDir()) /
+                         ("gyrelle-soak-" + std::to_string(seed) + "-" + std::to_string(::getpid()));
     fs::remove_all(dir);
 
     platform::WorldConfig c;
     c.assets = &assets();
     c.scenes = game_scenes();
     c.data_dir = dir;
-    c.seed = 21;
+    c.seed = static_cast<std::uint64_t>(seed);
     c.now = 46378.5;
     std::vector<std::string> log;
     c.log = [&](const std::string& line) { log.push_back(line); };
     platform::World w(std::move(c));
-    app::Autoplayer player(w, 21);
+    app::Autoplayer player(w, static_cast<std::uint64_t>(seed));
     app::FrameDriver driver(w);
     driver.set_autoplayer(&player);
 
@@ -228,5 +236,7 @@ TEST(Soak, TheAutoplayerPlaysOnWithoutFaultsGrowthOrLostGems) {
     EXPECT_LE(second, first + 64 * 1024) << "the heap grows as the game goes on";
     fs::remove_all(dir);
 }
+
+INSTANTIATE_TEST_SUITE_P(FourSeeds, Soak, ::testing::Values(21, 22, 23, 24));
 
 }  // namespace
