@@ -5,11 +5,13 @@
 
 #include <cmath>
 #include <filesystem>
+#include <numbers>
 #include <string>
 #include <vector>
 
 #include "platform/assets.h"
 #include "platform/draw_list.h"
+#include "platform/sdl/quad_raster.h"
 #include "platform/sdl/software_canvas.h"
 
 namespace {
@@ -63,5 +65,26 @@ void BM_RenderBusyFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RenderBusyFrame)->Unit(benchmark::kMillisecond);
+
+// The rasteriser alone: 24 long bars (272 x 32 texels, on an atlas page)
+// turned all round the middle of a 480 x 800 picture and tinted, as the
+// game's spikes are.
+void BM_TurnedBarsRaster(benchmark::State& state) {
+    constexpr int kPage = 2048, kBorder = 2, kW = 272, kH = 32;
+    std::vector<std::uint32_t> page(static_cast<std::size_t>(kPage) * (kH + 2 * kBorder), 0x00FFFFFFu);
+    for (int y = kBorder; y < kBorder + kH; ++y)
+        for (int x = kBorder; x < kBorder + kW; ++x) page[static_cast<std::size_t>(y) * kPage + x] = 0xFFFFFFFFu;
+    std::vector<std::uint32_t> picture(480 * 800, 0xFFFFFFFFu);
+    const sdl::ImagePixels image{page.data(), kPage, {kBorder, kBorder, kW, kH}, kBorder};
+    for (auto _ : state) {
+        for (int i = 0; i < 24; ++i) {
+            const double a = i * 15.0 * std::numbers::pi / 180, c = std::cos(a), s = std::sin(a);
+            const sdl::Placement at{{240 - 16 * s, 400 - 16 * c}, {0.88 * c, -0.88 * s}, {s, c}};
+            sdl::draw_image({picture.data(), 480}, {0, 0, 480, 800}, image, at, {{90, 140, 0}, 255});
+        }
+        benchmark::DoNotOptimize(picture.data());
+    }
+}
+BENCHMARK(BM_TurnedBarsRaster)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

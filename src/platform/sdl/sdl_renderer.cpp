@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "platform/sdl/glyph_runs.h"
+#include "platform/sdl/quad_raster.h"
 
 namespace platform::sdl {
 namespace {
@@ -61,12 +62,13 @@ struct Renderer::Pass {
     RectI port;  // clipped to the picture
 };
 
-Renderer::Renderer(SDL_Renderer* renderer, const AssetManifest& manifest, LogFn log)
+Renderer::Renderer(SDL_Renderer* renderer, const AssetManifest& manifest, LogFn log, SDL_Surface* canvas)
     : renderer_(renderer),
       manifest_(manifest),
       log_(std::move(log)),
-      sprites_(renderer, manifest, log_),
-      texts_(renderer, manifest, log_) {
+      sprites_(renderer, manifest, log_, canvas != nullptr),
+      texts_(renderer, manifest, log_),
+      canvas_(canvas) {
     SDL_RendererInfo info;
     software_ = SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
 }
@@ -115,6 +117,24 @@ void Renderer::show() {
     flush();
     SDL_SetRenderTarget(renderer_, nullptr);
     SDL_RenderSetClipRect(renderer_, nullptr);
+    if (canvas_) {
+        // The canvas holds the picture just drawn until layers cover it.
+        if (!canvas_is_picture_) {
+            SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+            SDL_RenderClear(renderer_);
+            if (picture_) {
+                SDL_SetTextureBlendMode(picture_, SDL_BLENDMODE_NONE);
+                SDL_RenderCopy(renderer_, picture_, nullptr, nullptr);
+            }
+            canvas_is_picture_ = true;
+        }
+        if (!layers_.empty()) {
+            if (picture_behind_) keep_picture();
+            draw_layers();
+            canvas_is_picture_ = false;
+        }
+        return;
+    }
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
     if (picture_) {
@@ -149,6 +169,22 @@ void Renderer::render(const DrawList& list, const OutputLayout& out) {
     show();
 }
 
+Pixels Renderer::canvas_pixels() {
+    SDL_RenderFlush(renderer_);  // what SDL was asked to draw lands underneath first
+    return {static_cast<std::uint32_t*>(canvas_->pixels), canvas_->pitch / 4};
+}
+
+SDL_Texture* Renderer::drawing_target() const {
+    return canvas_ ? nullptr : picture_;
+}
+
+void Renderer::keep_picture() {
+    picture_behind_ = false;
+    if (!canvas_ || !picture_) return;
+    SDL_RenderFlush(renderer_);
+    SDL_UpdateTexture(picture_, nullptr, canvas_->pixels, canvas_->pitch);
+}
+
 bool Renderer::ensure_picture(int w, int h) {
     if (picture_ && picture_w_ == w && picture_h_ == h) return true;
     if (picture_) SDL_DestroyTexture(picture_);
@@ -161,18 +197,37 @@ bool Renderer::ensure_picture(int w, int h) {
 
 void Renderer::draw_now(const DrawList& list, const OutputLayout& out) {
     if (!ensure_picture(out.out_w, out.out_h)) return;
+    if (canvas_ && (canvas_->w != out.out_w || canvas_->h != out.out_h)) {
+        warn_once("renderer: the canvas is not the size of the picture");
+        return;
+    }
     ++frames_drawn_;
-    SDL_SetRenderTarget(renderer_, picture_);
+    canvas_is_picture_ = picture_behind_ = false;
+    SDL_SetRenderTarget(renderer_, drawing_target());
     SDL_RenderSetClipRect(renderer_, nullptr);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
 
     Pass pass{list, ScreenMapping(list, out), {}};
     pass.port = intersect(pass.map.port(), {0, 0, out.out_w, out.out_h});
     const SDL_Rect port = sdl_rect(pass.port);
-    SDL_SetRenderDrawColor(renderer_, list.clear_color.r, list.clear_color.g, list.clear_color.b, 255);
-    SDL_RenderFillRect(renderer_, &port);
+    if (canvas_) {
+        // One pass of plain stores: SDL's fills bypass the cache, and the
+        // sprites drawn next would then read the whole picture back from memory.
+        const Pixels target = canvas_pixels();
+        const RectI& in = pass.port;
+        for (int y = 0; y < out.out_h; ++y) {
+            const bool crosses = y >= in.y && y < in.y + in.h;
+            fill_row(target, y, 0, crosses ? in.x : out.out_w, kBlack, 255);
+            if (!crosses) continue;
+            fill_row(target, y, in.x, in.x + in.w, list.clear_color, 255);
+            fill_row(target, y, in.x + in.w, out.out_w, kBlack, 255);
+        }
+    } else {
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+        SDL_SetRenderDrawColor(renderer_, list.clear_color.r, list.clear_color.g, list.clear_color.b, 255);
+        SDL_RenderFillRect(renderer_, &port);
+    }
     SDL_RenderSetClipRect(renderer_, &port);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
 
@@ -198,6 +253,10 @@ void Renderer::draw_now(const DrawList& list, const OutputLayout& out) {
     texts_.end_frame();
     SDL_RenderSetClipRect(renderer_, nullptr);
     SDL_SetRenderTarget(renderer_, nullptr);
+    if (canvas_) {
+        SDL_RenderFlush(renderer_);
+        canvas_is_picture_ = picture_behind_ = true;
+    }
 }
 
 void Renderer::fill_rect(const Pass& p, const FillRect& c) {
@@ -207,6 +266,15 @@ void Renderer::fill_rect(const Pass& p, const FillRect& c) {
     const Vec2 b = p.map.to_output(std::max(c.x1, c.x2), std::max(c.y1, c.y2));
     const SDL_FRect r{static_cast<float>(a.x), static_cast<float>(a.y), static_cast<float>(b.x - a.x),
                       static_cast<float>(b.y - a.y)};
+    if (canvas_) {
+        // The whole pixels SDL's software fill takes, at least one each way.
+        const RectI box{static_cast<int>(r.x), static_cast<int>(r.y), std::max(static_cast<int>(r.w), 1),
+                        std::max(static_cast<int>(r.h), 1)};
+        const RectI area = intersect(box, p.port);
+        const Pixels target = canvas_pixels();
+        for (int y = area.y; y < area.y + area.h; ++y) fill_row(target, y, area.x, area.x + area.w, c.color, col.a);
+        return;
+    }
     SDL_SetRenderDrawColor(renderer_, col.r, col.g, col.b, col.a);
     // An opaque fill replaces what is under it: the plain fill is the same
     // picture, and in software many times faster than blending.
@@ -234,23 +302,40 @@ void Renderer::fill_circle(const Pass& p, const FillCircle& c) {
     // far faster than it fills the fan's thin triangles.
     const int first_row = std::max(p.port.y, static_cast<int>(std::ceil(top - 0.5)));
     const int last_row = std::min(p.port.y + p.port.h, static_cast<int>(std::ceil(bottom - 0.5)));
+    if (last_row <= first_row) return;
+    // Edge by edge, each touching only the rows it crosses.
+    std::vector<double>& left = circle_left_;
+    std::vector<double>& right = circle_right_;
+    left.assign(static_cast<std::size_t>(last_row - first_row), 1e300);
+    right.assign(left.size(), -1e300);
+    for (int i = 0; i < n; ++i) {
+        const Vec2 a = corners[static_cast<std::size_t>(i)], b = corners[static_cast<std::size_t>((i + 1) % n)];
+        const int from = std::max(first_row, static_cast<int>(std::floor(std::min(a.y, b.y))) - 1);
+        const int to = std::min(last_row, static_cast<int>(std::ceil(std::max(a.y, b.y))) + 1);
+        for (int row = from; row < to; ++row) {
+            const double y = row + 0.5;
+            if ((y < a.y) == (y < b.y)) continue;  // the edge does not cross this row
+            const double x = a.x + (y - a.y) * (b.x - a.x) / (b.y - a.y);
+            const auto k = static_cast<std::size_t>(row - first_row);
+            left[k] = std::min(left[k], x);
+            right[k] = std::max(right[k], x);
+        }
+    }
     std::vector<SDL_Rect>& runs = circle_runs_;
     runs.clear();
     for (int row = first_row; row < last_row; ++row) {
-        const double y = row + 0.5;
-        double left = 1e300, right = -1e300;
-        for (int i = 0; i < n; ++i) {
-            const Vec2 a = corners[static_cast<std::size_t>(i)], b = corners[static_cast<std::size_t>((i + 1) % n)];
-            if ((y < a.y) == (y < b.y)) continue;  // the edge does not cross this row
-            const double x = a.x + (y - a.y) * (b.x - a.x) / (b.y - a.y);
-            left = std::min(left, x);
-            right = std::max(right, x);
-        }
-        const int from = std::max(p.port.x, static_cast<int>(std::ceil(left - 0.5)));
-        const int to = std::min(p.port.x + p.port.w, static_cast<int>(std::ceil(right - 0.5)));
+        const auto k = static_cast<std::size_t>(row - first_row);
+        if (left[k] > right[k]) continue;
+        const int from = std::max(p.port.x, static_cast<int>(std::ceil(left[k] - 0.5)));
+        const int to = std::min(p.port.x + p.port.w, static_cast<int>(std::ceil(right[k] - 0.5)));
         if (to > from) runs.push_back({from, row, to - from, 1});
     }
     if (runs.empty()) return;
+    if (canvas_) {
+        const Pixels target = canvas_pixels();
+        for (const SDL_Rect& run : runs) fill_row(target, run.y, run.x, run.x + run.w, c.color, col.a);
+        return;
+    }
     SDL_SetRenderDrawColor(renderer_, col.r, col.g, col.b, col.a);
     if (col.a == 255) SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
     SDL_RenderFillRects(renderer_, runs.data(), static_cast<int>(runs.size()));
@@ -268,7 +353,7 @@ void Renderer::draw_sprite(const Pass& p, const DrawSprite& c) {
     const int count = static_cast<int>(info->frames.size());
     const int frame = ((c.frame % count) + count) % count;
     const double sx = std::fabs(c.xscale) * p.map.scale_x(), sy = std::fabs(c.yscale) * p.map.scale_y();
-    const SpriteImage* image = sprites_.get(*info, frame, std::max(sx, sy));
+    const SpriteImage* image = sprites_.get(*info, frame, sx, sy);
     if (!image) return;
 
     // The origin pixel lands on (x, y); mirroring moves it across the box.
@@ -280,6 +365,10 @@ void Renderer::draw_sprite(const Pass& p, const DrawSprite& c) {
                         static_cast<float>(box_h)};
     const SDL_FPoint centre{static_cast<float>(left), static_cast<float>(top)};
     const int flip = (c.xscale < 0 ? SDL_FLIP_HORIZONTAL : 0) | (c.yscale < 0 ? SDL_FLIP_VERTICAL : 0);
+    if (canvas_) {
+        draw_on_canvas(p, *image, at, left, top, box_w, box_h, c.angle, c.xscale < 0, c.yscale < 0, c.blend, alpha);
+        return;
+    }
     const SDL_Rect src = sdl_rect(image->source);
     SDL_SetTextureColorMod(image->texture, c.blend.r, c.blend.g, c.blend.b);
     SDL_SetTextureAlphaMod(image->texture, alpha);
@@ -332,6 +421,30 @@ void Renderer::draw_quad(const SpriteImage& image, const SDL_Rect& src, Vec2 at,
     SDL_RenderGeometry(renderer_, image.texture, v, 4, index, 6);
 }
 
+void Renderer::draw_on_canvas(const Pass& p, const SpriteImage& image, Vec2 at, double left, double top, double w,
+                              double h, double angle, bool mirror_x, bool mirror_y, Color blend, Uint8 alpha) {
+    if (!image.page) return;
+    const Pixels target = canvas_pixels();
+    const ImagePixels pixels{static_cast<const std::uint32_t*>(image.page->pixels), image.page->pitch / 4, image.source,
+                             image.border};
+    const Tint tint{blend, alpha};
+    const RectI& src = image.source;
+    const bool stretched = std::fabs(w - src.w) > 0.5 || std::fabs(h - src.h) > 0.5;
+    if (angle == 0 && !mirror_x && !mirror_y && !stretched) {
+        // Pixel for pixel, on the whole pixel SDL's own copy would truncate to.
+        copy_image(target, p.port, pixels, static_cast<int>(static_cast<float>(at.x - left)),
+                   static_cast<int>(static_cast<float>(at.y - top)), tint);
+        return;
+    }
+    const double rad = angle * std::numbers::pi / 180.0, cs = std::cos(rad), sn = std::sin(rad);
+    // Counterclockwise on a screen whose y grows down.
+    const auto turn = [&](double x, double y) { return Vec2{x * cs + y * sn, -x * sn + y * cs}; };
+    // A mirrored side starts from the far edge of the box and runs back.
+    const Vec2 corner = turn((mirror_x ? w : 0) - left, (mirror_y ? h : 0) - top);
+    const double across = (mirror_x ? -w : w) / src.w, down = (mirror_y ? -h : h) / src.h;
+    draw_image(target, p.port, pixels, {{at.x + corner.x, at.y + corner.y}, turn(across, 0), turn(0, down)}, tint);
+}
+
 void Renderer::draw_text(const Pass& p, const DrawText& c) {
     const Uint8 alpha = alpha_byte(c.alpha);
     if (alpha == 0 || c.text.empty()) return;
@@ -376,6 +489,7 @@ void Renderer::draw_text(const Pass& p, const DrawText& c) {
 
 void Renderer::take_snapshot(const Pass& p, const TakeSnapshot& c) {
     release(c.id);
+    if (canvas_) keep_picture();  // the picture so far is on the canvas
     // The region is measured from the view's corner, as on the drawing surface.
     const double x = p.list.view.x + c.region.x, y = p.list.view.y + c.region.y;
     const Vec2 a = p.map.to_output(x, y), b = p.map.to_output(x + c.region.w, y + c.region.h);
@@ -394,7 +508,7 @@ void Renderer::take_snapshot(const Pass& p, const TakeSnapshot& c) {
             SDL_SetTextureBlendMode(picture_, SDL_BLENDMODE_NONE);
             SDL_RenderCopy(renderer_, picture_, &src, &dst);
             SDL_SetTextureBlendMode(snap.texture, SDL_BLENDMODE_BLEND);
-            SDL_SetRenderTarget(renderer_, picture_);
+            SDL_SetRenderTarget(renderer_, drawing_target());
             const SDL_Rect port = sdl_rect(p.port);
             SDL_RenderSetClipRect(renderer_, &port);
             SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
@@ -423,6 +537,7 @@ void Renderer::drop_textures() {
     if (picture_) SDL_DestroyTexture(picture_);
     picture_ = nullptr;
     picture_w_ = picture_h_ = 0;
+    canvas_is_picture_ = picture_behind_ = false;
 }
 
 bool Renderer::preload(std::vector<std::string>* failures) {

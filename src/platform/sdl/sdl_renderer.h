@@ -2,6 +2,11 @@
 // Draws a frame's draw list with an SDL renderer, window or software alike.
 // The picture is kept in a texture of its own: a frame whose draw events
 // were off shows the last picture again, and snapshots copy from it.
+//
+// Given the surface a software renderer draws on, the picture is drawn
+// straight into that surface instead, sprites by our own rasteriser (much
+// faster and smoother than SDL's software paths for turned and stretched
+// images); the texture then keeps a copy only when something needs one.
 
 #include <cstdint>
 #include <map>
@@ -11,6 +16,7 @@
 #include "platform/assets.h"
 #include "platform/draw_list.h"
 #include "platform/sdl/log.h"
+#include "platform/sdl/quad_raster.h"
 #include "platform/sdl/screen_mapping.h"
 #include "platform/sdl/sprite_cache.h"
 #include "platform/sdl/text_cache.h"
@@ -18,6 +24,7 @@
 struct SDL_Renderer;
 struct SDL_Texture;
 struct SDL_Rect;
+struct SDL_Surface;
 
 namespace platform::sdl {
 
@@ -31,7 +38,8 @@ struct RenderStats {
 
 class Renderer {
 public:
-    Renderer(SDL_Renderer* renderer, const AssetManifest& manifest, LogFn log = {});
+    // `canvas`: the surface `renderer` (a software one) draws on, out_w x out_h.
+    Renderer(SDL_Renderer* renderer, const AssetManifest& manifest, LogFn log = {}, SDL_Surface* canvas = nullptr);
     ~Renderer();
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
@@ -75,6 +83,13 @@ private:
     void draw_text(const Pass& p, const DrawText& c);
     void draw_quad(const SpriteImage& image, const SDL_Rect& src, Vec2 at, double left, double top, double w, double h,
                    double angle, int flip, Color blend, std::uint8_t alpha);
+    void draw_on_canvas(const Pass& p, const SpriteImage& image, Vec2 at, double left, double top, double w, double h,
+                        double angle, bool mirror_x, bool mirror_y, Color blend, std::uint8_t alpha);
+    // With a canvas: the texture the picture is drawn into (none: the canvas).
+    [[nodiscard]] SDL_Texture* drawing_target() const;
+    // With a canvas: its pixels, once SDL has drawn what it was asked to.
+    Pixels canvas_pixels();
+    void keep_picture();
     void take_snapshot(const Pass& p, const TakeSnapshot& c);
     void draw_snapshot(const Pass& p, const DrawSnapshot& c);
     void warn_once(const std::string& what);
@@ -96,9 +111,15 @@ private:
     long frames_drawn_ = 0;
     std::vector<std::string> warned_;
     bool software_ = false;  // a software renderer, with its own fast and slow paths
+    SDL_Surface* canvas_ = nullptr;
+    // With a canvas: whether it shows just the kept picture (no layers over
+    // it), and whether that picture is newer than its copy in picture_.
+    bool canvas_is_picture_ = false;
+    bool picture_behind_ = false;
     // Reused by every circle, so filling one allocates nothing.
     std::vector<Vec2> circle_corners_;
     std::vector<SDL_Rect> circle_runs_;
+    std::vector<double> circle_left_, circle_right_;  // each row's crossings
 };
 
 }  // namespace platform::sdl

@@ -17,7 +17,7 @@ SoftwareCanvas::SoftwareCanvas(int out_w, int out_h, const AssetManifest& manife
         log_line(log, std::string("canvas: cannot make a software renderer: ") + SDL_GetError());
         return;
     }
-    renderer_ = std::make_unique<Renderer>(sdl_, manifest, std::move(log));
+    renderer_ = std::make_unique<Renderer>(sdl_, manifest, std::move(log), surface_);
 }
 
 SoftwareCanvas::~SoftwareCanvas() {

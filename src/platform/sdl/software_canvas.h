@@ -1,7 +1,8 @@
 #pragma once
 // Drawing without a display: the window's renderer code over an SDL
-// software renderer on a plain surface. Screenshots, the headless runner
-// and the tests see the very picture the window would show.
+// software renderer on a plain surface, its sprites drawn straight into the
+// surface by our own rasteriser. Screenshots, the headless runner and the
+// tests see the picture the window would show.
 
 #include <filesystem>
 #include <memory>
