@@ -1,14 +1,11 @@
 #include "app/desktop_frontends.h"
 
-#include <cstdio>
-
+#include "app/log_line.h"
 #include "platform/sdl/software_canvas.h"
 #include "platform/sdl/window.h"
 
 namespace app {
 namespace {
-
-void log_line(const std::string& line) { std::fprintf(stderr, "gyrelle: %s\n", line.c_str()); }
 
 class CanvasRenderer final : public OffscreenRenderer {
 public:

@@ -2,6 +2,7 @@
 
 #include "app/headless.h"
 #include "app/input_script.h"
+#include "app/log_line.h"
 #include "app/options.h"
 #include "app/phone_services.h"
 #include "app/run_session.h"
@@ -29,8 +30,6 @@ std::filesystem::path locate_assets(const Options& o, const std::string& argv0) 
     return "assets";
 #endif
 }
-
-void log_line(const std::string& line) { std::fprintf(stderr, "gyrelle: %s\n", line.c_str()); }
 
 }  // namespace
 

@@ -3,10 +3,10 @@
 #include <unistd.h>
 
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <random>
 
+#include "app/log_line.h"
 #include "platform/clock.h"
 #include "platform/local_services.h"
 
@@ -16,7 +16,7 @@ namespace {
 namespace fs = std::filesystem;
 
 int report(int code, const std::string& message) {
-    std::fprintf(stderr, "gyrelle: %s\n", message.c_str());
+    log_line(message);
     return code;
 }
 

@@ -4,11 +4,11 @@
 
 #include <emscripten.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
 
+#include "app/log_line.h"
 #include "app/phone_services.h"
 #include "app/state_dump.h"
 #include "core/global_state.h"
@@ -25,7 +25,7 @@ namespace {
 // Embedded in the module at build time: the manifests and the release config.
 constexpr const char* kAssetsDir = "/assets";
 
-void log_line(const std::string& line) { std::fprintf(stderr, "gyrelle: %s\n", line.c_str()); }
+using app::log_line;
 
 struct WebApp {
     platform::AssetManifest manifest;

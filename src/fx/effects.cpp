@@ -22,6 +22,19 @@ Real random_int(platform::World& w, long a, long b) { return static_cast<double>
 constexpr double kSlidePixelsPerFrame = 7;
 int whole_frames(Real frames) { return static_cast<int>(std::lround(frames.value())); }
 
+// White text raised two pixels over a half-strength black shadow, as the
+// floating effects show it; leaves the colour white and the alpha whole.
+void draw_raised_text(platform::Draw& d, const std::string& font, Real x, Real y, const std::string& txt,
+                      Real alpha) {
+    d.set_color(platform::kBlack);
+    d.set_alpha(alpha * 0.5);
+    d.text(font, x, y, txt);
+    d.set_color(platform::kWhite);
+    d.set_alpha(alpha);
+    d.text(font, x, y - 2, txt);
+    d.set_alpha(1);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- explosion circle
@@ -153,17 +166,7 @@ void FlyingtextEffect::on_step() {
     if (image_alpha < 0) instance_destroy();
 }
 
-void FlyingtextEffect::on_draw() {
-    auto& d = world().draw();
-    d.set_color(platform::kBlack);
-    d.set_alpha(image_alpha * 0.5);
-    d.text("fnt_stats", x, y, txt);
-    d.set_color(platform::kWhite);
-    d.set_alpha(image_alpha);
-    d.text("fnt_stats", x, y - 2, txt);
-    d.set_alpha(1);
-    d.set_color(platform::kWhite);
-}
+void FlyingtextEffect::on_draw() { draw_raised_text(world().draw(), "fnt_stats", x, y, txt, image_alpha); }
 
 void FlyingtextEffect::dump_fields(nlohmann::json& out) const {
     out["txt"] = txt;
@@ -197,17 +200,7 @@ void IncomingText::on_alarm(int n) {
     alarm[0] = whole_frames(slide_to(-world().scene_width() / 2));
 }
 
-void IncomingText::on_draw() {
-    auto& d = world().draw();
-    d.set_color(platform::kBlack);
-    d.set_alpha(image_alpha * 0.5);
-    d.text("fnt_tutorial", x, y, txt);
-    d.set_color(platform::kWhite);
-    d.set_alpha(image_alpha);
-    d.text("fnt_tutorial", x, y - 2, txt);
-    d.set_alpha(1);
-    d.set_color(platform::kWhite);
-}
+void IncomingText::on_draw() { draw_raised_text(world().draw(), "fnt_tutorial", x, y, txt, image_alpha); }
 
 void IncomingText::dump_fields(nlohmann::json& out) const {
     out["txt"] = txt;
