@@ -11,7 +11,14 @@
 
 namespace gyrelle {
 
-FitResult fit_display(int dw, int dh) {
+namespace {
+
+constexpr int kPlayW = 480, kPlayH = 800;
+
+// The fit of the view to the display's own shape: as wide as the play area
+// in portrait, as tall in landscape, shown over the whole display; a display
+// too narrow for that gets the whole play area shrunk into a top-left port.
+FitResult shaped_fit(int dw, int dh) {
     const double a = static_cast<double>(dw) / dh;
     double vw, vh;
     if (dw < dh) {
@@ -21,9 +28,8 @@ FitResult fit_display(int dw, int dh) {
         vh = std::min(800.0, static_cast<double>(dh));
         vw = vh * a;
     }
-    FitResult r{static_cast<int>(std::floor(vw)), static_cast<int>(std::floor(vh)), dw, dh};
+    FitResult r{static_cast<int>(std::floor(vw)), static_cast<int>(std::floor(vh)), 0, 0, dw, dh};
     if (dw < 480) {
-        // Too narrow: the whole play area, shrunk into a port of its own shape.
         constexpr double reference_aspect = 480.0 / 800.0;
         double pw, ph;
         if (dw < dh) {
@@ -33,23 +39,47 @@ FitResult fit_display(int dw, int dh) {
             ph = std::min(800.0, static_cast<double>(dh));
             pw = ph * reference_aspect;
         }
-        r = {480, 800, static_cast<int>(std::floor(pw)), static_cast<int>(std::floor(ph))};
+        r = {kPlayW, kPlayH, 0, 0, static_cast<int>(std::floor(pw)), static_cast<int>(std::floor(ph))};
     }
     return r;
+}
+
+// The whole play area in the largest port of its shape, centred on the display.
+FitResult whole_area_fit(int dw, int dh) {
+    int pw = dh * 3 / 5, ph = dh;
+    if (pw > dw) {
+        pw = dw;
+        ph = dw * 5 / 3;
+    }
+    return {kPlayW, kPlayH, (dw - pw) / 2, (dh - ph) / 2, pw, ph};
+}
+
+}  // namespace
+
+FitResult fit_display(int dw, int dh) {
+    const FitResult shaped = shaped_fit(dw, dh);
+    // A view shorter than the play area would cut off its lower part, and a
+    // port past the display's edge would hide it: show all of it instead.
+    const bool cut_short = shaped.view_h < kPlayH;
+    const bool past_edge = shaped.port_w > dw || shaped.port_h > dh;
+    return cut_short || past_edge ? whole_area_fit(dw, dh) : shaped;
 }
 
 void scale_window(platform::World& w) {
     const FitResult fit = fit_display(w.display_width(), w.display_height());
     w.set_surface_size(fit.view_w, fit.view_h);
     const platform::RectI view{0, 0, fit.view_w, fit.view_h};
-    const platform::RectI port{0, 0, fit.port_w, fit.port_h};
+    const platform::RectI port{fit.port_x, fit.port_y, fit.port_w, fit.port_h};
     for (int s = 0; s < static_cast<int>(w.scenes().size()); ++s) {
         platform::SceneView& v = w.view_of(s);
         v.view = view;
         v.port = port;
-        // The current scene takes the sizes but keeps drawing without its view.
-        v.enabled = s > w.scene();
+        // The current (start-up) scene draws through its view as well, so the
+        // splash keeps its shape on any display.
+        v.enabled = s >= w.scene();
     }
+    // The display around the port shows the ground, as the play area's edges do.
+    w.set_backdrop([] { return global().color_ground; });
     GlobalState& g = global();
     g.max_h = fit.view_h;
     g.max_w = fit.view_w;

@@ -11,12 +11,14 @@ class World;
 namespace gyrelle {
 
 struct FitResult {
-    int view_w, view_h, port_w, port_h;
+    int view_w, view_h;
+    int port_x, port_y, port_w, port_h;
 };
 
 // The view and port for a display of dw x dh pixels.
 FitResult fit_display(int dw, int dh);
-// Applies the fit to the drawing surface, the GUI and the views of the later scenes.
+// Applies the fit to the drawing surface, the GUI and the views of every
+// scene, and paints what lies outside the port in the ground colour.
 void scale_window(platform::World& w);
 
 class Frameskip final : public platform::Entity {

@@ -26,10 +26,18 @@ void PauseButton::free_snapshot() {
     pause_back = 0;
 }
 
+void PauseButton::on_end_step() {
+    // A frame the frame skip leaves undrawn has no draw end: keep its request
+    // for the next drawn frame, so that no pause is lost.
+    if (!world().draw_enabled() && triggered()) pause_waiting = true;
+}
+
 void PauseButton::on_draw_end() {
     auto& w = world();
     if (!pause.truthy() && w.draw().snapshot_exists(pause_back)) free_snapshot();
-    if (!triggered()) return;
+    const bool waiting = pause_waiting;
+    pause_waiting = false;
+    if (!waiting && !triggered()) return;
     if (PauseIngame* icon = w.first<PauseIngame>()) icon->y = -64;
     const Player* flyer = w.first<Player>();
     if (!flyer || !flyer->active.truthy()) return;
@@ -68,6 +76,8 @@ void PauseButton::dump_fields(nlohmann::json& out) const {
     MenuButtonParent::dump_fields(out);
     out["pause"] = pause.value();
     out["pause_back"] = pause_back > 0 ? nlohmann::json(pause_back) : nlohmann::json(nullptr);
+    // Shown only while a request waits, which happens only under the frame skip.
+    if (pause_waiting) out["pause_waiting"] = true;
 }
 
 void PauseIngame::on_step() {

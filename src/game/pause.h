@@ -1,7 +1,8 @@
 #pragma once
 // Pausing the game scene: from the pause icon, the Back key, or the system
 // sending the app to the background. The controller freezes every entity
-// behind a still picture of the last frame until the next press.
+// behind a still picture of the last frame until the next press; it pauses
+// only in a drawn frame, so a request in a skipped frame waits for the next.
 
 #include "screens/button_base.h"
 
@@ -11,12 +12,15 @@ class PauseButton final : public MenuButtonParent {
 public:
     GYRELLE_KIND("pause_button")
     void on_draw() override;
+    void on_end_step() override;
     void on_draw_end() override;
     void on_global_pressed() override;
     void dump_fields(nlohmann::json& out) const override;
 
     platform::Real pause = 0;
     int pause_back = 0;  // the snapshot; 0 when there is none
+    // A pause asked for in a frame that was not drawn, taken in the next drawn one.
+    bool pause_waiting = false;
 
 private:
     [[nodiscard]] bool triggered() const;

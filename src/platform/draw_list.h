@@ -88,6 +88,7 @@ struct DrawList {
     Color clear_color = kBlack;
     RectI view{0, 0, 480, 800};  // the part of the scene shown (x, y is the shake offset)
     RectI port{0, 0, 480, 800};  // where on the display surface the view goes
+    Color backdrop = kBlack;     // the display around the port
     int surface_w = 480, surface_h = 800;
     int gui_w = 480, gui_h = 800;
     // False on a frame whose draw events were switched off: the backend

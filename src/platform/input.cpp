@@ -66,22 +66,31 @@ void Input::begin_frame() {
         }
     }
     pending_.clear();
-    for (auto& d : devices_) d.button.held = d.down;
+    // A press and a release in one frame (a tap quicker than a frame) count
+    // as held for that frame, so that what acts while held acts once.
+    const auto tapped = [](const ButtonState& b) { return b.pressed && b.released; };
+    for (auto& d : devices_) d.button.held = d.down || tapped(d.button);
 
     // A finger inside a region holds that region's key; a press or release
-    // of the region counts as a press or release of the key.
-    std::array<bool, kKeyCount> region_down{};
+    // of the region counts as a press or release of the key. A tap inside
+    // it presses, holds and releases the key in its one frame.
+    std::array<bool, kKeyCount> region_down{}, region_tapped{};
     for (const Region& r : regions_)
-        for (const Device& d : devices_)
-            if (d.down && inside(r.area, d.x, d.y)) region_down[static_cast<int>(r.key)] = true;
+        for (const Device& d : devices_) {
+            if (!inside(r.area, d.x, d.y)) continue;
+            if (d.down) region_down[static_cast<int>(r.key)] = true;
+            if (!d.down && tapped(d.button)) region_tapped[static_cast<int>(r.key)] = true;
+        }
 
     for (int k = 0; k < kKeyCount; ++k) {
         const bool now = physical_down_[k] || region_down[k];
+        const bool region_tap = region_tapped[k] && !now && !region_down_before_[k];
         ButtonState& s = keys_[k];
-        s.held = now;
-        s.pressed = physical_pressed_[k] || (region_down[k] && !region_down_before_[k] && !physical_down_[k]);
+        s.pressed = physical_pressed_[k] || (region_down[k] && !region_down_before_[k] && !physical_down_[k]) ||
+                    region_tap;
         s.released = (physical_released_[k] && !region_down[k]) ||
-                     (region_down_before_[k] && !region_down[k] && !physical_down_[k]);
+                     (region_down_before_[k] && !region_down[k] && !physical_down_[k]) || region_tap;
+        s.held = now || tapped(s);
     }
     region_down_before_ = region_down;
 }

@@ -23,6 +23,7 @@ struct InputEvent {
     Key key = Key::up;
 };
 
+// A press and a release in the same frame also count as held in that frame.
 struct ButtonState {
     bool held = false, pressed = false, released = false;
 };

@@ -353,6 +353,7 @@ void World::run_draw() {
     const SceneView& v = views_[static_cast<std::size_t>(scene_)];
     list.view = v.view;
     list.port = v.enabled ? v.port : RectI{0, 0, display_w_, display_h_};
+    list.backdrop = backdrop_ ? backdrop_() : kBlack;
     list.surface_w = surface_w_;
     list.surface_h = surface_h_;
     list.gui_w = gui_w_;

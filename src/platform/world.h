@@ -153,6 +153,9 @@ public:
     // Draw events stay off (the last picture stays) until switched on again.
     void set_draw_enabled(bool on) { draw_enabled_ = on; }
     [[nodiscard]] bool draw_enabled() const { return draw_enabled_; }
+    // The colour of the display around the port, asked for every frame
+    // (it may follow the game's state); black when none is given.
+    void set_backdrop(std::function<Color()> colour) { backdrop_ = std::move(colour); }
     // Shown over the game from now on, later ones above earlier ones. The
     // world keeps only a pointer: the overlay must stay alive while it ticks.
     void add_overlay(Overlay& o) { overlays_.push_back({&o, false}); }
@@ -240,6 +243,7 @@ private:
     Audio audio_;
     Draw draw_;
     bool draw_enabled_ = true;
+    std::function<Color()> backdrop_;
     struct ShownOverlay {
         Overlay* overlay;
         bool was_modal;

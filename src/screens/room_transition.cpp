@@ -6,7 +6,22 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+
 namespace gyrelle {
+namespace {
+
+// What the player sees: the scene, or the view where it reaches past the
+// scene (a tall phone's view is longer than the 800-high play area).
+platform::Real covered_height(platform::World& w) {
+    return std::max(w.scene_height().value(), static_cast<double>(w.view().view.h));
+}
+
+platform::Real covered_width(platform::World& w) {
+    return std::max(w.scene_width().value(), static_cast<double>(w.view().view.w));
+}
+
+}  // namespace
 
 void change_room(platform::World& w, int target) {
     if (w.exists<RoomTransition>()) return;
@@ -14,7 +29,7 @@ void change_room(platform::World& w, int target) {
 }
 
 void RoomTransition::on_create() {
-    ytarget = world().scene_height() + 128;
+    ytarget = covered_height(world()) + 128;
     room_target = kRoMenu;
     // Leaving the menu takes the colour of the mode chosen there.
     GlobalState& g = global();
@@ -23,7 +38,7 @@ void RoomTransition::on_create() {
 
 void RoomTransition::on_step() {
     platform::approach(y, ytarget, 0.1);
-    if (y > world().scene_height() && alarm[0] < 0) alarm[0] = 2;
+    if (y > covered_height(world()) && alarm[0] < 0) alarm[0] = 2;
     if (y < 0) instance_destroy();
 }
 
@@ -37,7 +52,7 @@ void RoomTransition::on_draw() {
     auto& d = world().draw();
     d.set_color(global().color_ground);
     d.set_alpha(1);
-    d.rectangle(0, 0, world().scene_width(), y);
+    d.rectangle(0, 0, covered_width(world()), y);
 }
 
 void RoomTransition::dump_fields(nlohmann::json& out) const {

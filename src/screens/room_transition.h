@@ -1,6 +1,7 @@
 #pragma once
-// Scene changes: a curtain in the ground colour drops over the scene,
-// requests the change once it has covered it, and rises out of the new one.
+// Scene changes: a curtain in the ground colour drops over the scene (and
+// over the rest of the view where the view is larger), requests the change
+// once it has covered it, and rises out of the new one.
 
 #include "platform/entity.h"
 

@@ -1,9 +1,16 @@
 #include "fx/screen_fit.h"
 
+#include "game/hud.h"
 #include "game/pause.h"
 #include "game/player.h"
+#include "game/waves.h"
 #include "game_fixture.h"
 #include "screens/buttons.h"
+
+namespace platform {
+// Rectangles in failure messages as x, y, w, h.
+inline void PrintTo(const RectI& r, std::ostream* os) { *os << "(" << r.x << ", " << r.y << ", " << r.w << ", " << r.h << ")"; }
+}  // namespace platform
 
 namespace gyrelle::testing {
 namespace {
@@ -12,16 +19,35 @@ using platform::Os;
 using platform::RectI;
 
 struct Row {
-    int dw, dh, vw, vh, pw, ph;
+    int dw, dh, vw, vh;
+    RectI port;
     bool skip;
 };
 
-// The fitting table, and a display exactly 480 wide whose height rounds down.
+// Displays whose own shape gives the whole play area keep that fit (tall
+// phones get a longer view, narrow ones a shrunk top-left port); wherever that
+// would cut the area short or run the port past the display's edge, the whole
+// 480 x 800 area is shown in the largest port of its shape, centred.
 constexpr Row kRows[] = {
-    {480, 800, 480, 800, 480, 800, false}, {540, 960, 480, 853, 540, 960, false}, {600, 900, 480, 720, 600, 900, false},
-    {800, 960, 480, 576, 800, 960, false}, {320, 480, 480, 800, 320, 533, true},  {400, 800, 480, 800, 400, 666, true},
-    {960, 540, 960, 540, 960, 540, false}, {400, 300, 480, 800, 180, 300, true},  {480, 714, 480, 713, 480, 714, false},
+    {480, 800, 480, 800, {0, 0, 480, 800}, false},       {540, 960, 480, 853, {0, 0, 540, 960}, false},
+    {720, 1560, 480, 1040, {0, 0, 720, 1560}, false},    {1080, 2340, 480, 1040, {0, 0, 1080, 2340}, false},
+    {400, 800, 480, 800, {0, 0, 400, 666}, true},        {400, 300, 480, 800, {0, 0, 180, 300}, true},
+    {1920, 1080, 1422, 800, {0, 0, 1920, 1080}, false},  // landscape, at least 800 tall: the area is all there
+    // View shorter than 800: tablets, landscape, and 480 x 714 whose view is 713 tall.
+    {600, 900, 480, 800, {30, 0, 540, 900}, false},      {800, 960, 480, 800, {112, 0, 576, 960}, false},
+    {960, 540, 480, 800, {318, 0, 324, 540}, false},     {1536, 2048, 480, 800, {154, 0, 1228, 2048}, false},
+    {480, 714, 480, 800, {26, 0, 428, 714}, false},      {768, 1024, 480, 800, {77, 0, 614, 1024}, false},
+    // Port past the display's lower edge: a narrow display wider in shape than 0.6 (still frame-skipped).
+    {320, 480, 480, 800, {16, 0, 288, 480}, true},       {479, 700, 480, 800, {29, 0, 420, 700}, true},
 };
+
+TEST(ScreenFit, EveryDisplayOfTheTable) {
+    for (const Row& r : kRows) {
+        const FitResult f = fit_display(r.dw, r.dh);
+        EXPECT_EQ((std::array{f.view_w, f.view_h}), (std::array{r.vw, r.vh})) << r.dw << "x" << r.dh;
+        EXPECT_EQ((RectI{f.port_x, f.port_y, f.port_w, f.port_h}), r.port) << r.dw << "x" << r.dh;
+    }
+}
 
 class ScreenFitTest : public GameTest {
 protected:
@@ -58,9 +84,9 @@ TEST_F(ScreenFitTest, EveryRowReachesTheViewsOfTheLaterScenes) {
         for (int scene : {kRoInt, kRoMenu, kRoGame, kRoCredits}) {
             const platform::SceneView& v = w.view_of(scene);
             EXPECT_EQ(v.view, (RectI{0, 0, r.vw, r.vh})) << at << " scene " << scene;
-            EXPECT_EQ(v.port, (RectI{0, 0, r.pw, r.ph})) << at << " scene " << scene;
-            // The start-up scene takes the sizes but does not draw through its view.
-            EXPECT_EQ(v.enabled, scene != kRoInt) << at << " scene " << scene;
+            EXPECT_EQ(v.port, r.port) << at << " scene " << scene;
+            // The start-up scene draws through its view too, so the splash keeps its shape.
+            EXPECT_TRUE(v.enabled) << at << " scene " << scene;
         }
         EXPECT_EQ(global().max_w, r.vw) << at;
         EXPECT_EQ(global().max_h, r.vh) << at;
@@ -72,7 +98,9 @@ TEST_F(ScreenFitTest, EveryRowReachesTheViewsOfTheLaterScenes) {
         run(2);
         const platform::DrawList& list = w.draw_list();
         EXPECT_EQ(list.view, (RectI{0, 0, r.vw, r.vh})) << at;
-        EXPECT_EQ(list.port, (RectI{0, 0, r.pw, r.ph})) << at;
+        EXPECT_EQ(list.port, r.port) << at;
+        // Around the port the display shows the ground.
+        EXPECT_EQ(list.backdrop, global().color_ground) << at;
         EXPECT_EQ((std::array{list.surface_w, list.surface_h, list.gui_w, list.gui_h}),
                   (std::array{r.vw, r.vh, r.vw, r.vh}))
             << at;
@@ -156,15 +184,16 @@ TEST_F(ScreenFitTest, ThePauseBeginsOnlyInADrawnFrameAndKeepsDrawingOn) {
     ASSERT_TRUE(w.first<Player>() && w.first<Player>()->active.truthy());
     auto background = [&] { w.input().queue({platform::InputEvent::Type::background, 0, 0, 0, platform::Key::up}); };
 
-    // The system's report in a skipped frame is missed: no draw end runs there.
+    // The system's report in a skipped frame waits: no draw end runs there,
+    // and the next frame, drawn, takes the pause.
     while (w.first<Frameskip>()->do_draw != 0) w.tick();
     background();
     w.tick();
     EXPECT_FALSE(w.draw_list().drawn);
     EXPECT_EQ(w.first<PauseButton>()->pause, 0);
 
-    background();  // this frame is drawn
     w.tick();
+    EXPECT_TRUE(w.draw_list().drawn);
     const PauseButton& pause = *w.first<PauseButton>();
     ASSERT_EQ(pause.pause, 1);
     // The snapshot covers the fitted view, the whole play area here.
@@ -185,12 +214,50 @@ TEST_F(ScreenFitTest, ThePauseBeginsOnlyInADrawnFrameAndKeepsDrawingOn) {
     EXPECT_NE(after[0], after[1]);
 }
 
+// On a narrow display every pause request is taken: in the frame itself when
+// it is drawn, in the next (drawn) one when the frame skip leaves it undrawn.
+TEST_F(ScreenFitTest, NoPauseIsLostToTheFrameSkip) {
+    using platform::InputEvent;
+    using platform::Key;
+    enum class Ask { background, icon, back };
+    for (const Ask ask : {Ask::background, Ask::icon, Ask::back}) {
+        for (const bool in_skipped_frame : {true, false}) {
+            auto& w = enter(Os::android, 400, 800, kRoGame);
+            w.each<Block>([](Block& b) { b.instance_destroy(); });
+            w.each<DrawTutorial>([](DrawTutorial& t) { t.instance_destroy(); });
+            w.first<Player>()->active = 1;
+            w.first<Player>()->grv = 0;  // held level, so that it flies on
+            run(60);                     // the icon has come down to its place
+            // The press (or key down) one frame early, the request itself in a frame of the wanted kind.
+            const auto next_is_skipped = [&] { return w.first<Frameskip>()->do_draw == 0; };
+            while (next_is_skipped() == in_skipped_frame) w.tick();
+            const double icon_x = w.scene_width().value() - 32;
+            if (ask == Ask::icon) press(icon_x, 32);
+            if (ask == Ask::back) key(Key::back, true);
+            w.tick();
+            ASSERT_EQ(next_is_skipped(), in_skipped_frame);
+            if (ask == Ask::background) w.input().queue({InputEvent::Type::background, 0, 0, 0, Key::up});
+            if (ask == Ask::icon) release(icon_x, 32);
+            if (ask == Ask::back) key(Key::back, false);
+            w.tick();
+            const PauseButton& pause = *w.first<PauseButton>();
+            const std::string at = std::to_string(static_cast<int>(ask)) + (in_skipped_frame ? " skipped" : " drawn");
+            EXPECT_EQ(w.draw_list().drawn, !in_skipped_frame) << at;
+            EXPECT_EQ(pause.pause, in_skipped_frame ? 0 : 1) << at;
+            w.tick();
+            EXPECT_TRUE(w.draw_list().drawn) << at;
+            EXPECT_EQ(pause.pause, 1) << at;
+            EXPECT_FALSE(pause.pause_waiting) << at;
+        }
+    }
+}
+
 TEST_F(ScreenFitTest, ViewWidthReadersUseTheFittedView) {
     struct Case {
         Os os;
         int dw, dh;
         double view_w;
-    } cases[] = {{Os::android, 960, 540, 960}, {Os::android, 540, 960, 480}, {Os::desktop, 960, 540, 480}};
+    } cases[] = {{Os::android, 1920, 1080, 1422}, {Os::android, 540, 960, 480}, {Os::desktop, 960, 540, 480}};
     for (const Case& c : cases) {
         auto& w = enter(c.os, c.dw, c.dh, kRoMenu);
         ASSERT_NE(w.first<CreditsButton>(), nullptr);

@@ -131,20 +131,5 @@ TEST_F(StartupTest, SignedInPlayerResult) {
     }
 }
 
-TEST(ScreenFit, EveryDisplayOfTheTable) {
-    struct Case {
-        int dw, dh, vw, vh, pw, ph;
-    } cases[] = {
-        {480, 800, 480, 800, 480, 800}, {540, 960, 480, 853, 540, 960}, {600, 900, 480, 720, 600, 900},
-        {800, 960, 480, 576, 800, 960}, {320, 480, 480, 800, 320, 533}, {400, 800, 480, 800, 400, 666},
-        {960, 540, 960, 540, 960, 540}, {400, 300, 480, 800, 180, 300}, {480, 714, 480, 713, 480, 714},
-    };
-    for (const Case& c : cases) {
-        const FitResult r = fit_display(c.dw, c.dh);
-        EXPECT_EQ((std::array{r.view_w, r.view_h, r.port_w, r.port_h}), (std::array{c.vw, c.vh, c.pw, c.ph}))
-            << c.dw << "x" << c.dh;
-    }
-}
-
 }  // namespace
 }  // namespace gyrelle::testing

@@ -202,6 +202,44 @@ TEST_F(WorldTest, CollisionsAndPointerUseTheSpriteShape) {
     EXPECT_EQ(a.releases, 0);
 }
 
+// A press and a release that fall in one frame: pressed, held and released
+// in that frame, and nothing in the next, for the pointer, a key and a region.
+TEST(Input, ATapInsideOneFrameCountsAsHeldForThatFrame) {
+    using Type = InputEvent::Type;
+    struct Case {
+        const char* what;
+        std::vector<InputEvent> events;
+        bool pointer;  // read the pointer, else the Up key
+    } cases[] = {
+        {"pointer", {{Type::pointer_down, 0, 100, 100, Key::up}, {Type::pointer_up, 0, 100, 100, Key::up}}, true},
+        {"key", {{Type::key_down, 0, 0, 0, Key::up}, {Type::key_up, 0, 0, 0, Key::up}}, false},
+        {"region", {{Type::pointer_down, 1, 100, 600, Key::up}, {Type::pointer_up, 1, 100, 600, Key::up}}, false},
+    };
+    for (const Case& c : cases) {
+        Input in;
+        in.add_key_region({0, 400, 480, 640}, Key::up);
+        for (const InputEvent& e : c.events) in.queue(e);
+        in.begin_frame();
+        const auto state = [&] { return c.pointer ? in.pointer() : in.key(Key::up); };
+        EXPECT_TRUE(state().pressed) << c.what;
+        EXPECT_TRUE(state().held) << c.what;
+        EXPECT_TRUE(state().released) << c.what;
+        in.begin_frame();
+        EXPECT_FALSE(state().pressed || state().held || state().released) << c.what;
+    }
+    // A finger lifted and put down again in one frame is simply held.
+    Input in;
+    in.queue({Type::pointer_down, 0, 100, 600, Key::up});
+    in.begin_frame();
+    in.queue({Type::pointer_up, 0, 100, 600, Key::up});
+    in.queue({Type::pointer_down, 0, 100, 600, Key::up});
+    in.begin_frame();
+    EXPECT_TRUE(in.pointer().held);
+    in.begin_frame();
+    EXPECT_TRUE(in.pointer().held);
+    EXPECT_FALSE(in.pointer().pressed || in.pointer().released);
+}
+
 TEST(Input, KeyRegionsActAsHeldKeys) {
     Input in;
     in.add_key_region({0, 0, 480, 400}, Key::space);

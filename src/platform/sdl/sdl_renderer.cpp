@@ -210,21 +210,36 @@ void Renderer::draw_now(const DrawList& list, const OutputLayout& out) {
     Pass pass{list, ScreenMapping(list, out), {}};
     pass.port = intersect(pass.map.port(), {0, 0, out.out_w, out.out_h});
     const SDL_Rect port = sdl_rect(pass.port);
+    // Black outside the display, the backdrop on the display around the
+    // port, and the clear colour in the port.
+    const RectI display = intersect(out.letterbox, {0, 0, out.out_w, out.out_h});
+    const RectI in = intersect(pass.port, display);
     if (canvas_) {
         // One pass of plain stores: SDL's fills bypass the cache, and the
         // sprites drawn next would then read the whole picture back from memory.
         const Pixels target = canvas_pixels();
-        const RectI& in = pass.port;
+        const int display_right = display.x + display.w;
         for (int y = 0; y < out.out_h; ++y) {
-            const bool crosses = y >= in.y && y < in.y + in.h;
-            fill_row(target, y, 0, crosses ? in.x : out.out_w, kBlack, 255);
-            if (!crosses) continue;
-            fill_row(target, y, in.x, in.x + in.w, list.clear_color, 255);
-            fill_row(target, y, in.x + in.w, out.out_w, kBlack, 255);
+            if (y < display.y || y >= display.y + display.h) {
+                fill_row(target, y, 0, out.out_w, kBlack, 255);
+                continue;
+            }
+            fill_row(target, y, 0, display.x, kBlack, 255);
+            if (y >= in.y && y < in.y + in.h) {
+                fill_row(target, y, display.x, in.x, list.backdrop, 255);
+                fill_row(target, y, in.x, in.x + in.w, list.clear_color, 255);
+                fill_row(target, y, in.x + in.w, display_right, list.backdrop, 255);
+            } else {
+                fill_row(target, y, display.x, display_right, list.backdrop, 255);
+            }
+            fill_row(target, y, display_right, out.out_w, kBlack, 255);
         }
     } else {
         SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
         SDL_RenderClear(renderer_);
+        const SDL_Rect around = sdl_rect(display);
+        SDL_SetRenderDrawColor(renderer_, list.backdrop.r, list.backdrop.g, list.backdrop.b, 255);
+        SDL_RenderFillRect(renderer_, &around);
         SDL_SetRenderDrawColor(renderer_, list.clear_color.r, list.clear_color.g, list.clear_color.b, 255);
         SDL_RenderFillRect(renderer_, &port);
     }

@@ -91,7 +91,20 @@ void WebRenderer::draw_shape(const ScreenMapping& m, const DrawCommand& command)
 void WebRenderer::paint(const DrawList& list, const OutputLayout& out) {
     ++frames_painted_;
     const ScreenMapping map(list, out);
-    canvas_.begin(out.out_w, out.out_h, list.clear_color, map.port());
+    const RectI port = map.port();
+    const RectI& display = out.letterbox;
+    // A port smaller than the display leaves bars in the backdrop colour. The
+    // canvas clips to what begin() is given, so the picture is clipped to the
+    // display and the bars are painted again last, over whatever of the scene
+    // reached past the port.
+    const bool bars = port.x > display.x || port.y > display.y || port.x + port.w < display.x + display.w ||
+                      port.y + port.h < display.y + display.h;
+    if (bars) {
+        canvas_.begin(out.out_w, out.out_h, list.backdrop, display);
+        canvas_.fill_rect(port.x, port.y, port.w, port.h, list.clear_color, 1);
+    } else {
+        canvas_.begin(out.out_w, out.out_h, list.clear_color, port);
+    }
     for (const DrawCommand& command : list.commands) {
         std::visit(
             [&](const auto& c) {
@@ -111,7 +124,20 @@ void WebRenderer::paint(const DrawList& list, const OutputLayout& out) {
             },
             command);
     }
+    if (bars) paint_bars(display, port, list.backdrop);
     canvas_.end();
+}
+
+void WebRenderer::paint_bars(const RectI& display, const RectI& port, Color colour) {
+    const int left = display.x, top = display.y, right = display.x + display.w, bottom = display.y + display.h;
+    const int port_right = port.x + port.w, port_bottom = port.y + port.h;
+    const auto fill = [&](int x1, int y1, int x2, int y2) {
+        if (x2 > x1 && y2 > y1) canvas_.fill_rect(x1, y1, x2 - x1, y2 - y1, colour, 1);
+    };
+    fill(left, top, right, port.y);                       // above
+    fill(left, port_bottom, right, bottom);               // below
+    fill(left, port.y, port.x, port_bottom);              // left
+    fill(port_right, port.y, right, port_bottom);         // right
 }
 
 void WebRenderer::fill_rect(const ScreenMapping& m, const FillRect& c) {

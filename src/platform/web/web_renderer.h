@@ -41,6 +41,7 @@ private:
     void flush();
     void paint(const DrawList& list, const OutputLayout& out);
     void paint_layers(const OutputLayout& out);
+    void paint_bars(const RectI& display, const RectI& port, Color colour);
     void draw_shape(const ScreenMapping& m, const DrawCommand& command);
     void fill_rect(const ScreenMapping& m, const FillRect& c);
     void fill_circle(const ScreenMapping& m, const FillCircle& c);
