@@ -331,6 +331,24 @@ TEST_F(Canvas, NothingIsDrawnOutsideThePort) {
     EXPECT_EQ(canvas.pixel(100, 180), kBlack);
 }
 
+TEST_F(Canvas, AroundACentredPortTheDisplayShowsTheBackdrop) {
+    // A 960 x 540 display shown 1:1 in a window 40 pixels wider (bars of 20).
+    SoftwareCanvas canvas(1000, 540, manifest, {}, 960, 540);
+    DrawList list = plain_list(480, 800, kBlue);
+    list.port = {318, 0, 324, 540};
+    list.backdrop = kGreen;
+    list.commands.emplace_back(FillRect{-100, 0, 600, 800, kWhite, 1});  // reaches past the view on both sides
+    canvas.render(list);
+    EXPECT_EQ(canvas.pixel(10, 270), kBlack);  // outside the display
+    EXPECT_EQ(canvas.pixel(25, 270), kGreen);
+    EXPECT_EQ(canvas.pixel(337, 270), kGreen);
+    EXPECT_EQ(canvas.pixel(340, 270), kWhite);
+    EXPECT_EQ(canvas.pixel(658, 270), kWhite);
+    EXPECT_EQ(canvas.pixel(663, 270), kGreen);
+    EXPECT_EQ(canvas.pixel(975, 270), kGreen);
+    EXPECT_EQ(canvas.pixel(990, 270), kBlack);
+}
+
 TEST_F(Canvas, UndrawnFrameKeepsTheLastPicture) {
     SoftwareCanvas canvas(120, 200, manifest);
     DrawList first = plain_list(120, 200, kRed);

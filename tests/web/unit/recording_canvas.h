@@ -11,10 +11,12 @@ namespace platform::web {
 struct RecordingCanvas final : CanvasApi {
     struct Rect {
         double x, y, w, h;
+        Color color{};
     };
     int begins = 0;
     int canvas_w = 0, canvas_h = 0;
     RectI port;
+    Color clear{};
     std::vector<Rect> rects;
     std::vector<SpritePaint> sprites;
     std::vector<TextPaint> texts;
@@ -22,15 +24,16 @@ struct RecordingCanvas final : CanvasApi {
     std::vector<Rect> snapshot_rects;
     std::vector<std::string> calls;  // in order
 
-    void begin(int w, int h, Color, const RectI& p) override {
+    void begin(int w, int h, Color c, const RectI& p) override {
         ++begins;
+        clear = c;
         canvas_w = w;
         canvas_h = h;
         port = p;
         calls.push_back("begin");
     }
-    void fill_rect(double x, double y, double w, double h, Color, double) override {
-        rects.push_back({x, y, w, h});
+    void fill_rect(double x, double y, double w, double h, Color c, double) override {
+        rects.push_back({x, y, w, h, c});
         calls.push_back("rect");
     }
     void fill_circle(double, double, double, double, int, Color, double) override { calls.push_back("circle"); }

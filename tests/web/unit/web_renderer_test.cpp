@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 
 #include "recording_canvas.h"
@@ -168,6 +169,39 @@ TEST_F(WebRendererTest, ThePlatformsLayersGoOverEveryRefreshOnTheirOwnSurface) {
     renderer.show(kDoubled);
     renderer.show(kDoubled);
     EXPECT_EQ(canvas.calls, (std::vector<std::string>{"begin", "end", "layers", "layers end"}));
+}
+
+// A port centred on a wider display: the bars beside it in the backdrop
+// colour, painted again last over whatever of the scene reached past the port.
+TEST_F(WebRendererTest, BarsBesideAPortShowTheBackdrop) {
+    const OutputLayout landscape = OutputLayout::fitted(960, 540, 960, 540);
+    const Color ground{90, 144, 0}, clear{1, 2, 3};
+    DrawList list = list_with({FillRect{-100, 0, 600, 800, kWhite, 1}});
+    list.port = {318, 0, 324, 540};
+    list.backdrop = ground;
+    list.clear_color = clear;
+    renderer.submit(list, landscape);
+    renderer.show(landscape);
+    EXPECT_EQ(canvas.calls, (std::vector<std::string>{"begin", "rect", "rect", "rect", "rect", "end"}));
+    EXPECT_EQ(canvas.port, (RectI{0, 0, 960, 540}));  // the display, in the backdrop colour
+    EXPECT_EQ(canvas.clear, ground);
+    const auto& port = canvas.rects.at(0);
+    EXPECT_EQ((std::array{port.x, port.y, port.w, port.h}), (std::array{318.0, 0.0, 324.0, 540.0}));
+    EXPECT_EQ(port.color, clear);
+    const auto& left = canvas.rects.at(2);
+    const auto& right = canvas.rects.at(3);
+    EXPECT_EQ((std::array{left.x, left.y, left.w, left.h}), (std::array{0.0, 0.0, 318.0, 540.0}));
+    EXPECT_EQ((std::array{right.x, right.y, right.w, right.h}), (std::array{642.0, 0.0, 318.0, 540.0}));
+    EXPECT_EQ(left.color, ground);
+    EXPECT_EQ(right.color, ground);
+
+    // A port that fills the display paints as before: the clear colour, clipped to the port.
+    canvas.calls.clear();
+    list.port = {0, 0, 960, 540};
+    renderer.submit(list, landscape);
+    renderer.show(landscape);
+    EXPECT_EQ(canvas.calls, (std::vector<std::string>{"begin", "rect", "end"}));
+    EXPECT_EQ(canvas.clear, clear);
 }
 
 TEST(RasterScale, GoesInQuarterOctaves) {
