@@ -78,13 +78,16 @@ TEST_F(WebLoopTest, HidingRunsOneFrameThatSeesTheSystemPause) {
     loop.hidden();
     EXPECT_EQ(host.ticks, 2);
     EXPECT_TRUE(host.paused_seen);
-    EXPECT_FALSE(host.in.pointer().held);
+    // The finger that went down just before is let go in that frame: a tap,
+    // held for that frame alone.
+    EXPECT_TRUE(host.in.pointer().pressed && host.in.pointer().released);
     loop.hidden();
     EXPECT_EQ(host.ticks, 2);
     // The first refresh after showing again runs one frame, not the time away.
     loop.shown();
     loop.frame(60000, 480, 800);
     EXPECT_EQ(host.ticks, 3);
+    EXPECT_FALSE(host.in.pointer().held);  // nothing stays down
 }
 
 TEST_F(WebLoopTest, PassesOnWebPagesAndTheEndOnce) {
