@@ -63,6 +63,13 @@ TEST(ScreenMapping, TakesSceneThroughViewPortAndLetterbox) {
          OutputLayout::fitted(200, 200, 200, 200),
          {0, 0},
          {50, 10}},
+        // A landscape phone: the whole scene in a port centred on the display, in a wider window.
+        {"centred port",
+         {0, 0, 480, 800},
+         {318, 0, 324, 540},
+         OutputLayout::fitted(1000, 540, 960, 540),
+         {240, 400},
+         {20 + 318 + 162, 270}},
     };
     for (const auto& c : cases) {
         const ScreenMapping m(c.view, c.port, c.out);
