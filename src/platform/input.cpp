@@ -86,8 +86,8 @@ void Input::begin_frame() {
         const bool now = physical_down_[k] || region_down[k];
         const bool region_tap = region_tapped[k] && !now && !region_down_before_[k];
         ButtonState& s = keys_[k];
-        s.pressed = physical_pressed_[k] || (region_down[k] && !region_down_before_[k] && !physical_down_[k]) ||
-                    region_tap;
+        s.pressed =
+            physical_pressed_[k] || (region_down[k] && !region_down_before_[k] && !physical_down_[k]) || region_tap;
         s.released = (physical_released_[k] && !region_down[k]) ||
                      (region_down_before_[k] && !region_down[k] && !physical_down_[k]) || region_tap;
         s.held = now || tapped(s);

@@ -2,17 +2,17 @@
 // --display WxH`): where the play area goes, the curtain over tall views, and
 // taps and pauses under the frame skip.
 
-#include "binary_runner.h"
-
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "binary_runner.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -20,8 +20,8 @@ using nlohmann::json;
 namespace {
 
 // A headless run on a phone display of `display`, dumped every frame.
-std::vector<json> run_phone(const fs::path& dir, const std::string& display, int frames,
-                            const std::string& script = "", const std::string& dump_at = "every") {
+std::vector<json> run_phone(const fs::path& dir, const std::string& display, int frames, const std::string& script = "",
+                            const std::string& dump_at = "every") {
     std::string input;
     if (!script.empty()) {
         std::ofstream(dir / "in.txt") << script;
@@ -29,10 +29,10 @@ std::vector<json> run_phone(const fs::path& dir, const std::string& display, int
     }
     fs::remove_all(dir / "data");
     fs::remove(dir / "out.jsonl");
-    const auto r = gyrelle::testing::run_binary(
-        "--headless --seed 1 --now 2026-03-14T09:30:00 --os android --display " + display + " --data-dir " +
-        (dir / "data").string() + " --frames " + std::to_string(frames) + input + " --dump " +
-        (dir / "out.jsonl").string() + " --dump-at " + dump_at);
+    const auto r =
+        gyrelle::testing::run_binary("--headless --seed 1 --now 2026-03-14T09:30:00 --os android --display " + display +
+                                     " --data-dir " + (dir / "data").string() + " --frames " + std::to_string(frames) +
+                                     input + " --dump " + (dir / "out.jsonl").string() + " --dump-at " + dump_at);
     EXPECT_EQ(r.code, 0) << r.output;
     return gyrelle::testing::read_dump(dir / "out.jsonl");
 }
@@ -43,7 +43,9 @@ std::optional<json> entity(const json& frame, const std::string& kind) {
     return std::nullopt;
 }
 
-json rect(int x, int y, int w, int h) { return {{"x", x}, {"y", y}, {"w", w}, {"h", h}}; }
+json rect(int x, int y, int w, int h) {
+    return {{"x", x}, {"y", y}, {"w", w}, {"h", h}};
+}
 
 long first_frame_in(const std::vector<json>& lines, const std::string& scene) {
     for (const json& l : lines)
@@ -51,7 +53,9 @@ long first_frame_in(const std::vector<json>& lines, const std::string& scene) {
     return -1;
 }
 
-const json& at(const std::vector<json>& lines, long frame) { return lines.at(static_cast<std::size_t>(frame - 1)); }
+const json& at(const std::vector<json>& lines, long frame) {
+    return lines.at(static_cast<std::size_t>(frame - 1));
+}
 
 }  // namespace
 

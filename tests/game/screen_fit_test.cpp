@@ -9,7 +9,9 @@
 
 namespace platform {
 // Rectangles in failure messages as x, y, w, h.
-inline void PrintTo(const RectI& r, std::ostream* os) { *os << "(" << r.x << ", " << r.y << ", " << r.w << ", " << r.h << ")"; }
+inline void PrintTo(const RectI& r, std::ostream* os) {
+    *os << "(" << r.x << ", " << r.y << ", " << r.w << ", " << r.h << ")";
+}
 }  // namespace platform
 
 namespace gyrelle::testing {
@@ -29,16 +31,23 @@ struct Row {
 // would cut the area short or run the port past the display's edge, the whole
 // 480 x 800 area is shown in the largest port of its shape, centred.
 constexpr Row kRows[] = {
-    {480, 800, 480, 800, {0, 0, 480, 800}, false},       {540, 960, 480, 853, {0, 0, 540, 960}, false},
-    {720, 1560, 480, 1040, {0, 0, 720, 1560}, false},    {1080, 2340, 480, 1040, {0, 0, 1080, 2340}, false},
-    {400, 800, 480, 800, {0, 0, 400, 666}, true},        {400, 300, 480, 800, {0, 0, 180, 300}, true},
+    {480, 800, 480, 800, {0, 0, 480, 800}, false},
+    {540, 960, 480, 853, {0, 0, 540, 960}, false},
+    {720, 1560, 480, 1040, {0, 0, 720, 1560}, false},
+    {1080, 2340, 480, 1040, {0, 0, 1080, 2340}, false},
+    {400, 800, 480, 800, {0, 0, 400, 666}, true},
+    {400, 300, 480, 800, {0, 0, 180, 300}, true},
     {1920, 1080, 1422, 800, {0, 0, 1920, 1080}, false},  // landscape, at least 800 tall: the area is all there
     // View shorter than 800: tablets, landscape, and 480 x 714 whose view is 713 tall.
-    {600, 900, 480, 800, {30, 0, 540, 900}, false},      {800, 960, 480, 800, {112, 0, 576, 960}, false},
-    {960, 540, 480, 800, {318, 0, 324, 540}, false},     {1536, 2048, 480, 800, {154, 0, 1228, 2048}, false},
-    {480, 714, 480, 800, {26, 0, 428, 714}, false},      {768, 1024, 480, 800, {77, 0, 614, 1024}, false},
+    {600, 900, 480, 800, {30, 0, 540, 900}, false},
+    {800, 960, 480, 800, {112, 0, 576, 960}, false},
+    {960, 540, 480, 800, {318, 0, 324, 540}, false},
+    {1536, 2048, 480, 800, {154, 0, 1228, 2048}, false},
+    {480, 714, 480, 800, {26, 0, 428, 714}, false},
+    {768, 1024, 480, 800, {77, 0, 614, 1024}, false},
     // Port past the display's lower edge: a narrow display wider in shape than 0.6 (still frame-skipped).
-    {320, 480, 480, 800, {16, 0, 288, 480}, true},       {479, 700, 480, 800, {29, 0, 420, 700}, true},
+    {320, 480, 480, 800, {16, 0, 288, 480}, true},
+    {479, 700, 480, 800, {29, 0, 420, 700}, true},
 };
 
 TEST(ScreenFit, EveryDisplayOfTheTable) {

@@ -134,10 +134,10 @@ void WebRenderer::paint_bars(const RectI& display, const RectI& port, Color colo
     const auto fill = [&](int x1, int y1, int x2, int y2) {
         if (x2 > x1 && y2 > y1) canvas_.fill_rect(x1, y1, x2 - x1, y2 - y1, colour, 1);
     };
-    fill(left, top, right, port.y);                       // above
-    fill(left, port_bottom, right, bottom);               // below
-    fill(left, port.y, port.x, port_bottom);              // left
-    fill(port_right, port.y, right, port_bottom);         // right
+    fill(left, top, right, port.y);                // above
+    fill(left, port_bottom, right, bottom);        // below
+    fill(left, port.y, port.x, port_bottom);       // left
+    fill(port_right, port.y, right, port_bottom);  // right
 }
 
 void WebRenderer::fill_rect(const ScreenMapping& m, const FillRect& c) {
