@@ -1,6 +1,10 @@
 # The two everyday commands: `make play` and `make test`.
 # Both install what a fresh Debian 12 machine lacks (see scripts/ensure-deps.sh).
 
+# The builds below run make again inside cmake; without this every one of those
+# makes announces the folder it enters and leaves. Errors still show.
+MAKEFLAGS += --no-print-directory
+
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 DEBUG_DIR ?= build/debug
 RELEASE_DIR ?= build/release

@@ -14,3 +14,8 @@ install(FILES packaging/${GYRELLE_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DA
 install(FILES packaging/${GYRELLE_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(DIRECTORY packaging/icons/hicolor DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
 install(FILES packaging/icons/${GYRELLE_APP_ID}.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+
+# The licences travel with the game: the code's, the art's and what covers
+# which (the fonts' own notices are among the assets).
+install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/gyrelle)
+install(DIRECTORY LICENSES DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/gyrelle)

@@ -31,7 +31,7 @@ struct ReleaseConfig {
     std::string ad_publisher_id;
     std::string banner_unit_id;
     std::string maker_name = "Gyrelle developers";
-    std::string music_source_name = "our own synthesiser";
+    std::string music_source_name = "gyrelle.game";
     std::map<std::string, std::string> services;  // symbolic name -> the service's identifier
     std::vector<ServiceDetail> service_details = default_service_details();
 

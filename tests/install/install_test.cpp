@@ -100,6 +100,12 @@ TEST_F(InstallTest, PutsEveryPieceWhereDesktopsAndTheGameLook) {
         "share/applications/" + kAppId + ".desktop",
         "share/metainfo/" + kAppId + ".metainfo.xml",
         "share/icons/hicolor/scalable/apps/" + kAppId + ".svg",
+        "share/doc/gyrelle/LICENSE",
+        "share/doc/gyrelle/LICENSES/README.md",
+        "share/doc/gyrelle/LICENSES/CC-BY-3.0.txt",
+        "share/gyrelle/assets/fonts/Comfortaa-OFL.txt",
+        "share/gyrelle/assets/fonts/Quicksand-OFL.txt",
+        "share/gyrelle/assets/fonts/DejaVu-LICENSE.txt",
     };
     for (const auto& piece : pieces) EXPECT_TRUE(fs::is_regular_file(prefix() / piece)) << piece;
     for (int size : {16, 22, 24, 32, 48, 64, 128, 256, 512}) {

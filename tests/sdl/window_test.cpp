@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 #include "fixtures.h"
 #include "platform/host.h"
@@ -72,4 +74,87 @@ TEST(Window, RunsTheGameUntilItAsksToExit) {
     bool refused = false;
     for (const auto& l : log) refused |= l.find("not opening ftp://example.org/file") != std::string::npos;
     EXPECT_TRUE(refused);
+}
+
+namespace {
+
+// Presses F11 twice and clicks the middle of the window after each press,
+// noting the window's size and where the clicks land in the scene.
+class FullscreenHost : public Host {
+public:
+    void tick() override {
+        ++ticks;
+        input_.begin_frame();
+        if (input_.pointer().pressed) presses.push_back({input_.pointer_x(), input_.pointer_y()});
+        SDL_Window* window = SDL_GetWindowFromID(1);
+        int w = 0, h = 0;
+        SDL_GetWindowSize(window, &w, &h);
+        sizes.push_back({w, h});
+        if (ticks == 1 || ticks == 8) push_key(SDLK_F11);
+        if (ticks == 5 || ticks == 12) push_click(w / 2, h / 2);
+        list_ = plain_list(480, 800);
+    }
+    const DrawList& draw_list() const override { return list_; }
+    Input& input() override { return input_; }
+    Audio& audio() override { return audio_; }
+    bool exit_requested() const override { return ticks >= 16; }
+    std::vector<OpenedUrl> take_opened_urls() override { return {}; }
+
+    int ticks = 0;
+    std::vector<std::pair<int, int>> sizes;
+    std::vector<Vec2> presses;
+
+private:
+    static void push_key(SDL_Keycode key) {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.keysym.sym = key;
+        SDL_PushEvent(&e);
+    }
+    static void push_click(int x, int y) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEBUTTONDOWN;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.x = x;
+        e.button.y = y;
+        SDL_PushEvent(&e);
+        e.type = SDL_MOUSEBUTTONUP;
+        SDL_PushEvent(&e);
+    }
+
+    DrawList list_ = plain_list(480, 800);
+    Input input_;
+    Audio audio_;
+};
+
+}  // namespace
+
+// The dummy driver, like X11 with no window manager, has nobody to restore
+// the window's size when fullscreen ends.
+TEST(Window, F11CoversTheDisplayAndGivesTheWindowedSizeBack) {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    const AssetManifest manifest = fixture_manifest();
+    FullscreenHost host;
+    platform::sdl::WindowOptions options;
+    options.mute = true;
+    options.vsync = false;
+    SDL_Rect display{};
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0);
+    SDL_GetDisplayBounds(0, &display);
+    const int rc = platform::sdl::run_window(host, manifest, options);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    unsetenv("SDL_VIDEODRIVER");
+
+    ASSERT_EQ(rc, 0);
+    ASSERT_EQ(host.sizes.size(), 16u);
+    const std::pair<int, int> windowed = host.sizes.front();
+    EXPECT_NE(windowed, std::make_pair(display.w, display.h));
+    EXPECT_EQ(host.sizes[5], std::make_pair(display.w, display.h));
+    EXPECT_EQ(host.sizes.back(), windowed);
+    // The middle of the window is the middle of the play area either way.
+    ASSERT_EQ(host.presses.size(), 2u);
+    for (const Vec2& p : host.presses) {
+        EXPECT_NEAR(p.x, 240, 3);
+        EXPECT_NEAR(p.y, 400, 3);
+    }
 }

@@ -4,12 +4,18 @@
 Run `python3 tools/art/make_sprites.py` to regenerate them; check with tools/render_sprites.sh.
 Only SVG features that both librsvg and SDL2_image's nanosvg draw are used:
 paths, circles, ellipses, rects, polygons, polylines, lines, groups with
-transforms, opacity, linear gradients. No text, no <use>, no clip or filter.
+transforms, opacity, linear gradients. No text, no <use>, no clip or filter:
+words are stroked letter skeletons, or a font's outlines turned into paths
+(the studio logo's maker name, read from assets/config.json).
 """
 import json
 import math
 import os
 import sys
+
+sys.dont_write_bytecode = True  # keep the source folder free of caches
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import truetype  # noqa: E402
 
 ROOT = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets")
 SPR = os.path.join(ROOT, "sprites")
@@ -694,18 +700,47 @@ def make_logo():
     write("spr_logo", w, h, [body], (w / 2, h / 2))
 
 
+def studio_name():
+    """The maker's name, as the release's configuration gives it to the
+    credits text, so the splash and the credits name the same studio."""
+    with open(os.path.join(ROOT, "config.json")) as f:
+        return json.load(f)["maker_name"]
+
+
+def name_lines(font, name, size, width):
+    """The name on one line if it fits `width` at `size` px, else broken at
+    the space that balances the two lines best."""
+    if truetype.text_width(font, name, size) <= width or " " not in name:
+        return [name]
+    spaces = [i for i, ch in enumerate(name) if ch == " "]
+    best = min(spaces, key=lambda i: max(truetype.text_width(font, name[:i], size),
+                                         truetype.text_width(font, name[i + 1:], size)))
+    return [name[:best], name[best + 1:]]
+
+
 def make_studio_logo():
     w, h = 256, 160
     plate = f"""<rect x="4" y="10" width="248" height="146" rx="28" fill="{SLATE_LIP}"/>
 <rect x="4" y="4" width="248" height="146" rx="28" fill="{SLATE}"/>"""
-    cx, cy = 128, 58
-    emblem = f"""<circle cx="{cx}" cy="{cy}" r="30" fill="none" stroke="#ffffff" stroke-width="9"/>
-<circle cx="{cx}" cy="{cy}" r="11" fill="{ORANGE}"/>
-<circle cx="{cx + 21.2}" cy="{cy - 21.2}" r="9" fill="{ORANGE}" stroke="{SLATE}" stroke-width="4"/>"""
-    text = "STUDIO"
-    s, adv = 0.42, 16
-    tw = word_width(text, s, adv)
-    letters = word(text, (w - tw) / 2, 106, s, adv, 6.5, "#ffffff")
+    cx, cy, r = 128, 42, 22
+    emblem = f"""<circle cx="{cx}" cy="{cy}" r="{r}" fill="none" stroke="#ffffff" stroke-width="7"/>
+<circle cx="{cx}" cy="{cy}" r="8" fill="{ORANGE}"/>
+<circle cx="{fmt(cx + r * 0.707)}" cy="{fmt(cy - r * 0.707)}" r="7" fill="{ORANGE}" stroke="{SLATE}" stroke-width="3"/>"""
+    # The name in the title font, white with a soft drop, fitted to the plate.
+    font = truetype.TrueTypeFont(os.path.join(ROOT, "fonts", "Comfortaa-Bold.ttf"))
+    size, room = 26.0, 216.0
+    lines = name_lines(font, studio_name(), size, room)
+    size = min([size] + [size * room / truetype.text_width(font, line, size) for line in lines])
+    leading = size * 1.12
+    first = 104 if len(lines) == 1 else 96  # baselines below the emblem, centred in what is left
+    shadow, face = [], []
+    for k, line in enumerate(lines):
+        x = (w - truetype.text_width(font, line, size)) / 2
+        baseline = first + k * leading
+        shadow.append(truetype.text_path(font, line, x, baseline + 2.5, size))
+        face.append(truetype.text_path(font, line, x, baseline, size))
+    letters = (f'<path d="{"".join(shadow)}" fill="{SLATE_LIP}"/>\n'
+               f'<path d="{"".join(face)}" fill="#ffffff"/>')
     write("spr_studio_logo", w, h, [plate + "\n" + emblem + "\n" + letters], (w / 2, h / 2))
 
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Checks rendered sounds: format, clipping, silent edges of one-shots, and
-the seam of the loops.
+"""Checks rendered sounds: format, clipping, silent edges of one-shots, the
+seam of the loops, and how much each loses through a phone speaker.
 
     python3 tools/synth/check_sounds.py assets/sounds
 
@@ -9,6 +9,12 @@ sample to its first must be no larger than the steps just around it (a
 seam on a steep stretch of a waveform is still smooth), and the change of
 slope there no larger than 99.9 % of those inside the file. Exits non-zero
 on a failure.
+
+A phone's speaker plays little below about 400 Hz; a sound whose energy
+lies below that all but vanishes there. Each sound is measured again
+through a 400 Hz high-pass (two poles, like sox's `highpass 400`), on its
+loudest 50 ms for a one-shot and its whole RMS for a loop, and may lose at
+most PHONE_LOSS_LIMIT dB.
 """
 
 import os
@@ -19,11 +25,14 @@ from pathlib import Path
 sys.dont_write_bytecode = True  # keep the source folder free of caches
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
+from dsp import svf  # noqa: E402
 from levels import db, peak, rms, window_rms_max  # noqa: E402
 from wavfile import read_wav  # noqa: E402
 
 LOOPS = {"snd_plane", "snd_music_ingame"}
 EDGE_LIMIT = 0.002  # a one-shot must start and end this close to silence
+PHONE_HIGH_PASS_HZ = 400.0
+PHONE_LOSS_LIMIT = 6.0  # dB; the music, bass and kick included, loses about 5
 
 
 def percentile(values, p):
@@ -45,6 +54,14 @@ def seam_report(x):
     return seam_step, max(near_steps), seam_bend, percentile(bends, 0.999)
 
 
+def phone_loss(x, loop):
+    """(loudness through a phone speaker in dBFS, dB lost on the way)."""
+    measure = rms if loop else window_rms_max
+    # Round the loop's end into its start so the filter starts settled.
+    through = svf(x, PHONE_HIGH_PASS_HZ, mode="high", circular=loop)
+    return db(measure(through)), db(measure(x)) - db(measure(through))
+
+
 def check(path):
     failures = []
     with wave.open(str(path), "rb") as w:
@@ -58,6 +75,10 @@ def check(path):
     clipped = sum(1 for c in channels for v in c if abs(v) >= 0.9999)
     if clipped:
         failures.append(f"{clipped} clipped samples")
+    phone, loss = phone_loss(x, path.stem in LOOPS)
+    line += f"\n{'':20} through {PHONE_HIGH_PASS_HZ:.0f} Hz high-pass {phone:6.1f} dBFS (loses {loss:.1f} dB)"
+    if loss > PHONE_LOSS_LIMIT:
+        failures.append(f"loses {loss:.1f} dB on a phone speaker (limit {PHONE_LOSS_LIMIT:.0f})")
     if path.stem in LOOPS:
         for c in channels:
             step, near, bend, bend_999 = seam_report(c)

@@ -59,20 +59,26 @@ def pickup_coin():
 
 
 def explosion():
-    """A crash: noise whose brightness falls away fast, a rumble under it
-    and a low pitch-dropping thump."""
+    """A crash: a sharp crack, noise whose brightness falls away, a rumble
+    under it and a pitch-dropping thump. The thump is driven into soft
+    clipping so its overtones carry the drop on speakers too small for
+    its fundamental, and the rumble sits high enough for them to play."""
     n = samples(1.20)
     rng = make_rng(202)
-    crash = svf(noise(n, rng), sweep(4500.0, 180.0, n), q=0.8, mode="low")
-    crash = mul(crash, env_perc(n, 0.006, 1.0, tail=0.05))
-    rumble = svf(svf(noise(n, rng), 140.0, q=0.7), 140.0, q=0.7)
+    crash = svf(noise(n, rng), sweep(6500.0, 450.0, n), q=0.8, mode="low")
+    crash = mul(crash, env_perc(n, 0.004, 1.0, tail=0.05))
+    crack_n = samples(0.12)
+    crack = svf(noise(crack_n, rng), 1500.0, q=0.9, mode="band")
+    crack = mul(crack, env_perc(crack_n, 0.001, 0.06))
+    rumble = svf(svf(noise(n, rng), 260.0, q=0.9, mode="band"), 200.0, q=0.7, mode="high")
     rumble = mul(rumble, env_perc(n, 0.02, 1.1, tail=0.05))
     thump_n = samples(0.5)
-    thump = osc("sine", sweep(120.0, 38.0, thump_n), thump_n)
-    thump = mul(thump, env_perc(thump_n, 0.003, 0.45))
+    thump = osc("sine", sweep(160.0, 55.0, thump_n), thump_n)
+    thump = [math.tanh(3.0 * v) for v in mul(thump, env_perc(thump_n, 0.003, 0.45))]
     out = scale(crash, 1.0)
-    add_into(out, rumble, 0, 2.2)
-    add_into(out, thump, 0, 0.9)
+    add_into(out, crack, 0, 1.6)
+    add_into(out, rumble, 0, 2.4)
+    add_into(out, thump, 0, 0.35)
     return fade_edges(dc_block(out), 0.001, 0.05)
 
 
@@ -111,10 +117,23 @@ def click():
 PLANE_LOOP = 2.0
 
 
+def _engine_partial_gain(f):
+    """The engine's spectrum: a saw's 1/k slope shaped by the exhaust. The
+    fundamental and its first overtones are kept low, since phone speakers
+    barely play below 400 Hz, and two resonances carry the buzz where they
+    do (about 800 Hz and 1.9 kHz); above 3 kHz it falls away so it hums
+    rather than rasps."""
+    low_cut = (f / 260.0) ** 2 / (1.0 + (f / 260.0) ** 2)
+    body = 0.5 + low_cut
+    formants = 1.0 + 2.2 / (1.0 + ((f - 800.0) / 260.0) ** 2) + 0.9 / (1.0 + ((f - 1900.0) / 420.0) ** 2)
+    top = 1.0 / math.sqrt(1.0 + (f / 3000.0) ** 4)
+    return body * formants * top
+
+
 def plane():
-    """A propeller engine hum: a warm buzz on a low fundamental, a second
-    voice half a hertz above it for slow beating, a 12 Hz propeller throb and
-    a breath of air noise."""
+    """A propeller engine: a buzz on a low fundamental with its energy in
+    the harmonics, a second voice half a hertz above it for slow beating, a
+    12 Hz propeller throb and a breath of air noise."""
     n = samples(PLANE_LOOP)
     cycles = [
         (48.0, 1.0),   # 96 cycles per loop
@@ -124,16 +143,15 @@ def plane():
     for f0, gain in cycles:
         assert (f0 * PLANE_LOOP).is_integer()
         k = 1
-        while k * f0 < 2500.0:
-            # A saw's 1/k slope, rolled off above 700 Hz so it hums, not rasps.
-            amp = gain / k / math.sqrt(1.0 + (k * f0 / 700.0) ** 4)
+        while k * f0 < 5000.0:
+            amp = gain / k * _engine_partial_gain(k * f0)
             w = TWO_PI * k * f0 / SAMPLE_RATE
             for i in range(n):
                 out[i] += amp * math.sin(w * i)
             k += 1
     throb_hz = 12.0  # 24 cycles per loop
-    throb = [1.0 - 0.28 * (0.5 + 0.5 * math.cos(TWO_PI * throb_hz * i / SAMPLE_RATE)) for i in range(n)]
+    throb = [1.0 - 0.35 * (0.5 + 0.5 * math.cos(TWO_PI * throb_hz * i / SAMPLE_RATE)) for i in range(n)]
     rng = make_rng(404)
-    air = svf(noise(n, rng), 900.0, q=0.8, mode="band", circular=True)
-    mixed = [(h + 0.35 * a) * t for h, a, t in zip(out, air, throb)]
+    air = svf(noise(n, rng), 1400.0, q=0.8, mode="band", circular=True)
+    mixed = [(h + 0.45 * a) * t for h, a, t in zip(out, air, throb)]
     return dc_block(mixed, circular=True)

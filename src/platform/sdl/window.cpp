@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "platform/sdl/frame_pacer.h"
+#include "platform/sdl/fullscreen_switch.h"
 #include "platform/sdl/open_url.h"
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_input.h"
@@ -62,27 +63,34 @@ struct BackendAttachment {
 };
 
 void run_loop(Host& host, SDL_Window* window, SDL_Renderer* sdl, bool vsync, Renderer& renderer, SdlAudio* audio,
-              const WindowOptions& options, const LogFn& log) {
+              const WindowOptions& options, int windowed_w, int windowed_h, const LogFn& log) {
     FramePacer pacer;
     SleepPacer sleeper;
     InputTranslator input;
-    bool fullscreen = options.fullscreen;
+    FullscreenSwitch fullscreen(options.fullscreen, windowed_w, windowed_h);
     double last_refresh = seconds_now();
-
-    while (!host.exit_requested()) {
+    OutputLayout layout;
+    // The letterbox follows the surface SDL draws into, read afresh whenever
+    // the window may have changed size, so a pointer event right after a
+    // resize maps through the new one.
+    const auto refresh_layout = [&] {
         int win_w = 0, win_h = 0, out_w = 0, out_h = 0;
         SDL_GetWindowSize(window, &win_w, &win_h);
         SDL_GetRendererOutputSize(sdl, &out_w, &out_h);
-        const OutputLayout layout = OutputLayout::fitted(out_w, out_h, options.play_w, options.play_h);
+        layout = OutputLayout::fitted(out_w, out_h, options.play_w, options.play_h);
         input.set_space({win_w, win_h, layout, host.draw_list().view, host.draw_list().port});
+    };
 
+    while (!host.exit_requested()) {
+        refresh_layout();
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
             if (e.type == SDL_QUIT || (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE)) return;
             if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F11 && !e.key.repeat) {
-                fullscreen = !fullscreen;
-                SDL_SetWindowFullscreen(window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+                fullscreen.toggle(window);
+                refresh_layout();
             }
+            if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) refresh_layout();
             if (e.type == SDL_RENDER_DEVICE_RESET) renderer.drop_textures();
             input.handle(e, host.input());
         }
@@ -153,7 +161,7 @@ int run_window(Host& host, const AssetManifest& manifest, const WindowOptions& o
 
     {
         Renderer renderer(sdl, manifest, log);
-        run_loop(host, window, sdl, vsync, renderer, audio.get(), options, log);
+        run_loop(host, window, sdl, vsync, renderer, audio.get(), options, w, h, log);
     }
     SDL_DestroyRenderer(sdl);
     SDL_DestroyWindow(window);
