@@ -178,21 +178,21 @@ describe('on a phone or tablet', () => {
       return h.waitForState(page, (st) => st.scene === 'ro_game' && h.entities(st, 'player').length > 0 &&
                                           !st.entities.some((e) => e.kind === 'room_transition'), 'the game');
     }
-    // Holds and lets go by turns to keep the flyer mid-ring until `done` holds.
-    async function keepFlying(done, what) {
+    // Holds and lets go by turns to keep the flyer mid-ring until the
+    // tutorial has gone (Back counts only then). False if it crashed first.
+    async function flyPastTheTutorial() {
+      let holding = false, st;
       const until = Date.now() + 15000;
-      let holding = false;
-      while (Date.now() < until) {
-        const st = await h.state(page);
-        if (done(st)) break;
+      for (;;) {
+        st = await h.state(page);
         const p = h.entities(st, 'player')[0];
-        assert.ok(p, `the flyer crashed before ${what}`);
+        if (!p || h.entities(st, 'draw_tutorial').length === 0 || Date.now() > until) break;
         const want = p.fields.radius < 150;
         if (want !== holding) await touch(want ? 'touchStart' : 'touchEnd', 240, 560);
         holding = want;
-        await page.waitForTimeout(30);
       }
       if (holding) await touch('touchEnd');
+      return h.entities(st, 'player').length > 0 && h.entities(st, 'draw_tutorial').length === 0;
     }
     async function back() {
       await page.goBack({ waitUntil: 'commit' });
@@ -220,14 +220,32 @@ describe('on a phone or tablet', () => {
       assert.equal(await page.evaluate(() => history.state && history.state.gyrelle), 'back', 'Back is caught again');
     });
 
-    test('Back pauses a run', async () => {
-      await play();
-      // The flyer starts and the tutorial fades; Back counts once it has gone.
-      await keepFlying((st) => h.entities(st, 'draw_tutorial').length === 0, 'the tutorial faded');
+    test('Back leaves the credits', async () => {
+      const s = await menu(page);
+      const button = h.entities(s, 'credits_button').find((b) => Math.abs(b.x - b.fields.xtarget) < 2);
+      assert.ok(button, 'the credits button has slid in');
+      await tap(button.x - 24, button.y);  // it hangs left of its point at the right edge
+      await h.waitForState(page, (st) => st.scene === 'ro_credits' && !st.entities.some((e) => e.kind === 'room_transition'),
+                           'the credits');
       await back();
-      const s = await h.waitForState(page, (st) => st.entities.some((e) => e.kind === 'pause_button' && e.fields.pause === 1),
-                                     'the pause');
-      assert.equal(s.scene, 'ro_game');
+      await h.waitForState(page, (st) => st.scene === 'ro_menu', 'the menu again');
+    });
+
+    test('Back pauses a run', async () => {
+      // A spike may end a run before its tutorial has gone: then another.
+      for (let attempt = 1; ; attempt++) {
+        await play();
+        if (await flyPastTheTutorial()) {
+          await back();
+          const s = await h.waitForState(page, (st) => st.scene !== 'ro_game' || h.entities(st, 'your_score').length > 0 ||
+                                                       st.entities.some((e) => e.kind === 'pause_button' && e.fields.pause === 1),
+                                         'the pause');
+          if (s.scene === 'ro_game' && !h.entities(s, 'your_score').length) break;
+        }
+        assert.ok(attempt < 3, 'a run lasts till the tutorial has gone');
+        await h.waitForState(page, (st) => h.entities(st, 'your_score').length > 0, 'the results');
+        await back();
+      }
       await h.screenshot(page, 'phone-paused');
       await tap(240, 560);  // the next touch resumes
       await h.waitForState(page, (st) => st.entities.some((e) => e.kind === 'pause_button' && e.fields.pause === 0),
