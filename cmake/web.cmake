@@ -73,7 +73,9 @@ add_library(gyrelle_web_app STATIC
   ${CMAKE_SOURCE_DIR}/src/app/phone_services.cpp)
 target_link_libraries(gyrelle_web_app PUBLIC gyrelle_game)
 
-add_executable(gyrelle_web ${CMAKE_SOURCE_DIR}/src/app/web_main.cpp)
+# The page's options are the desktop's command line, read the same way.
+add_executable(gyrelle_web ${CMAKE_SOURCE_DIR}/src/app/web_main.cpp
+  ${CMAKE_SOURCE_DIR}/src/app/options.cpp ${CMAKE_SOURCE_DIR}/src/app/platform_config.cpp)
 target_link_libraries(gyrelle_web PRIVATE gyrelle_web_app gyrelle_game gyrelle_web_js)
 set_target_properties(gyrelle_web PROPERTIES
   OUTPUT_NAME gyrelle

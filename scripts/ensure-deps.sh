@@ -9,7 +9,8 @@
 #   test      the validators the install tests use for the desktop entry and
 #             metainfo (optional: those checks are skipped without them)
 #   web       the browser build
-#   web-test  the browser build's tests: node, npm and Chromium
+#   web-test  the browser build's tests: node, npm, Chromium, WebKitGTK's
+#             WebDriver and MiniBrowser under Xvfb, and Firefox ESR
 #   fuzz      clang and its fuzzer runtime
 set -euo pipefail
 
@@ -36,6 +37,7 @@ case "$set_name" in
               nlohmann-json3-dev googletest cmake make) ;;
   web-test)
     what="The web build's tests need"
+    packages=(webkit2gtk-driver xvfb firefox-esr)
     commands=(chromium:chromium node:nodejs npm:npm) ;;
   fuzz)
     what="make fuzz needs"

@@ -2,9 +2,11 @@
 # The web build's tests: the backend's unit tests under node; the kept
 # recordings replayed by the browser's build of the game under node, which
 # must give the desktop's state hashes frame for frame; then the end-to-end
-# tests in Debian's Chromium driven by playwright-core (installed from npm
-# into tests/web/node_modules on first use). Screenshots of every step land
-# in BUILD_DIR/screenshots.
+# tests in Debian's Chromium driven by playwright-core, on the desktop and in
+# phone and tablet emulation; and the phone game in WebKit (WebKitGTK's
+# MiniBrowser over WebDriver, under Xvfb) and in Firefox ESR (WebDriver BiDi,
+# puppeteer-core). The npm drivers are installed into tests/web/node_modules
+# on first use. Screenshots of every step land in BUILD_DIR/screenshots.
 # Usage: web-test.sh [BUILD_DIR]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -17,7 +19,13 @@ cmake --build "$build" -j "${JOBS:-$(nproc 2>/dev/null || echo 2)}" --target gyr
 node "$build/gyrelle_web_tests.js" --gtest_brief=1
 GYRELLE_WEB_HEADLESS=$PWD/$build/gyrelle_headless.js node --test tests/web/replays.test.js
 
-if [ ! -d tests/web/node_modules/playwright-core ] || [ tests/web/package-lock.json -nt tests/web/node_modules/.package-lock.json ]; then
+if [ ! -d tests/web/node_modules/playwright-core ] || [ ! -d tests/web/node_modules/puppeteer-core ] ||
+   [ tests/web/package-lock.json -nt tests/web/node_modules/.package-lock.json ]; then
   npm ci --prefix tests/web --no-audit --no-fund --loglevel=error
 fi
-GYRELLE_WEB_SITE=$PWD/$build/site GYRELLE_WEB_SHOTS=$PWD/$build/screenshots node --test tests/web/game.test.js
+export GYRELLE_WEB_SITE=$PWD/$build/site GYRELLE_WEB_SHOTS=$PWD/$build/screenshots
+export GYRELLE_WEB_HEADLESS=$PWD/$build/gyrelle_headless.js
+# One browser suite at a time: they time the game's frames.
+for suite in game phone webkit firefox; do
+  node --test "tests/web/$suite.test.js"
+done

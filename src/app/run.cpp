@@ -5,6 +5,7 @@
 #include "app/log_line.h"
 #include "app/options.h"
 #include "app/phone_services.h"
+#include "app/platform_config.h"
 #include "app/run_session.h"
 #include "core/global_state.h"
 #include "core/release_config.h"
@@ -72,11 +73,7 @@ int run(const std::string& argv0, const std::vector<std::string>& args, const Fr
     platform::WorldConfig config;
     config.assets = &manifest;
     config.scenes = gyrelle::game_scenes();
-    config.os = run.android ? platform::Os::android : platform::Os::desktop;
-    if (run.display) {
-        config.display_w = run.display->first;
-        config.display_h = run.display->second;
-    }
+    apply_platform(run, config);
     config.data_dir = run.data_dir;
     config.seed = run.seed;
     config.now = run.now;

@@ -65,7 +65,9 @@ json dump_state(platform::World& world, const GlobalDump& global) {
                 {"ads", dump_ads(world)},
                 {"notifications", notifications},
                 {"urls", urls},
-                {"exit", world.exit_requested()}};
+                {"exit", world.exit_requested()},
+                {"os", world.os() == platform::Os::android ? "android" : "desktop"},
+                {"display", {{"w", world.display_width()}, {"h", world.display_height()}}}};
     out["hash"] = state_hash(out);
     return out;
 }

@@ -17,6 +17,9 @@ std::string canonical_state_text(const nlohmann::json& dump) {
     if (!dump.is_object()) return dump.dump();
     nlohmann::json copy = dump;
     copy.erase("hash");
+    // What the run behaves as, fixed from its start (a replay's header names it).
+    copy.erase("os");
+    copy.erase("display");
     if (auto audio = copy.find("audio"); audio != copy.end() && audio->is_object()) audio->erase("started");
     // nlohmann keeps object keys sorted, and prints each double as the
     // shortest text that reads back as exactly that double.

@@ -7,9 +7,12 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/log_line.h"
+#include "app/options.h"
 #include "app/phone_services.h"
+#include "app/platform_config.h"
 #include "app/state_dump.h"
 #include "core/global_state.h"
 #include "core/release_config.h"
@@ -46,8 +49,16 @@ platform::web::PointerKind kind_of(int is_mouse) {
 
 }  // namespace
 
-// argv[1]: the data folder, which the page has mounted on the browser's storage.
+// The page passes the desktop's options: --data-dir, the folder it has
+// mounted on the browser's storage, and, on a phone, --os android and
+// --display WxH, the page's size in device pixels.
 int main(int argc, char** argv) {
+    const app::ParseResult parsed = app::parse_options(std::vector<std::string>(argv + 1, argv + argc));
+    if (!parsed.error.empty()) {
+        log_line(parsed.error);
+        return 2;
+    }
+    const app::Options& options = parsed.options;
     auto a = std::make_unique<WebApp>();
     try {
         a->manifest = platform::AssetManifest::load(kAssetsDir);
@@ -60,8 +71,8 @@ int main(int argc, char** argv) {
     platform::WorldConfig config;
     config.assets = &a->manifest;
     config.scenes = gyrelle::game_scenes();
-    config.os = platform::Os::desktop;
-    config.data_dir = argc > 1 ? argv[1] : "/data";
+    app::apply_platform(options, config);
+    config.data_dir = options.data_dir.empty() ? std::filesystem::path("/data") : options.data_dir;
     config.log = log_line;
     a->world = std::make_unique<platform::World>(std::move(config));
     // A browser has no user name to sign in with; the services' screens show this one.

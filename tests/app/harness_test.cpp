@@ -42,7 +42,7 @@ TEST(Harness, DumpsTheRequestedFramesAndWritesAScreenshot) {
     EXPECT_EQ(lines[0]["frame"], 1);
     EXPECT_EQ(lines[1]["frame"], 30);
     for (const char* key : {"scene", "global", "entities", "view", "port", "surface", "draw_enabled", "audio",
-                            "services", "ads", "notifications", "urls", "exit"})
+                            "services", "ads", "notifications", "urls", "exit", "os", "display"})
         EXPECT_TRUE(lines[1].contains(key)) << key;
     for (const char* key : {"playing", "paused", "gains", "started"}) EXPECT_TRUE(lines[1]["audio"].contains(key));
     ASSERT_FALSE(lines[1]["entities"].empty());
@@ -50,11 +50,29 @@ TEST(Harness, DumpsTheRequestedFramesAndWritesAScreenshot) {
                             "image_yscale", "alpha", "deactivated", "alarm", "fields"})
         EXPECT_TRUE(lines[1]["entities"][0].contains(key)) << key;
     EXPECT_EQ(lines[1]["view"], (nlohmann::json{{"x", 0}, {"y", 0}, {"w", 480}, {"h", 800}}));
+    EXPECT_EQ(lines[1]["os"], "desktop");
+    EXPECT_EQ(lines[1]["display"], (nlohmann::json{{"w", 480}, {"h", 800}}));
 
     std::ifstream png(dir / "s.png", std::ios::binary);
     std::array<char, 8> magic{};
     png.read(magic.data(), magic.size());
     EXPECT_EQ(std::string(magic.data() + 1, 3), "PNG");
+}
+
+TEST(Harness, TheDumpNamesThePlatformAndTheFittedPhoneScreen) {
+    const auto dir = temp_dir("phone");
+    const Result r = run(common(dir) + " --os android --display 1080x2340 --frames 300 --dump " +
+                         (dir / "out.jsonl").string() + " --dump-at 1,300");
+    ASSERT_EQ(r.code, 0) << r.output;
+    const auto lines = read_dump(dir / "out.jsonl");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1]["os"], "android");
+    EXPECT_EQ(lines[1]["display"], (nlohmann::json{{"w", 1080}, {"h", 2340}}));
+    // The start-up draws on the whole display; every later scene through the fitted view.
+    EXPECT_EQ(lines[0]["scene"], "ro_int");
+    EXPECT_EQ(lines[1]["scene"], "ro_menu");
+    EXPECT_EQ(lines[1]["view"], (nlohmann::json{{"x", 0}, {"y", 0}, {"w", 480}, {"h", 1040}}));
+    EXPECT_EQ(lines[1]["port"], (nlohmann::json{{"x", 0}, {"y", 0}, {"w", 1080}, {"h", 2340}}));
 }
 
 // The first frame whose dump shows `scene`, in a run given `script` as input.

@@ -84,6 +84,13 @@ TEST(StateHash, IsFnv1aOfTheCanonicalText) {
               R"({"a":{"started":1},"b":1})");
 }
 
+TEST(StateHash, LeavesOutThePlatformARunStartedAs) {
+    const json desktop{{"frame", 1}, {"os", "desktop"}, {"display", {{"w", 480}, {"h", 800}}}};
+    const json phone{{"frame", 1}, {"os", "android"}, {"display", {{"w", 1080}, {"h", 2340}}}};
+    EXPECT_EQ(app::canonical_state_text(phone), R"({"frame":1})");
+    EXPECT_EQ(app::state_hash(phone), app::state_hash(desktop));
+}
+
 // ---------------------------------------------------------------- the replay file
 
 TEST(ReplayFile, TheHeaderReadsBackAsWritten) {

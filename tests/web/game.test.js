@@ -77,7 +77,7 @@ describe('the browser build', () => {
   }
 
   test('the page loads and fills the screen', async (t) => {
-    await h.openGame(page, server.url);
+    await h.openGame(page, server.url + '?os=desktop');
     const stats = await page.evaluate(() => window.gyrelle.stats());
     t.diagnostic(`first frame ${Math.round(stats.firstFrameMs)} ms after navigation started`);
     const layout = await page.evaluate(() => {
@@ -268,7 +268,7 @@ describe('the browser build', () => {
     const first = (await h.state(page)).global;
     const second = await browser.context.newPage();
     try {
-      await second.goto(server.url);
+      await second.goto(server.url + '?os=desktop');
       await second.waitForSelector('#elsewhere:not([hidden])', { timeout: 10000 });
       await second.screenshot({ path: `${h.shotDir}/12-second-tab.png` });
       await second.click('#play-here');

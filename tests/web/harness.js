@@ -3,8 +3,9 @@
 // through the page's debug hook and touch the play area in scene coordinates.
 
 import { createServer } from 'node:http';
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawnSync } from 'node:child_process';
 import { mkdtempSync, mkdirSync, readFileSync, rmSync, statSync } from 'node:fs';
+import assert from 'node:assert/strict';
 import { tmpdir } from 'node:os';
 import { dirname, extname, join, normalize, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -14,6 +15,8 @@ const here = dirname(fileURLToPath(import.meta.url));
 export const repo = resolve(here, '../..');
 export const siteDir = resolve(process.env.GYRELLE_WEB_SITE || join(repo, 'build/web/site'));
 export const shotDir = resolve(process.env.GYRELLE_WEB_SHOTS || join(repo, 'build/web/screenshots'));
+
+export const headless = resolve(process.env.GYRELLE_WEB_HEADLESS || join(repo, 'build/web/gyrelle_headless.js'));
 
 export const PLAY_W = 480;
 export const PLAY_H = 800;
@@ -75,8 +78,9 @@ export function chromiumPath() {
   throw new Error('chromium is not installed (scripts/web-deps.sh test installs it)');
 }
 
-// A fresh profile each time; the same profile across a reload keeps the saves.
-export async function launch({ width = 405, height = 720, scale = 2 } = {}) {
+// A fresh profile each time; the same profile across a reload keeps the
+// saves. `mobile` emulates a phone or tablet: a touch screen and no mouse.
+export async function launch({ width = 405, height = 720, scale = 2, mobile = false, touch = true } = {}) {
   const profile = mkdtempSync(join(tmpdir(), 'gyrelle-chromium-'));
   const args = [
     '--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
@@ -89,8 +93,8 @@ export async function launch({ width = 405, height = 720, scale = 2 } = {}) {
     args,
     viewport: { width, height },
     deviceScaleFactor: scale,
-    hasTouch: true,
-    isMobile: false,
+    hasTouch: touch,
+    isMobile: mobile,
   });
   const page = context.pages()[0] || (await context.newPage());
   const problems = [];
@@ -129,18 +133,27 @@ export async function openGame(page, url) {
   await page.evaluate(() => window.gyrelle.ready);
 }
 
-// Where a scene point lies on the page: the play area is letterboxed into
-// the canvas, which fills the viewport. Worked out here on its own, not by
-// the game's mapping, so the test checks that mapping too.
+// Where a scene point lies on the page: the scene's view is shown in its
+// port of the display (the dump's `view`, `port` and `display`), and the
+// display is scaled whole and centred into the canvas, which fills the
+// viewport. Worked out here on its own, not by the game's mapping, so the
+// test checks that mapping too.
+export function scenePointIn(box, s, x, y) {
+  const { view, port, display } = s;
+  const scale = Math.min(box.width / display.w, box.height / display.h);
+  const left = box.left + (box.width - display.w * scale) / 2;
+  const top = box.top + (box.height - display.h * scale) / 2;
+  const dx = port.x + ((x - view.x) * port.w) / view.w;
+  const dy = port.y + ((y - view.y) * port.h) / view.h;
+  return { x: left + dx * scale, y: top + dy * scale };
+}
+
 export async function pagePoint(page, x, y) {
   const box = await page.evaluate(() => {
     const r = document.getElementById('game').getBoundingClientRect();
     return { left: r.left, top: r.top, width: r.width, height: r.height };
   });
-  const scale = Math.min(box.width / PLAY_W, box.height / PLAY_H);
-  const left = box.left + (box.width - PLAY_W * scale) / 2;
-  const top = box.top + (box.height - PLAY_H * scale) / 2;
-  return { x: left + x * scale, y: top + y * scale };
+  return scenePointIn(box, await state(page), x, y);
 }
 
 export async function pressAt(page, x, y) {
@@ -173,4 +186,28 @@ export async function screenshot(page, name) {
 export function siteBytes(root = siteDir) {
   const files = execFileSync('find', [root, '-type', 'f'], { encoding: 'utf8' }).trim().split('\n');
   return files.reduce((sum, f) => sum + statSync(f).size, 0);
+}
+
+// The menu, once its curtain has lifted and its play button has slid in.
+export function menuSettled(s) {
+  return s.scene === 'ro_menu' && !s.entities.some((e) => e.kind === 'room_transition') &&
+    entities(s, 'oneplayer_button').some((b) => Math.abs(b.y - b.fields.ytarget) < 2);
+}
+
+// The menu's view and port that the headless harness (the phone build's
+// start-up under node) fits to a display of w x h.
+export function fittedByTheHarness({ w, h }) {
+  const dir = mkdtempSync(join(tmpdir(), 'gyrelle-fit-'));
+  try {
+    const dump = join(dir, 'dump.jsonl');
+    const run = spawnSync(process.execPath, [headless, '--headless', '--os', 'android', '--display', `${w}x${h}`,
+                                             '--seed', '1', '--data-dir', join(dir, 'data'), '--frames', '300',
+                                             '--dump', dump, '--dump-at', '300'], { encoding: 'utf8' });
+    assert.equal(run.status, 0, run.stderr);
+    const s = JSON.parse(readFileSync(dump, 'utf8').trim().split('\n').pop());
+    assert.equal(s.scene, 'ro_menu');
+    return { view: s.view, port: s.port };
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
 }

@@ -53,16 +53,39 @@
     ));
   }
 
+  // A phone or tablet is a touch-first device: a coarse main pointer and no
+  // fine one anywhere. ?os=desktop or ?os=android says otherwise.
+  function chosenOs() {
+    const asked = new URLSearchParams(location.search).get('os');
+    if (asked === 'desktop' || asked === 'android') return asked;
+    const media = (q) => window.matchMedia && matchMedia(q).matches;
+    return media('(pointer: coarse)') && !media('(any-pointer: fine)') ? 'android' : 'desktop';
+  }
+
+  // The game's command line, as the desktop's: on a phone the display is the
+  // page as it is at start, in device pixels, which the game fits itself to.
+  function gameArguments(os) {
+    const args = ['--data-dir', DATA_DIR, '--os', os];
+    if (os === 'android') {
+      const [w, h] = canvasSize();
+      args.push('--display', w + 'x' + h);
+    }
+    return args;
+  }
+
   function loadModule() {
     return createGyrelle({
-      arguments: [DATA_DIR],
+      arguments: gameArguments(OS),
       preRun: [(module) => GW.storage.mount(module, DATA_DIR)],
       print: (line) => console.log(line),
       printErr: (line) => console.warn(line),
     });
   }
 
-  // The canvas backs its CSS box at the screen's own pixel density.
+  // The canvas backs its CSS box at the screen's own pixel density. On a
+  // phone that is the display the game fitted itself to at start; when the
+  // page turns or resizes later, the game's picture is scaled into the new
+  // box whole and centred, as the play area is on the desktop.
   function canvasSize() {
     const ratio = Math.min(window.devicePixelRatio || 1, MAX_PIXEL_RATIO);
     return [Math.max(1, Math.round(canvas.clientWidth * ratio)), Math.max(1, Math.round(canvas.clientHeight * ratio))];
@@ -71,7 +94,7 @@
   function run(module) {
     GW.canvas.attach(canvas, document.getElementById('layers'));
     GW.input.attach(module, canvas);
-    GW.page.attach(module);
+    GW.page.attach(module, OS);
     GW.audio.loadAll();
     GW.onePlayer.listen();
 
@@ -79,6 +102,7 @@
       const [w, h] = canvasSize();
       const going = module._gyrelle_frame(timestamp, w, h) !== 0;
       GW.storage.check();
+      GW.page.afterFrame();
       if (firstFrameMs === null && GW.canvas.framesPainted > 0) {
         firstFrameMs = performance.now();  // since the page was asked for
         loading.hidden = true;
@@ -102,6 +126,7 @@
         storageBusy: GW.storage.syncing || GW.storage.again,
         audio: GW.audio.summary(),
         opened: GW.page.opened.slice(),
+        refused: GW.page.refused.slice(),
         handedOver: GW.onePlayer.stopped,
       }),
     };
@@ -111,6 +136,8 @@
     if (!('serviceWorker' in navigator)) return;
     navigator.serviceWorker.register('sw.js').catch((e) => console.warn('gyrelle: no offline copy: ' + e));
   }
+
+  const OS = chosenOs();  // once per start, as the game fits itself once
 
   // The art and fonts load meanwhile; the saves are read only once no other page plays.
   Promise.all([GW.onePlayer.acquire().then(loadModule), loadFonts(), loadArt()])

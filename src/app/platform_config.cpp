@@ -1,0 +1,13 @@
+#include "app/platform_config.h"
+
+namespace app {
+
+void apply_platform(const Options& options, platform::WorldConfig& config) {
+    config.os = options.android ? platform::Os::android : platform::Os::desktop;
+    if (options.display) {
+        config.display_w = options.display->first;
+        config.display_h = options.display->second;
+    }
+}
+
+}  // namespace app

@@ -1,0 +1,163 @@
+// The phone game in one browser engine, whatever drives it: the page loads
+// as the phone platform (?os=android, a phone-sized window) fitted as the
+// phone build fits that display, every sound decodes, a run plays from the
+// menu to the results, and the browser's back pauses a run. An engine is
+//
+//   { open(url), evaluate(fn, ...args), press(x, y), release(), back(),
+//     screenshot() -> PNG Buffer, problems() -> [text], close() }
+//
+// with page points in CSS pixels.
+
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import * as h from './harness.js';
+
+const SOUNDS = Object.keys(JSON.parse(readFileSync(join(h.repo, 'assets/sounds.json'), 'utf8'))).length;
+const HOLD = { x: 240, y: 560 };  // inside the ring, clear of every button
+
+function sleep(ms) {
+  return new Promise((ok) => setTimeout(ok, ms));
+}
+
+export function engineSuite(name, makeEngine) {
+  describe(`the phone game in ${name}`, () => {
+    let server, engine;
+
+    before(async () => {
+      server = await h.startServer();
+      engine = await makeEngine();
+    });
+    after(async () => {
+      await engine?.close();
+      await server?.close();
+    });
+
+    const state = () => engine.evaluate(() => window.gyrelle.state());
+    async function waitFor(test, what, timeout = 20000) {
+      const until = Date.now() + timeout;
+      let last;
+      while (Date.now() < until) {
+        last = await state();
+        if (test(last)) return last;
+        await sleep(50);
+      }
+      throw new Error(`${name}: timed out waiting for ${what}; last scene ${last?.scene}, frame ${last?.frame}`);
+    }
+    async function at(x, y) {
+      const box = await engine.evaluate(() => {
+        const r = document.getElementById('game').getBoundingClientRect();
+        return { left: r.left, top: r.top, width: r.width, height: r.height };
+      });
+      const p = h.scenePointIn(box, await state(), x, y);
+      return { x: Math.round(p.x), y: Math.round(p.y) };
+    }
+    async function press(x, y) {
+      const p = await at(x, y);
+      await engine.press(p.x, p.y);
+    }
+    async function tap(x, y) {
+      await press(x, y);
+      await sleep(60);
+      await engine.release();
+    }
+    async function shot(file) {
+      mkdirSync(h.shotDir, { recursive: true });
+      writeFileSync(join(h.shotDir, file), await engine.screenshot());
+    }
+    async function play() {
+      const s = await waitFor(h.menuSettled, 'the menu');
+      const button = h.entities(s, 'oneplayer_button')[0];
+      await tap(button.x, button.y);
+      return waitFor((st) => st.scene === 'ro_game' && h.entities(st, 'player').length > 0 &&
+                             !st.entities.some((e) => e.kind === 'room_transition'), 'the game');
+    }
+
+    test('the page loads as the phone game, fitted to the window', async () => {
+      await engine.open(server.url + '?os=android');
+      const page = await engine.evaluate(() => {
+        const c = document.getElementById('game');
+        const r = c.getBoundingClientRect();
+        return { css: [r.width, r.height], viewport: [innerWidth, innerHeight], ratio: devicePixelRatio,
+                 backing: { w: c.width, h: c.height } };
+      });
+      const s = await waitFor(h.menuSettled, 'the menu');
+      assert.equal(s.os, 'android');
+      const ratio = Math.min(page.ratio, 3);
+      assert.deepEqual(s.display, { w: Math.round(page.css[0] * ratio), h: Math.round(page.css[1] * ratio) });
+      assert.deepEqual(page.css, page.viewport, 'the canvas fills the page');
+      assert.deepEqual(page.backing, s.display, 'its backing store is the display');
+      assert.ok(s.display.h > s.display.w, `a phone-sized window, not ${s.display.w} x ${s.display.h}`);
+      const fitted = h.fittedByTheHarness(s.display);
+      assert.deepEqual([s.view, s.port], [fitted.view, fitted.port], 'fitted as the phone build fits it');
+      await shot(`engine-${name.toLowerCase()}-menu.png`);
+      assert.deepEqual(await engine.problems(), []);
+    });
+
+    test('every sound decodes', async (t) => {
+      const until = Date.now() + 20000;
+      let audio;
+      while (Date.now() < until) {
+        audio = (await engine.evaluate(() => window.gyrelle.stats())).audio;
+        if (audio.decoded + audio.failed >= SOUNDS) break;
+        await sleep(100);
+      }
+      t.diagnostic(`${name}: ${audio.decoded} of ${SOUNDS} decoded, ${audio.failed} failed`);
+      assert.equal(audio.failed, 0);
+      assert.equal(audio.decoded, SOUNDS);
+    });
+
+    test('a run plays: play, hold to climb, crash, results', async () => {
+      const game = await play();
+      const start = h.entities(game, 'player')[0].fields.radius;
+      await press(HOLD.x, HOLD.y);
+      await waitFor((st) => {
+        const p = h.entities(st, 'player')[0];
+        return p && p.fields.active === 1 && p.fields.radius > start + 20;
+      }, 'the flyer to climb');
+      await waitFor((st) => h.entities(st, 'your_score').length > 0, 'the results');
+      await engine.release();
+      await sleep(1500);
+      await shot(`engine-${name.toLowerCase()}-results.png`);
+    });
+
+    test('the browser\'s back pauses a run', async () => {
+      await engine.back();  // leaves the results
+      // Back counts once the tutorial has gone; till then the flyer is kept
+      // mid-ring by holding and letting go by turns. A spike may still end
+      // the run first: then another run.
+      const glance = () => engine.evaluate(() => {
+        const s = window.gyrelle.state();
+        const player = s.entities.find((e) => e.kind === 'player' && !e.deactivated);
+        return { scene: s.scene, radius: player ? player.fields.radius : null,
+                 tutorial: s.entities.some((e) => e.kind === 'draw_tutorial'),
+                 paused: s.entities.some((e) => e.kind === 'pause_button' && e.fields.pause === 1) };
+      });
+      for (let attempt = 1; ; attempt++) {
+        await play();
+        let holding = false, now;
+        const until = Date.now() + 15000;
+        while ((now = await glance()).tutorial && now.radius !== null && Date.now() < until) {
+          const want = now.radius < 150;
+          if (want && !holding) await press(HOLD.x, HOLD.y);
+          if (!want && holding) await engine.release();
+          holding = want;
+        }
+        if (holding) await engine.release();
+        if (now.radius !== null && !now.tutorial) {
+          await engine.back();
+          const s = await waitFor((st) => st.scene !== 'ro_game' || h.entities(st, 'your_score').length > 0 ||
+                                          st.entities.some((e) => e.kind === 'pause_button' && e.fields.pause === 1),
+                                  'the pause');
+          if (s.scene === 'ro_game' && !h.entities(s, 'your_score').length) break;
+        }
+        assert.ok(attempt < 3, 'a run lasts till the tutorial has gone');
+        await waitFor((st) => h.entities(st, 'your_score').length > 0, 'the results');
+        await engine.back();
+      }
+      await shot(`engine-${name.toLowerCase()}-paused.png`);
+      assert.deepEqual(await engine.problems(), []);
+    });
+  });
+}

@@ -1,0 +1,313 @@
+// The browser build on phones and tablets, in Chromium's device emulation
+// (a touch screen, no mouse, the device's pixel density): the page runs the
+// game as the phone platform, fitted to the page's size in device pixels
+// exactly as `--os android --display WxH` fits it; a tall phone is filled
+// to its edges; a turned page shows the fitted picture whole; a whole run
+// plays by touch; the browser's back is the game's Back; ?os= chooses the
+// platform; and the page opens web addresses only.
+
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { join } from 'node:path';
+import * as h from './harness.js';
+
+// CSS size and pixel ratio; the display the game sees is their product.
+const DEVICES = [
+  { name: '390x844-3x', width: 390, height: 844, scale: 3, display: { w: 1170, h: 2532 }, view: { w: 480, h: 1038 } },
+  { name: '1080x2340', width: 360, height: 780, scale: 3, display: { w: 1080, h: 2340 }, view: { w: 480, h: 1040 } },
+  { name: 'tablet-768x1024-2x', width: 768, height: 1024, scale: 2, display: { w: 1536, h: 2048 } },
+  { name: 'turned-844x390-3x', width: 844, height: 390, scale: 3, display: { w: 2532, h: 1170 } },
+];
+
+async function menu(page) {
+  return h.waitForState(page, h.menuSettled, 'the menu, settled', 20000);
+}
+
+async function canvasLayout(page) {
+  return page.evaluate(() => {
+    const c = document.getElementById('game');
+    const r = c.getBoundingClientRect();
+    return { css: [r.width, r.height], backing: { w: c.width, h: c.height }, viewport: [innerWidth, innerHeight] };
+  });
+}
+
+// Pure black pixels along the four edges of a PNG, decoded by the page.
+async function blackEdges(page, png) {
+  return page.evaluate(async (b64) => {
+    const img = new Image();
+    img.src = 'data:image/png;base64,' + b64;
+    await img.decode();
+    const c = new OffscreenCanvas(img.width, img.height);
+    const ctx = c.getContext('2d');
+    ctx.drawImage(img, 0, 0);
+    const black = [];
+    const probe = (x, y) => {
+      const d = ctx.getImageData(x, y, 1, 1).data;
+      if (d[0] + d[1] + d[2] < 12) black.push([x, y]);
+    };
+    for (let i = 0; i <= 48; i++) {
+      const x = Math.round((i * (img.width - 1)) / 48), y = Math.round((i * (img.height - 1)) / 48);
+      probe(x, 0);
+      probe(x, img.height - 1);
+      probe(0, y);
+      probe(img.width - 1, y);
+    }
+    return { size: { w: img.width, h: img.height }, black };
+  }, png.toString('base64'));
+}
+
+// Canvas pixels as [r, g, b].
+async function canvasPixels(page, points) {
+  return page.evaluate((pts) => {
+    const ctx = document.getElementById('game').getContext('2d');
+    return pts.map(([x, y]) => Array.from(ctx.getImageData(x, y, 1, 1).data.slice(0, 3)));
+  }, points);
+}
+
+describe('on a phone or tablet', () => {
+  let server;
+  before(async () => { server = await h.startServer(); });
+  after(async () => { await server?.close(); });
+
+  for (const device of DEVICES) {
+    test(`${device.name}: the phone game, fitted to the page in device pixels`, async () => {
+      const browser = await h.launch({ ...device, mobile: true });
+      try {
+        const { page } = browser;
+        await h.openGame(page, server.url);
+        const s = await menu(page);
+        assert.equal(s.os, 'android', 'a touch-first device is the phone platform');
+        assert.deepEqual(s.display, device.display, 'the display is the page in device pixels');
+        const layout = await canvasLayout(page);
+        assert.deepEqual(layout.css, layout.viewport, 'the canvas fills the page');
+        assert.deepEqual(layout.backing, device.display, 'its backing store is the display');
+        // The very fitting of the phone build's start-up at that display.
+        const fitted = h.fittedByTheHarness(device.display);
+        assert.deepEqual(s.view, fitted.view);
+        assert.deepEqual(s.port, fitted.port);
+        if (device.view) {
+          assert.deepEqual(s.view, { x: 0, y: 0, ...device.view });
+          assert.deepEqual(s.port, { x: 0, y: 0, ...device.display }, 'a tall phone is filled');
+        }
+        // Never cut, never distorted.
+        const { port, view } = s;
+        assert.ok(port.x >= 0 && port.y >= 0 && port.x + port.w <= s.display.w && port.y + port.h <= s.display.h);
+        assert.ok(Math.abs(port.w / view.w - port.h / view.h) < 0.01 * (port.h / view.h), 'square pixels');
+        assert.equal(s.global.max_w, view.w);
+        assert.equal(s.global.max_h, view.h);
+        await h.screenshot(page, `phone-${device.name}`);
+        assert.deepEqual(browser.problems, []);
+      } finally {
+        await browser.close();
+      }
+    });
+  }
+
+  test('a tall phone\'s screenshot has no bars', async () => {
+    const browser = await h.launch({ width: 360, height: 780, scale: 3, mobile: true });
+    try {
+      const { page } = browser;
+      await h.openGame(page, server.url);
+      await menu(page);
+      const png = await page.screenshot({ path: join(h.shotDir, 'phone-tall-menu.png') });
+      const edges = await blackEdges(page, png);
+      assert.deepEqual(edges.size, { w: 1080, h: 2340 });
+      assert.deepEqual(edges.black, [], 'no black along any edge');
+    } finally {
+      await browser.close();
+    }
+  });
+
+  test('a turned page shows the fitted picture whole, centred and undistorted', async () => {
+    const browser = await h.launch({ width: 390, height: 844, scale: 3, mobile: true });
+    try {
+      const { page } = browser;
+      await h.openGame(page, server.url);
+      const before = await menu(page);
+      const [upright] = await canvasPixels(page, [[585, 4]]);
+      await page.setViewportSize({ width: 844, height: 390 });
+      await page.waitForTimeout(400);
+      const s = await h.state(page);
+      assert.deepEqual(s.display, before.display, 'the game keeps the display it started with');
+      assert.deepEqual([s.view, s.port], [before.view, before.port], 'and its fitting');
+      const layout = await canvasLayout(page);
+      assert.deepEqual(layout.backing, { w: 2532, h: 1170 });
+      // 1170 x 2532 scaled by 1170 / 2532 into the middle of 2532 x 1170.
+      const w = (1170 * 1170) / 2532, left = (2532 - w) / 2;
+      const [barL, barR, top, bottom, edgeL, edgeR] = await canvasPixels(page, [
+        [Math.floor(left) - 4, 585], [Math.ceil(left + w) + 4, 585],
+        [1266, 1], [1266, 1168], [Math.ceil(left) + 2, 585], [Math.floor(left + w) - 3, 585],
+      ]);
+      assert.deepEqual([barL, barR], [[0, 0, 0], [0, 0, 0]], 'bars at the sides');
+      assert.deepEqual(top, upright, 'the top of the picture is on the screen');
+      for (const p of [bottom, edgeL, edgeR]) assert.notDeepEqual(p, [0, 0, 0], 'nothing cut off');
+      await h.screenshot(page, 'phone-turned-later');
+      await page.setViewportSize({ width: 390, height: 844 });
+      await page.waitForTimeout(400);
+      assert.deepEqual((await canvasLayout(page)).backing, before.display, 'and back again');
+      assert.deepEqual(browser.problems, []);
+    } finally {
+      await browser.close();
+    }
+  });
+
+  describe('a whole run by touch, and the browser\'s back', () => {
+    let browser, page, cdp;
+    before(async () => {
+      browser = await h.launch({ width: 390, height: 844, scale: 3, mobile: true });
+      page = browser.page;
+      cdp = await browser.context.newCDPSession(page);
+      await page.goto('about:blank');  // a page to go back to
+      await h.openGame(page, server.url);
+    });
+    after(async () => { await browser?.close(); });
+
+    async function touch(type, x, y) {
+      const p = type === 'touchEnd' ? null : await h.pagePoint(page, x, y);
+      await cdp.send('Input.dispatchTouchEvent', { type, touchPoints: p ? [{ x: p.x, y: p.y, id: 1 }] : [] });
+    }
+    async function tap(x, y) {
+      await touch('touchStart', x, y);
+      await page.waitForTimeout(60);
+      await touch('touchEnd');
+    }
+    async function play() {
+      const s = await menu(page);
+      const button = h.entities(s, 'oneplayer_button')[0];
+      await tap(button.x, button.y);
+      return h.waitForState(page, (st) => st.scene === 'ro_game' && h.entities(st, 'player').length > 0 &&
+                                          !st.entities.some((e) => e.kind === 'room_transition'), 'the game');
+    }
+    // Holds and lets go by turns to keep the flyer mid-ring until the
+    // tutorial has gone (Back counts only then). False if it crashed first.
+    async function flyPastTheTutorial() {
+      let holding = false, st;
+      const until = Date.now() + 15000;
+      for (;;) {
+        st = await h.state(page);
+        const p = h.entities(st, 'player')[0];
+        if (!p || h.entities(st, 'draw_tutorial').length === 0 || Date.now() > until) break;
+        const want = p.fields.radius < 150;
+        if (want !== holding) await touch(want ? 'touchStart' : 'touchEnd', 240, 560);
+        holding = want;
+      }
+      if (holding) await touch('touchEnd');
+      return h.entities(st, 'player').length > 0 && h.entities(st, 'draw_tutorial').length === 0;
+    }
+    async function back() {
+      await page.goBack({ waitUntil: 'commit' });
+    }
+
+    test('a run plays by touch: play, hold to climb, crash, results', async () => {
+      const game = await play();
+      const start = h.entities(game, 'player')[0].fields.radius;
+      await touch('touchStart', 240, 560);
+      await h.waitForState(page, (st) => {
+        const p = h.entities(st, 'player')[0];
+        return p && p.fields.active === 1 && p.fields.radius > start + 20;
+      }, 'the flyer to climb');
+      await h.screenshot(page, 'phone-run-climbing');
+      await h.waitForState(page, (st) => h.entities(st, 'your_score').length > 0, 'the results');
+      await touch('touchEnd');
+      await page.waitForTimeout(1500);
+      await h.screenshot(page, 'phone-run-results');
+    });
+
+    test('Back leaves the results for the menu, and the page stays', async () => {
+      await back();
+      await h.waitForState(page, (st) => st.scene === 'ro_menu', 'the menu');
+      assert.equal(new URL(page.url()).origin, new URL(server.url).origin);
+      assert.equal(await page.evaluate(() => history.state && history.state.gyrelle), 'back', 'Back is caught again');
+    });
+
+    test('Back leaves the credits', async () => {
+      const s = await menu(page);
+      const button = h.entities(s, 'credits_button').find((b) => Math.abs(b.x - b.fields.xtarget) < 2);
+      assert.ok(button, 'the credits button has slid in');
+      await tap(button.x - 24, button.y);  // it hangs left of its point at the right edge
+      await h.waitForState(page, (st) => st.scene === 'ro_credits' && !st.entities.some((e) => e.kind === 'room_transition'),
+                           'the credits');
+      await back();
+      await h.waitForState(page, (st) => st.scene === 'ro_menu', 'the menu again');
+    });
+
+    test('Back pauses a run', async () => {
+      // A spike may end a run before its tutorial has gone: then another.
+      for (let attempt = 1; ; attempt++) {
+        await play();
+        if (await flyPastTheTutorial()) {
+          await back();
+          const s = await h.waitForState(page, (st) => st.scene !== 'ro_game' || h.entities(st, 'your_score').length > 0 ||
+                                                       st.entities.some((e) => e.kind === 'pause_button' && e.fields.pause === 1),
+                                         'the pause');
+          if (s.scene === 'ro_game' && !h.entities(s, 'your_score').length) break;
+        }
+        assert.ok(attempt < 3, 'a run lasts till the tutorial has gone');
+        await h.waitForState(page, (st) => h.entities(st, 'your_score').length > 0, 'the results');
+        await back();
+      }
+      await h.screenshot(page, 'phone-paused');
+      await tap(240, 560);  // the next touch resumes
+      await h.waitForState(page, (st) => st.entities.some((e) => e.kind === 'pause_button' && e.fields.pause === 0),
+                           'the game to go on');
+    });
+
+    test('Back twice in the menu lets the browser leave the page', async () => {
+      await h.waitForState(page, (st) => h.entities(st, 'your_score').length > 0, 'the results', 30000);
+      await back();
+      await menu(page);
+      await page.waitForTimeout(700);  // past the first Back's window
+      await back();
+      await page.waitForTimeout(100);
+      await back();
+      await page.waitForURL('about:blank', { timeout: 5000 });
+      assert.deepEqual(browser.problems, []);
+    });
+  });
+
+  test('?os= chooses the platform', async () => {
+    const phone = await h.launch({ width: 390, height: 844, scale: 3, mobile: true });
+    try {
+      await h.openGame(phone.page, server.url + '?os=desktop');
+      const s = await menu(phone.page);
+      assert.equal(s.os, 'desktop');
+      assert.deepEqual(s.display, { w: 480, h: 800 });
+      assert.deepEqual(s.view, { x: 0, y: 0, w: 480, h: 800 });
+      const [bar] = await canvasPixels(phone.page, [[585, 4]]);
+      assert.deepEqual(bar, [0, 0, 0], 'the desktop game letterboxed');
+    } finally {
+      await phone.close();
+    }
+    const desktop = await h.launch({ width: 405, height: 720, scale: 2, touch: false });
+    try {
+      await h.openGame(desktop.page, server.url);
+      assert.equal((await h.state(desktop.page)).os, 'desktop', 'a mouse is the desktop');
+      await h.openGame(desktop.page, server.url + '?os=android');
+      const s = await menu(desktop.page);
+      assert.equal(s.os, 'android');
+      assert.deepEqual(s.display, { w: 810, h: 1440 });
+      assert.deepEqual(s.view, { x: 0, y: 0, w: 480, h: 853 });
+    } finally {
+      await desktop.close();
+    }
+  });
+
+  test('the page opens web addresses only', async () => {
+    const browser = await h.launch({ width: 390, height: 844, scale: 3, mobile: true });
+    try {
+      const { page } = browser;
+      await h.openGame(page, server.url);
+      const refused = ['javascript:alert(1)', 'file:///etc/passwd', 'data:text/html,hi', 'mailto:a@b.example',
+                       'intent://x#Intent;end', 'https:', 'http://', 'ftp://example.com/'];
+      const stats = await page.evaluate((urls) => {
+        for (const u of urls) window.GyrelleWeb.page.openUrl(u, '');
+        return window.gyrelle.stats();
+      }, refused);
+      assert.deepEqual(stats.opened, []);
+      assert.deepEqual(stats.refused, refused);
+      assert.equal(browser.context.pages().length, 1, 'no window opened');
+    } finally {
+      await browser.close();
+    }
+  });
+});
