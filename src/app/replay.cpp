@@ -286,11 +286,13 @@ ReplayResult parse_replay(const std::string& text) {
 }
 
 ReplayResult load_replay(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return {{}, "cannot read the replay " + file.string()};
-    std::ostringstream text;
-    text << in.rdbuf();
-    ReplayResult r = parse_replay(text.str());
+    ReplayResult r;
+    const std::optional<std::string> text = read_script_file(file, "the replay", r.error);
+    if (!text) {
+        r.unreadable = true;
+        return r;
+    }
+    r = parse_replay(*text);
     if (!r.error.empty()) r.error = file.string() + ", " + r.error;
     return r;
 }

@@ -51,14 +51,13 @@ int RunSession::prepare(const Options& given) {
     }
     if (!o.input.empty()) {
         ScriptResult loaded = load_input_script(o.input);
-        if (!loaded.error.empty()) return report(2, loaded.error);
+        if (!loaded.error.empty()) return report(loaded.unreadable ? 1 : 2, loaded.error);
         script_ = std::move(loaded.script);
     }
 
     if (!o.replay.empty()) {
-        if (std::ifstream probe(o.replay); !probe) return report(1, "cannot read the replay " + o.replay.string());
         ReplayResult loaded = load_replay(o.replay);
-        if (!loaded.error.empty()) return report(2, loaded.error);
+        if (!loaded.error.empty()) return report(loaded.unreadable ? 1 : 2, loaded.error);
         const ReplayHeader& h = loaded.replay.header;
         o.seed = h.seed;
         o.now = h.now;
