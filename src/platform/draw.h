@@ -35,6 +35,10 @@ public:
 
     DrawList& list() { return list_; }
     [[nodiscard]] const DrawList& list() const { return list_; }
+    // At the start of each frame, before anything can free a snapshot: the
+    // releases listed so far have been handed to the backends with the last list.
+    void begin_tick();
+    // Before the frame's draw events: clears what was drawn, keeps the releases.
     void begin_frame();
 
 private:
