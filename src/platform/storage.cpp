@@ -1,6 +1,5 @@
 #include "platform/storage.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
