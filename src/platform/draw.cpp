@@ -7,7 +7,13 @@ namespace platform {
 double Draw::visible_alpha(Real a) const { return a > 1 ? 1.0 : a.value(); }
 
 void Draw::begin_tick() {
-    list_.released_snapshots.clear();
+    auto& released = list_.released_snapshots;
+    released.erase(released.begin(), released.begin() + static_cast<std::ptrdiff_t>(std::min(published_, released.size())));
+    published_ = 0;
+}
+
+void Draw::mark_published() {
+    published_ = list_.released_snapshots.size();
 }
 
 void Draw::begin_frame() {

@@ -282,6 +282,7 @@ void World::tick() {
     record_overlays();
 
     if (after_draw_end) after_draw_end(*this);
+    draw_.mark_published();
     if (pending_scene_) change_scene_now();
     reclaim();
     audio_.advance_frame();
