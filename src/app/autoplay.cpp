@@ -25,7 +25,7 @@ using platform::InputEvent;
 using Kind = PlanStep::Kind;
 
 constexpr long kStepTimeout = 60 * platform::kFrameRate;  // a step not done in a minute is given up
-constexpr int kPauseTakes = 30;  // frames a pause trigger is given to take
+constexpr int kPauseTakes = 30;                           // frames a pause trigger is given to take
 constexpr double kFlightX = 240, kFlightY = 650;          // a lone player's finger, below the ring
 constexpr double kSecondX = 120, kSecondY = 150;          // player 2's, in the top half
 constexpr int kSecondFinger = 1;

@@ -8,7 +8,9 @@ namespace {
 
 volatile std::sig_atomic_t g_stop_signal = 0;
 
-void note_stop(int sig) { g_stop_signal = sig; }
+void note_stop(int sig) {
+    g_stop_signal = sig;
+}
 
 }  // namespace
 
@@ -16,6 +18,8 @@ void catch_stop_signals() {
     for (const int sig : {SIGINT, SIGTERM, SIGHUP}) std::signal(sig, note_stop);
 }
 
-int stop_signal() { return g_stop_signal; }
+int stop_signal() {
+    return g_stop_signal;
+}
 
 }  // namespace app

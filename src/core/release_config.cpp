@@ -1,9 +1,8 @@
 #include "core/release_config.h"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <cstdio>
+#include <nlohmann/json.hpp>
 
 #include "platform/file_read.h"
 
@@ -52,7 +51,8 @@ ReleaseConfig load_release_config(const std::filesystem::path& file) {
             std::fprintf(stderr, "gyrelle: no release configuration at %s; using the built-in values\n",
                          file.string().c_str());
         else
-            std::fprintf(stderr, "gyrelle: the release configuration %s cannot be read (%s); using the built-in values\n",
+            std::fprintf(stderr,
+                         "gyrelle: the release configuration %s cannot be read (%s); using the built-in values\n",
                          file.string().c_str(), read.problem.c_str());
         return c;
     }

@@ -8,7 +8,8 @@ double Draw::visible_alpha(Real a) const { return a > 1 ? 1.0 : a.value(); }
 
 void Draw::begin_tick() {
     auto& released = list_.released_snapshots;
-    released.erase(released.begin(), released.begin() + static_cast<std::ptrdiff_t>(std::min(published_, released.size())));
+    released.erase(released.begin(),
+                   released.begin() + static_cast<std::ptrdiff_t>(std::min(published_, released.size())));
     published_ = 0;
 }
 

@@ -24,11 +24,12 @@ std::vector<double> pause_by_frame(const std::vector<nlohmann::json>& dump) {
 TEST(AutoplayPlan, APauseSoonAfterTheStartIsResumed) {
     std::string frames = "end";  // every 5th frame: the pause lasts a second
     for (int f = 5; f < 600; f += 5) frames += "," + std::to_string(f);
-    for (const char* plan : {"plane,fly:20,pause,fly:20", "plane,pause:back,fly:20", "plane,fly:20,pause:background,fly:20"}) {
+    for (const char* plan :
+         {"plane,fly:20,pause,fly:20", "plane,pause:back,fly:20", "plane,fly:20,pause:background,fly:20"}) {
         ScratchDir dir("gyrelle-autoplay", "pause");
-        const BinaryResult r = run_binary("--headless --seed 3 --frames 600 --autoplay-plan " + std::string(plan) +
-                                          " --data-dir " + (dir / "data").string() + " --dump " +
-                                          (dir / "out.jsonl").string() + " --dump-at " + frames);
+        const BinaryResult r =
+            run_binary("--headless --seed 3 --frames 600 --autoplay-plan " + std::string(plan) + " --data-dir " +
+                       (dir / "data").string() + " --dump " + (dir / "out.jsonl").string() + " --dump-at " + frames);
         ASSERT_EQ(r.code, 0) << plan << ": " << r.output;
         const std::vector<double> pause = pause_by_frame(read_dump(dir / "out.jsonl"));
         ASSERT_FALSE(pause.empty());

@@ -33,8 +33,15 @@ const std::string kGoodProgress = "{\"coins\": 45, \"highscore_plane\": 12, \"mo
 const std::string kLateDaily = "[daily]\nlast_date=99999\n";  // taken "today" for ages: not ready
 
 std::vector<std::string> headless(const fs::path& dir, long frames, std::vector<std::string> more = {}) {
-    std::vector<std::string> args{"--headless", "--seed", "7", "--frames", std::to_string(frames), "--data-dir",
-                                  (dir / "data").string(), "--dump", (dir / "out.jsonl").string()};
+    std::vector<std::string> args{"--headless",
+                                  "--seed",
+                                  "7",
+                                  "--frames",
+                                  std::to_string(frames),
+                                  "--data-dir",
+                                  (dir / "data").string(),
+                                  "--dump",
+                                  (dir / "out.jsonl").string()};
     args.insert(args.end(), more.begin(), more.end());
     return args;
 }
@@ -52,7 +59,9 @@ struct MissingMain {
     long frames;  // the daily file is read when the menu shows its gift
     std::function<void(const json& dump)> expect;
 };
-void PrintTo(const MissingMain& m, std::ostream* os) { *os << m.label; }
+void PrintTo(const MissingMain& m, std::ostream* os) {
+    *os << m.label;
+}
 
 std::vector<MissingMain> missing_mains() {
     return {
@@ -126,7 +135,9 @@ struct NotOurs {
     std::string text;
     const char* why;
 };
-void PrintTo(const NotOurs& n, std::ostream* os) { *os << n.label; }
+void PrintTo(const NotOurs& n, std::ostream* os) {
+    *os << n.label;
+}
 
 class NotOursTest : public ::testing::TestWithParam<NotOurs> {};
 
@@ -159,16 +170,16 @@ std::string nested(int depth, const std::string& core) {
     return std::string(static_cast<std::size_t>(depth), '[') + core + std::string(static_cast<std::size_t>(depth), ']');
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Progress, NotOursTest,
-    ::testing::Values(NotOurs{"coins_as_text", "{\"coins\": \"45\"}", "\"coins\" is not a number"},
-                      NotOurs{"a_value_nested_deep", "{\"coins\": 7, \"x\": " + nested(100000, "1") + "}",
-                              "nested too deeply"},
-                      NotOurs{"nested_deep", nested(100000, ""), "nested too deeply"},
-                      NotOurs{"nothing_usable", "{\"colour\": 3}", "none of the progress values"},
-                      NotOurs{"empty_object", "{}", "none of the progress values"},
-                      NotOurs{"emptied", "", "empty"}),
-    [](const auto& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Progress, NotOursTest,
+                         ::testing::Values(NotOurs{"coins_as_text", "{\"coins\": \"45\"}", "\"coins\" is not a number"},
+                                           NotOurs{"a_value_nested_deep",
+                                                   "{\"coins\": 7, \"x\": " + nested(100000, "1") + "}",
+                                                   "nested too deeply"},
+                                           NotOurs{"nested_deep", nested(100000, ""), "nested too deeply"},
+                                           NotOurs{"nothing_usable", "{\"colour\": 3}", "none of the progress values"},
+                                           NotOurs{"empty_object", "{}", "none of the progress values"},
+                                           NotOurs{"emptied", "", "empty"}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 // Emptying a settings or daily file (a crash, an editor) must not empty its backup too.
 TEST(EmptiedIniFiles, KeepTheirBackupsAndAreReadThroughThem) {
@@ -211,8 +222,15 @@ TEST(DamagedFileAndFullDisk, SpaceBackLocksNothingAgain) {
         const rlimit tiny{8, 8};
         ::setrlimit(RLIMIT_FSIZE, &tiny);
     };
-    const std::vector<std::string> play{"--headless", "--seed", "3", "--frames", "1500", "--data-dir", data.string(),
-                                        "--autoplay-plan", "plane,crash,replay,crash"};
+    const std::vector<std::string> play{"--headless",
+                                        "--seed",
+                                        "3",
+                                        "--frames",
+                                        "1500",
+                                        "--data-dir",
+                                        data.string(),
+                                        "--autoplay-plan",
+                                        "plane,crash,replay,crash"};
     const faults::GameRun on_full_disk = run_game(play, full);
     ASSERT_EQ(on_full_disk.code, 0) << on_full_disk.output;
     EXPECT_GE(faults::lines_with(on_full_disk.output, "could not"), 1) << on_full_disk.output;
@@ -241,7 +259,8 @@ TEST(KillDuringStartupRepair, TheBackupsValuesSurviveEveryKill) {
     // Kills spread over about one start-up, as long as it takes on this build.
     const auto started = std::chrono::steady_clock::now();
     ASSERT_EQ(run_game({"--headless", "--frames", "1", "--data-dir", (dir / "timing").string()}).code, 0);
-    const auto startup_us = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started).count();
+    const auto startup_us =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started).count();
     for (int kill = 0; kill < kKills; ++kill) {
         fs::remove_all(data);
         put(data / gyrelle::kProgressFile, "{\"coins\": 4");
@@ -249,8 +268,8 @@ TEST(KillDuringStartupRepair, TheBackupsValuesSurviveEveryKill) {
         put(data / gyrelle::kSettingsFile, std::string("\x01\x02", 2));
         put(data / (std::string(gyrelle::kSettingsFile) + ".bak"), "[settings]\nmusic=0\n");
 
-        faults::BackgroundGame game = faults::BackgroundGame::start(
-            {"--headless", "--frames", "100000000", "--data-dir", data.string()});
+        faults::BackgroundGame game =
+            faults::BackgroundGame::start({"--headless", "--frames", "100000000", "--data-dir", data.string()});
         ::usleep(static_cast<useconds_t>(random.irandom_range(0, startup_us * 3 / 2)));
         game.end(SIGKILL);
         if (get(data / gyrelle::kProgressFile) == kGoodProgress) ++repaired_before_the_kill;

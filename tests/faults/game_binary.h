@@ -35,9 +35,9 @@ struct GameRun {
 
 struct GameRunOptions {
     double timeout_seconds = 60;
-    std::function<void()> in_child;            // runs in the child just before exec
-    std::function<void(pid_t)> once_started;   // runs in the parent once the child exists
-    std::vector<std::string> env;              // extra NAME=VALUE entries
+    std::function<void()> in_child;           // runs in the child just before exec
+    std::function<void(pid_t)> once_started;  // runs in the parent once the child exists
+    std::vector<std::string> env;             // extra NAME=VALUE entries
 };
 
 inline GameRun run_game(const std::vector<std::string>& args, const GameRunOptions& options = {}) {
@@ -63,7 +63,8 @@ inline GameRun run_game(const std::vector<std::string>& args, const GameRunOptio
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(options.timeout_seconds);
     char buf[4096];
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
             r.timed_out = true;
             ::kill(pid, SIGKILL);

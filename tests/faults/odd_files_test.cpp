@@ -78,8 +78,7 @@ std::vector<OddFile> odd_files() {
         {"progress_nested_deep", kProgressFile, nested(200000, ""), kGoodBackup, backup_values},
         // Absurd nesting anywhere, a value of the wrong type, or nothing usable: not
         // a file the game wrote, so damaged like any other.
-        {"progress_nested_inside", kProgressFile, "{\"coins\": 7, \"x\": " + nested(200000, "1") + "}", "",
-         defaults},
+        {"progress_nested_inside", kProgressFile, "{\"coins\": 7, \"x\": " + nested(200000, "1") + "}", "", defaults},
         {"progress_nested_inside_with_backup", kProgressFile, "{\"coins\": 7, \"x\": " + nested(40, "1") + "}",
          kGoodBackup, backup_values},
         {"progress_coins_only", kProgressFile, "{\"coins\": 12}", "", coins_are(12)},
@@ -90,8 +89,8 @@ std::vector<OddFile> odd_files() {
         {"progress_empty_object_with_backup", kProgressFile, "{}", kGoodBackup, backup_values},
         {"progress_nan_literal", kProgressFile, "{\"coins\": NaN}", "", defaults},
         {"progress_nan_text", kProgressFile, "{\"coins\": \"NaN\", \"highscore_plane\": 5}", "", defaults},
-        {"progress_nan_text_with_backup", kProgressFile, "{\"coins\": \"NaN\", \"highscore_plane\": 5}",
-         kGoodBackup, backup_values},
+        {"progress_nan_text_with_backup", kProgressFile, "{\"coins\": \"NaN\", \"highscore_plane\": 5}", kGoodBackup,
+         backup_values},
         // Numbers are numbers: they load as stored, however odd.
         {"progress_negative", kProgressFile, "{\"coins\": -5, \"highscore_plane\": -3, \"games_played_plane\": -1}", "",
          [](const GlobalState& g) {

@@ -31,14 +31,20 @@ void make_odd(const fs::path& p, Odd odd) {
     else
         fs::create_directories(p);
 }
-const char* odd_name(Odd odd) { return odd == Odd::fifo ? "FIFO" : "folder"; }
-void PrintTo(Odd odd, std::ostream* os) { *os << odd_name(odd); }
+const char* odd_name(Odd odd) {
+    return odd == Odd::fifo ? "FIFO" : "folder";
+}
+void PrintTo(Odd odd, std::ostream* os) {
+    *os << odd_name(odd);
+}
 
 struct OddPlace {
     std::string file;  // in the data folder
     Odd odd;
 };
-void PrintTo(const OddPlace& p, std::ostream* os) { *os << p.file << " as a " << odd_name(p.odd); }
+void PrintTo(const OddPlace& p, std::ostream* os) {
+    *os << p.file << " as a " << odd_name(p.odd);
+}
 
 class OddSaveTest : public ::testing::TestWithParam<OddPlace> {};
 
@@ -55,8 +61,7 @@ TEST_P(OddSaveTest, IsSetAsideWithoutBlockingAndTheGamePlays) {
                                           "--data-dir", data.string(), "--autoplay-plan", "bonus,sound,plane,crash"});
     ASSERT_FALSE(run.timed_out) << "the game blocked: " << run.output;
     ASSERT_EQ(run.code, 0) << run.output;
-    EXPECT_EQ(faults::lines_with(run.output, place.file + " could not be loaded (it is a " + odd_name(place.odd)),
-              1)
+    EXPECT_EQ(faults::lines_with(run.output, place.file + " could not be loaded (it is a " + odd_name(place.odd)), 1)
         << run.output;
     const auto kept = faults::names_starting(data, place.file + ".unreadable-");
     ASSERT_EQ(kept.size(), 1u);
@@ -68,8 +73,8 @@ TEST_P(OddSaveTest, IsSetAsideWithoutBlockingAndTheGamePlays) {
 
 std::vector<OddPlace> odd_saves() {
     std::vector<OddPlace> places;
-    for (const char* file : {gyrelle::kProgressFile, gyrelle::kSettingsFile, gyrelle::kDailyFile,
-                             platform::kLocalServicesFile})
+    for (const char* file :
+         {gyrelle::kProgressFile, gyrelle::kSettingsFile, gyrelle::kDailyFile, platform::kLocalServicesFile})
         for (const Odd odd : {Odd::fifo, Odd::folder}) places.push_back({file, odd});
     return places;
 }
@@ -92,13 +97,12 @@ TEST_P(OddConfigTest, LogsOneLineAndRunsOnTheBuiltInValues) {
         if (e.path().filename() != "config.json") fs::create_symlink(e.path(), assets / e.path().filename());
     make_odd(assets / "config.json", GetParam());
 
-    const faults::GameRun run = run_game({"--headless", "--frames", "200", "--assets", assets.string(), "--data-dir",
-                                          (dir / "data").string()});
+    const faults::GameRun run =
+        run_game({"--headless", "--frames", "200", "--assets", assets.string(), "--data-dir", (dir / "data").string()});
     ASSERT_FALSE(run.timed_out) << "the game blocked: " << run.output;
     EXPECT_EQ(run.code, 0) << run.output;
-    EXPECT_EQ(faults::lines_with(run.output, std::string("config.json cannot be read (it is a ") +
-                                                 odd_name(GetParam())),
-              1)
+    EXPECT_EQ(
+        faults::lines_with(run.output, std::string("config.json cannot be read (it is a ") + odd_name(GetParam())), 1)
         << run.output;
 }
 
@@ -150,8 +154,9 @@ TEST(TwoCopies, TheSecondSaysTheGameIsRunningAndWritesNothing) {
     ::usleep(300000);  // well into the menu
     const auto before = faults::folder_contents(data);
 
-    const std::vector<std::string> play{"--headless", "--seed", "4", "--frames", "900", "--data-dir", data.string(),
-                                        "--autoplay-plan", "plane,crash,sound"};
+    const std::vector<std::string> play{
+        "--headless",      "--seed",           "4", "--frames", "900", "--data-dir", data.string(),
+        "--autoplay-plan", "plane,crash,sound"};
     const faults::GameRun second = run_game(play);
     EXPECT_EQ(second.code, 1) << second.output;
     EXPECT_EQ(faults::lines_with(second.output, "the game is already running with the data folder"), 1)
@@ -187,18 +192,18 @@ TEST(PlantedLinks, AtTheTemporaryNamesChangeNothingOutsideTheFolder) {
     };
     options.once_started = [&](pid_t pid) {
         ::close(go[0]);
-        for (const char* file : {gyrelle::kProgressFile, gyrelle::kSettingsFile, gyrelle::kDailyFile,
-                                 platform::kLocalServicesFile}) {
+        for (const char* file :
+             {gyrelle::kProgressFile, gyrelle::kSettingsFile, gyrelle::kDailyFile, platform::kLocalServicesFile}) {
             fs::create_symlink(victim, data / (std::string(file) + ".tmp"));
             for (int n = 1; n <= 40; ++n)
-                fs::create_symlink(victim, data / (std::string(file) + ".tmp-" + std::to_string(pid) + "-" +
-                                                   std::to_string(n)));
+                fs::create_symlink(
+                    victim, data / (std::string(file) + ".tmp-" + std::to_string(pid) + "-" + std::to_string(n)));
         }
         (void)::write(go[1], "x", 1);
         ::close(go[1]);
     };
-    const faults::GameRun run = run_game({"--headless", "--seed", "5", "--frames", "900", "--data-dir",
-                                          data.string(), "--autoplay-plan", "sound,plane,crash"},
+    const faults::GameRun run = run_game({"--headless", "--seed", "5", "--frames", "900", "--data-dir", data.string(),
+                                          "--autoplay-plan", "sound,plane,crash"},
                                          options);
     ASSERT_EQ(run.code, 0) << run.output;
     EXPECT_EQ(get(victim), "not the game's\n");
@@ -216,9 +221,8 @@ class InterruptedReplay : public ::testing::TestWithParam<int> {};
 TEST_P(InterruptedReplay, RemovesItsTemporaryDataFolder) {
     faults::Scratch dir;
     const fs::path replay = dir / "run.replay";
-    const faults::GameRun recorded =
-        run_game({"--headless", "--frames", "300", "--autoplay-plan", "plane,fly:100", "--record", replay.string(),
-                  "--data-dir", (dir / "recorded").string()});
+    const faults::GameRun recorded = run_game({"--headless", "--frames", "300", "--autoplay-plan", "plane,fly:100",
+                                               "--record", replay.string(), "--data-dir", (dir / "recorded").string()});
     ASSERT_EQ(recorded.code, 0) << recorded.output;
 
     const fs::path tmp = dir / "tmp";

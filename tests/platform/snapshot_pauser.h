@@ -37,7 +37,8 @@ inline platform::WorldConfig pauser_config(const std::string& data_dir) {
 }
 
 // Pauses and resumes `times` times, handing every frame's list to `submit`.
-inline void pause_and_resume(platform::World& w, int times, const std::function<void(const platform::DrawList&)>& submit) {
+inline void pause_and_resume(platform::World& w, int times,
+                             const std::function<void(const platform::DrawList&)>& submit) {
     auto tick = [&] {
         w.tick();
         submit(w.draw_list());

@@ -13,7 +13,8 @@ namespace {
 using snapshot_test::pause_and_resume;
 
 TEST(SnapshotRelease, AFreeInTheInputPhaseReachesThatFramesList) {
-    platform::World w(snapshot_test::pauser_config(::testing::TempDir() + "/gyrelle-snap-" + std::to_string(::getpid())));
+    platform::World w(
+        snapshot_test::pauser_config(::testing::TempDir() + "/gyrelle-snap-" + std::to_string(::getpid())));
     std::vector<int> taken, released;
     pause_and_resume(w, 3, [&](const platform::DrawList& list) {
         for (const auto& c : list.commands)
@@ -25,7 +26,8 @@ TEST(SnapshotRelease, AFreeInTheInputPhaseReachesThatFramesList) {
 }
 
 TEST(SnapshotRelease, AReleaseIsListedInOneFrameOnly) {
-    platform::World w(snapshot_test::pauser_config(::testing::TempDir() + "/gyrelle-snap2-" + std::to_string(::getpid())));
+    platform::World w(
+        snapshot_test::pauser_config(::testing::TempDir() + "/gyrelle-snap2-" + std::to_string(::getpid())));
     int frames_listing = 0;
     pause_and_resume(w, 1, [&](const platform::DrawList& list) { frames_listing += !list.released_snapshots.empty(); });
     w.tick();
