@@ -25,6 +25,7 @@ using platform::InputEvent;
 using Kind = PlanStep::Kind;
 
 constexpr long kStepTimeout = 60 * platform::kFrameRate;  // a step not done in a minute is given up
+constexpr int kPauseTakes = 30;                           // frames a pause trigger is given to take
 constexpr double kFlightX = 240, kFlightY = 650;          // a lone player's finger, below the ring
 constexpr double kSecondX = 120, kSecondY = 150;          // player 2's, in the top half
 constexpr int kSecondFinger = 1;
@@ -387,6 +388,7 @@ bool Autoplayer::carry_out(PlanStep& step) {
                     } else {
                         tap(icon->x.value(), icon->y.value());
                         step_phase_ = 1;
+                        wait_ = kPauseTakes;
                     }
                 } else if (step.pause_by == PlanStep::PauseBy::back_key) {
                     w.input().queue({InputEvent::Type::key_down, 0, 0, 0, platform::Key::back});
@@ -394,15 +396,20 @@ bool Autoplayer::carry_out(PlanStep& step) {
                 } else {
                     w.input().queue({InputEvent::Type::background, 0, 0, 0, platform::Key::up});
                     step_phase_ = 1;
+                    wait_ = kPauseTakes;
                 }
             } else if (step_phase_ == 5) {
                 w.input().queue({InputEvent::Type::key_up, 0, 0, 0, platform::Key::back});
                 step_phase_ = 1;
+                wait_ = kPauseTakes;
             } else if (step_phase_ == 1) {
+                // Counted from the trigger, not from the step's start: a step
+                // that waited long for the tutorial to go must still see its
+                // pause through, or the game is left paused.
                 if (controller->pause.truthy()) {
                     step_phase_ = 2;
                     wait_ = platform::kFrameRate;
-                } else if (step_frames_ > 30) {
+                } else if (--wait_ <= 0) {
                     done = true;  // the flyer crashed before the pause took
                 }
             } else if (step_phase_ == 2) {

@@ -4,10 +4,12 @@
 
 #include "app/autoplay.h"
 #include "app/replay.h"
+#include "app/stop_signal.h"
 
 namespace app {
 
 void FrameDriver::tick() {
+    if (stop_signal() != 0) world_.end_app();  // both loops end once the app asks to
     const long frame = world_.frame() + 1;  // the frame whose input phase comes next
     if (script_)
         if (const auto* events = script_->at(frame))

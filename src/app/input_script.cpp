@@ -1,8 +1,9 @@
 #include "app/input_script.h"
 
+#include "platform/file_read.h"
+
 #include <charconv>
 #include <cmath>
-#include <fstream>
 #include <sstream>
 
 namespace app {
@@ -91,12 +92,22 @@ ScriptResult parse_input_script(const std::string& text) {
     return r;
 }
 
+std::optional<std::string> read_script_file(const std::filesystem::path& file, const char* what, std::string& error) {
+    platform::FileRead read = platform::read_regular_file(file, kMaxScriptBytes);
+    if (read.text) return std::move(read.text);
+    error = std::string("cannot read ") + what + " " + file.string() + ": " +
+            (read.found ? read.problem : std::string("there is no such file"));
+    return std::nullopt;
+}
+
 ScriptResult load_input_script(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return {{}, "cannot read the input script " + file.string()};
-    std::ostringstream text;
-    text << in.rdbuf();
-    ScriptResult r = parse_input_script(text.str());
+    ScriptResult r;
+    const std::optional<std::string> text = read_script_file(file, "the input script", r.error);
+    if (!text) {
+        r.unreadable = true;
+        return r;
+    }
+    r = parse_input_script(*text);
     if (!r.error.empty()) r.error = file.string() + ", " + r.error;
     return r;
 }

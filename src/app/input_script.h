@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,10 +19,18 @@ struct InputScript {
 
 struct ScriptResult {
     InputScript script;
-    std::string error;  // names the line at fault; empty when good
+    std::string error;        // names the line at fault; empty when good
+    bool unreadable = false;  // the error is that the file could not be read at all
 };
+
+// Scripts and replays larger than this are refused rather than read.
+inline constexpr std::size_t kMaxScriptBytes = 64 * 1024 * 1024;
 
 ScriptResult parse_input_script(const std::string& text);
 ScriptResult load_input_script(const std::filesystem::path& file);
+
+// The whole of a script or replay file, or nullopt with `error` saying why
+// (missing, not a regular file, larger than kMaxScriptBytes).
+std::optional<std::string> read_script_file(const std::filesystem::path& file, const char* what, std::string& error);
 
 }  // namespace app

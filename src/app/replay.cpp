@@ -4,6 +4,7 @@
 #include <charconv>
 #include <sstream>
 
+#include "app/data_folder_lock.h"
 #include "app/options.h"
 #include "core/identifiers.h"
 #include "platform/clock.h"
@@ -286,11 +287,13 @@ ReplayResult parse_replay(const std::string& text) {
 }
 
 ReplayResult load_replay(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return {{}, "cannot read the replay " + file.string()};
-    std::ostringstream text;
-    text << in.rdbuf();
-    ReplayResult r = parse_replay(text.str());
+    ReplayResult r;
+    const std::optional<std::string> text = read_script_file(file, "the replay", r.error);
+    if (!text) {
+        r.unreadable = true;
+        return r;
+    }
+    r = parse_replay(*text);
     if (!r.error.empty()) r.error = file.string() + ", " + r.error;
     return r;
 }
@@ -313,7 +316,10 @@ std::vector<SavedFile> read_saved_files(const fs::path& data_dir) {
 
 bool restore_saved_files(const fs::path& data_dir, const std::vector<SavedFile>& files, std::string& error) {
     std::error_code ec;
-    if (fs::exists(data_dir, ec) && !fs::is_empty(data_dir, ec)) {
+    bool empty = true;
+    for (fs::directory_iterator it(data_dir, ec), end; !ec && it != end; it.increment(ec))
+        if (it->path().filename() != kLockFile) empty = false;  // the lock a run takes is no save
+    if (!empty) {
         error = "the data folder " + data_dir.string() + " is not empty; a replay starts from its recorded saves only";
         return false;
     }

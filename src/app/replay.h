@@ -41,7 +41,8 @@ struct Replay {
 
 struct ReplayResult {
     Replay replay;
-    std::string error;  // names the line at fault; empty when good
+    std::string error;        // names the line at fault; empty when good
+    bool unreadable = false;  // the error is that the file could not be read at all
 };
 
 ReplayResult parse_replay(const std::string& text);

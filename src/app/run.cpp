@@ -79,6 +79,8 @@ int run(const std::string& argv0, const std::vector<std::string>& args, const Fr
     config.now = run.now;
     config.log = log_line;
     platform::World world(std::move(config));
+    // Alone on the folder: what a copy killed mid-save left behind can go.
+    if (session.holds_lock()) world.storage().remove_leftover_temporaries();
     PhoneServices phone(world);  // the local game services and the stand-in banner
     FrameDriver driver(world);
     if (const int code = session.attach(driver); code != 0) return code;

@@ -7,6 +7,7 @@
 #include <random>
 
 #include "app/log_line.h"
+#include "app/stop_signal.h"
 #include "platform/clock.h"
 #include "platform/local_services.h"
 
@@ -51,14 +52,13 @@ int RunSession::prepare(const Options& given) {
     }
     if (!o.input.empty()) {
         ScriptResult loaded = load_input_script(o.input);
-        if (!loaded.error.empty()) return report(2, loaded.error);
+        if (!loaded.error.empty()) return report(loaded.unreadable ? 1 : 2, loaded.error);
         script_ = std::move(loaded.script);
     }
 
     if (!o.replay.empty()) {
-        if (std::ifstream probe(o.replay); !probe) return report(1, "cannot read the replay " + o.replay.string());
         ReplayResult loaded = load_replay(o.replay);
-        if (!loaded.error.empty()) return report(2, loaded.error);
+        if (!loaded.error.empty()) return report(loaded.unreadable ? 1 : 2, loaded.error);
         const ReplayHeader& h = loaded.replay.header;
         o.seed = h.seed;
         o.now = h.now;
@@ -72,10 +72,16 @@ int RunSession::prepare(const Options& given) {
             temp_data_dir_ = make_temp_dir();
             if (temp_data_dir_.empty()) return report(1, "cannot make a temporary data folder for the replay");
             o.data_dir = temp_data_dir_;
+            // Interrupted, the run still ends through here and removes its folder.
+            catch_stop_signals();
         }
+        if (const int code = lock_data_folder(); code != 0) return code;
         std::string error;
         if (!restore_saved_files(o.data_dir, h.files, error)) return report(1, error);
     }
+
+    if (o.replay.empty())
+        if (const int code = lock_data_folder(); code != 0) return code;
 
     if (!o.record.empty()) {
         // A recording needs a run that can be had again: the seed and the
@@ -100,6 +106,24 @@ int RunSession::prepare(const Options& given) {
     return 0;
 }
 
+int RunSession::lock_data_folder() {
+    std::string problem;
+    switch (lock_.acquire(options_.data_dir, problem)) {
+        case DataFolderLock::Result::locked:
+            holds_lock_ = true;
+            return 0;
+        case DataFolderLock::Result::held_elsewhere:
+            return report(1, "the game is already running with the data folder " + options_.data_dir.string() +
+                                 " (another copy holds its lock); close that copy first, or give this one another "
+                                 "--data-dir");
+        case DataFolderLock::Result::unavailable:
+            // A folder that cannot hold a lock file cannot take saves either; the game runs on.
+            log_line("cannot lock the data folder (" + problem + "); another copy of the game could write over it");
+            return 0;
+    }
+    return 0;
+}
+
 int RunSession::attach(FrameDriver& driver) {
     if (!options_.input.empty() || !options_.replay.empty()) driver.set_script(&script_);
     driver.set_keeps_started_sounds(!options_.dump.empty());
@@ -118,6 +142,7 @@ int RunSession::attach(FrameDriver& driver) {
 int RunSession::finish(long last_frame, int code) {
     std::string error;
     if (!writer_.finish(last_frame, error)) return report(1, error);
+    if (const int sig = stop_signal(); sig != 0) return 128 + sig;  // as the shell reports a run a signal ended
     return code;
 }
 

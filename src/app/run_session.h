@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "app/autoplay.h"
+#include "app/data_folder_lock.h"
 #include "app/frame_driver.h"
 #include "app/input_script.h"
 #include "app/options.h"
@@ -30,16 +31,24 @@ public:
     // Ends the recording; returns `code`, or 1 when the replay could not be written.
     int finish(long last_frame, int code);
 
+    // Whether this run holds the data folder's lock (no other copy writes there).
+    [[nodiscard]] bool holds_lock() const { return holds_lock_; }
+
     // The effective options: seed, clock, platform, display, frames and data folder filled in.
     [[nodiscard]] const Options& options() const { return options_; }
 
 private:
+    // Takes the data folder's lock, or reports that another copy holds it.
+    int lock_data_folder();
+
     Options options_;
     InputScript script_;
     std::optional<ReplayHeader> recording_;
     ReplayWriter writer_;
     std::unique_ptr<Autoplayer> autoplayer_;
     std::filesystem::path temp_data_dir_;
+    DataFolderLock lock_;  // held until the run ends
+    bool holds_lock_ = false;
 };
 
 }  // namespace app

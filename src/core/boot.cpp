@@ -32,7 +32,7 @@ void Boot::on_create() {
     g.Music = 1;
 
     {
-        platform::IniFile settings(w.storage(), kSettingsFile);
+        platform::IniFile settings(w.storage(), kSettingsFile, "settings");
         g.Audio = settings.read_real("settings", "audio", 1);
         g.Music = settings.read_real("settings", "music", 1);
         settings.close();

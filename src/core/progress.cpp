@@ -4,6 +4,7 @@
 #include "platform/storage.h"
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
 namespace gyrelle {
 
@@ -40,11 +41,27 @@ const ProgressKey* find_key(const std::string& name) {
     return it == keys.end() ? nullptr : &*it;
 }
 
+// A file missing from the folder is read through its backup by the storage,
+// so a save point builds on the last good contents, never on an empty map
+// while a good copy exists.
 platform::NumberMap read_map(platform::Storage& storage) {
-    return storage.exists(kProgressFile) ? storage.load_map(kProgressFile) : platform::NumberMap{};
+    return storage.load_map(kProgressFile, progress_fault);
 }
 
 }  // namespace
+
+std::string progress_fault(const std::string& text) {
+    if (std::string fault = platform::Storage::map_fault(text); !fault.empty()) return fault;
+    const nlohmann::json doc = platform::Storage::parse_map_text(text);
+    bool usable = false;
+    for (const auto& [key, value] : doc.items()) {
+        // null stands for a number too large to read, which is only skipped.
+        if (!value.is_number() && !value.is_null()) return "the value of \"" + key + "\" is not a number";
+        if (value.is_number() && find_key(key)) usable = true;
+    }
+    if (!usable) return "it holds none of the progress values";
+    return "";
+}
 
 std::string games_played_key(int mode) { return std::string("games_played_") + mode_suffix(mode); }
 std::string highscore_key(int mode) { return std::string("highscore_") + mode_suffix(mode); }
@@ -68,7 +85,7 @@ void save_point(GlobalState& g, platform::Storage& storage, const std::vector<st
     g.data_map = read_map(storage);
     for (const std::string& name : keys)
         if (const ProgressKey* k = find_key(name)) (*g.data_map)[name] = k->field(g).value();
-    storage.save_map(kProgressFile, *g.data_map);
+    storage.save_map(kProgressFile, *g.data_map, progress_fault);
     g.data_map.reset();
 }
 

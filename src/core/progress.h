@@ -27,6 +27,11 @@ const std::vector<ProgressKey>& progress_keys();
 std::string games_played_key(int mode);
 std::string highscore_key(int mode);
 
+// What is wrong with a progress file's text, "" when it is good: besides
+// being a JSON object, every value is a number and at least one of the
+// progress keys holds one. Anything else was not written by the game.
+std::string progress_fault(const std::string& text);
+
 // Copies `data_map` into the global fields, defaults where a key is missing.
 void load_data(GlobalState& g);
 // Reads the progress file into `data_map` and loads it; the map is discarded after.

@@ -1,10 +1,10 @@
 #include "core/release_config.h"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "platform/file_read.h"
 
 namespace gyrelle {
 
@@ -45,14 +45,19 @@ std::vector<ServiceDetail> default_service_details() {
 
 ReleaseConfig load_release_config(const std::filesystem::path& file) {
     ReleaseConfig c;
-    std::ifstream in(file);
-    if (!in) {
-        std::fprintf(stderr, "gyrelle: no release configuration at %s; using the built-in values\n",
-                     file.string().c_str());
+    const platform::FileRead read = platform::read_regular_file(file, kMaxReleaseConfigBytes);
+    if (!read.text) {
+        if (!read.found)
+            std::fprintf(stderr, "gyrelle: no release configuration at %s; using the built-in values\n",
+                         file.string().c_str());
+        else
+            std::fprintf(stderr,
+                         "gyrelle: the release configuration %s cannot be read (%s); using the built-in values\n",
+                         file.string().c_str(), read.problem.c_str());
         return c;
     }
     try {
-        const nlohmann::json j = nlohmann::json::parse(in);
+        const nlohmann::json j = nlohmann::json::parse(*read.text);
         auto text = [&](const char* key, std::string& out) {
             if (j.contains(key) && j[key].is_string()) out = j[key].get<std::string>();
         };

@@ -40,6 +40,9 @@ struct ReleaseConfig {
 };
 
 // Reads `file`; logs one line and keeps the fallbacks for what it cannot read.
+// Larger than this is not a configuration file.
+inline constexpr std::size_t kMaxReleaseConfigBytes = 1024 * 1024;
+
 ReleaseConfig load_release_config(const std::filesystem::path& file);
 
 ReleaseConfig& release_config();

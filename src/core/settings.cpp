@@ -6,7 +6,7 @@
 namespace gyrelle {
 
 void write_setting(platform::Storage& storage, const std::string& key, platform::Real value) {
-    platform::IniFile file(storage, kSettingsFile);
+    platform::IniFile file(storage, kSettingsFile, "settings");
     file.write_real("settings", key, value.value());
     file.close();
 }

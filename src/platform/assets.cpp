@@ -2,7 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include <fstream>
+#include "platform/file_read.h"
+
 #include <stdexcept>
 #include <unistd.h>
 
@@ -11,11 +12,16 @@ namespace {
 
 using nlohmann::json;
 
+// Larger than this is not one of the game's manifests.
+constexpr std::size_t kMaxManifestBytes = 4 * 1024 * 1024;
+
 json read_json(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    if (!in) throw std::runtime_error("cannot open asset manifest " + file.string());
+    const FileRead read = read_regular_file(file, kMaxManifestBytes);
+    if (!read.text)
+        throw std::runtime_error("cannot open asset manifest " + file.string() +
+                                 (read.found ? " (" + read.problem + ")" : std::string()));
     try {
-        return json::parse(in);
+        return json::parse(*read.text);
     } catch (const json::exception& e) {
         throw std::runtime_error("asset manifest " + file.string() + " is malformed: " + e.what());
     }

@@ -16,6 +16,9 @@ long Audio::length_in_frames(const std::string& sound) const {
 void Audio::play(const std::string& sound, bool loop) {
     Voice v{next_voice_++, sound, loop, false, loop ? 0 : length_in_frames(sound)};
     voices_.push_back(v);
+    // Only the latest starts are kept for whoever takes them, so a long run
+    // that is never asked does not pile them up.
+    if (started_.size() >= kKeptStarts) started_.erase(started_.begin());
     started_.push_back({sound, frame_, loop});
     if (backend_) backend_->play(v.id, sound, loop, gain(sound));
 }

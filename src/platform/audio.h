@@ -6,6 +6,7 @@
 
 #include "platform/assets.h"
 
+#include <cstddef>
 #include <map>
 #include <string>
 #include <vector>
@@ -55,8 +56,9 @@ public:
     [[nodiscard]] std::vector<std::string> playing() const;  // unpaused voices, by sound
     [[nodiscard]] std::vector<std::string> paused() const;
     [[nodiscard]] const std::map<std::string, double>& gains() const { return gains_; }
-    // Every sound started since the last call.
+    // Every sound started since the last call (the latest kKeptStarts).
     std::vector<SoundStart> take_started();
+    static constexpr std::size_t kKeptStarts = 1000;
 
 private:
     struct Voice {

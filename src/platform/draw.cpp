@@ -6,8 +6,23 @@ namespace platform {
 
 double Draw::visible_alpha(Real a) const { return a > 1 ? 1.0 : a.value(); }
 
+void Draw::begin_tick() {
+    auto& released = list_.released_snapshots;
+    released.erase(released.begin(),
+                   released.begin() + static_cast<std::ptrdiff_t>(std::min(published_, released.size())));
+    published_ = 0;
+}
+
+void Draw::mark_published() {
+    published_ = list_.released_snapshots.size();
+}
+
 void Draw::begin_frame() {
+    // Snapshots freed earlier in this frame (by a press, a timer, a step)
+    // stay listed: the backends holding their pictures learn of it only here.
+    std::vector<int> released = std::move(list_.released_snapshots);
     list_.clear();
+    list_.released_snapshots = std::move(released);
     color_ = kWhite;
     alpha_ = 1;
 }

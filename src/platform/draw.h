@@ -35,6 +35,15 @@ public:
 
     DrawList& list() { return list_; }
     [[nodiscard]] const DrawList& list() const { return list_; }
+    // At the start of each frame, before anything can free a snapshot: the
+    // releases published with the last list have reached every backend.
+    // Ones made after it was published (a destroy handler at the scene's
+    // end) stay listed for this frame's list.
+    void begin_tick();
+    // The list is complete for those who take it in draw end (the headless
+    // harness); what is released after this waits for the next list too.
+    void mark_published();
+    // Before the frame's draw events: clears what was drawn, keeps the releases.
     void begin_frame();
 
 private:
@@ -46,6 +55,7 @@ private:
     int segments_ = 24;
     int next_snapshot_ = 1;
     std::set<int> live_snapshots_;
+    std::size_t published_ = 0;  // releases already handed over with a list
 };
 
 }  // namespace platform

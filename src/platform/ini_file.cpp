@@ -88,8 +88,27 @@ std::optional<double> IniFile::parse_value(std::string_view text) {
     return v;
 }
 
-IniFile::IniFile(Storage& storage, std::string name) : storage_(storage), name_(std::move(name)) {
-    if (const auto text = storage_.load_checked(name_, kMaxBytes, fault)) lines_ = split_lines(*text);
+FaultFinder IniFile::fault_for(const std::string& section) {
+    if (section.empty()) return fault;
+    return [section](const std::string& text) -> std::string {
+        if (std::string f = fault(text); !f.empty()) return f;
+        std::string_view current;
+        for (const std::string& line : split_lines(text)) {
+            const std::string_view trimmed = trim(line);
+            if (const auto name = section_of(trimmed)) {
+                current = *name;
+                continue;
+            }
+            if (current != section) continue;
+            if (const auto entry = entry_of(trimmed); entry && parse_value(entry->value)) return "";
+        }
+        return "it holds no value in [" + section + "]";
+    };
+}
+
+IniFile::IniFile(Storage& storage, std::string name, std::string section)
+    : storage_(storage), name_(std::move(name)), fault_(fault_for(section)) {
+    if (const auto text = storage_.load_checked(name_, kMaxBytes, fault_)) lines_ = split_lines(*text);
 }
 
 IniFile::~IniFile() {
@@ -144,7 +163,7 @@ void IniFile::close() {
     dirty_ = false;  // one attempt: a failed write is logged by the storage
     std::string text;
     for (const std::string& line : lines_) text += line + "\n";
-    storage_.write_text(name_, text, fault);
+    storage_.write_text(name_, text, fault_);
 }
 
 }  // namespace platform

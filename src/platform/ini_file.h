@@ -18,9 +18,12 @@ class IniFile {
 public:
     static constexpr std::size_t kMaxBytes = 64 * 1024;
 
-    // Reads and parses the file if it exists; missing reads as empty. A
-    // damaged file is set aside like the map files (its backup used if good).
-    IniFile(Storage& storage, std::string name);
+    // Reads and parses the file if it exists; missing reads as its good
+    // backup, else as empty. A damaged file is set aside like the map files
+    // (its backup used if good). With `section` given, a file that holds no
+    // number in that section (emptied, cut short before its first value) is
+    // damaged too, so it never replaces a good backup.
+    IniFile(Storage& storage, std::string name, std::string section = {});
     ~IniFile();  // closes
     IniFile(const IniFile&) = delete;
     IniFile& operator=(const IniFile&) = delete;
@@ -34,6 +37,8 @@ public:
 
     // The fault finder of settings files: "" when `text` can be one.
     static std::string fault(const std::string& text);
+    // Also wants a number in `section` when that is not empty.
+    static FaultFinder fault_for(const std::string& section);
     // Shortest decimal text that reads back as exactly `value`: 1, 0, 46123.5.
     static std::string format_value(double value);
     // A finite number written as the whole of `text`, optionally in quotes.
@@ -49,6 +54,7 @@ private:
 
     Storage& storage_;
     std::string name_;
+    FaultFinder fault_;
     std::vector<std::string> lines_;
     bool dirty_ = false;
 };

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -11,6 +12,8 @@
 #include <iostream>
 #include <nlohmann/json.hpp>
 
+#include "platform/file_read.h"
+
 namespace platform {
 namespace fs = std::filesystem;
 
@@ -18,12 +21,6 @@ namespace {
 
 std::string errno_text() {
     return std::strerror(errno);
-}
-
-std::string size_text(std::size_t bytes) {
-    if (bytes % (1024 * 1024) == 0) return std::to_string(bytes / (1024 * 1024)) + " MiB";
-    if (bytes % 1024 == 0) return std::to_string(bytes / 1024) + " KiB";
-    return std::to_string(bytes) + " bytes";
 }
 
 // Writes all of `text` to `fd`, riding out interrupted and partial writes.
@@ -96,8 +93,27 @@ std::string null_overflowing_numbers(const std::string& text) {
     return out;
 }
 
-nlohmann::json parse_map_text(const std::string& text) {
-    return nlohmann::json::parse(null_overflowing_numbers(text), nullptr, /*allow_exceptions=*/false);
+// How deeply arrays and objects nest, outside strings; counting stops past `limit`.
+int nesting_depth(const std::string& text, int limit) {
+    int depth = 0, deepest = 0;
+    bool in_string = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (in_string) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                in_string = false;
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == '{' || c == '[') {
+            deepest = std::max(deepest, ++depth);
+            if (deepest > limit) break;
+        } else if (c == '}' || c == ']') {
+            --depth;
+        }
+    }
+    return deepest;
 }
 
 void log_to_stderr(const std::string& line) {
@@ -106,8 +122,13 @@ void log_to_stderr(const std::string& line) {
 
 }  // namespace
 
+nlohmann::json Storage::parse_map_text(const std::string& text) {
+    return nlohmann::json::parse(null_overflowing_numbers(text), nullptr, /*allow_exceptions=*/false);
+}
+
 std::string Storage::map_fault(const std::string& text) {
     if (text.find_first_not_of(" \t\r\n") == std::string::npos) return "it is empty";
+    if (nesting_depth(text, kMaxNesting) > kMaxNesting) return "it is nested too deeply";
     const nlohmann::json doc = parse_map_text(text);
     if (doc.is_discarded()) return "it is not valid JSON";
     if (!doc.is_object()) return "it is not a JSON object";
@@ -133,43 +154,7 @@ bool Storage::exists(const std::string& name) const {
 }
 
 Storage::ReadResult Storage::read_file(const std::string& name, std::size_t max_bytes) const {
-    ReadResult r;
-    const fs::path p = path_of(name);
-    std::error_code ec;
-    const fs::file_status st = fs::status(p, ec);
-    if (!fs::exists(st)) return r;
-    r.found = true;
-    if (fs::is_directory(st)) {
-        r.problem = "it is a folder, not a file";
-        return r;
-    }
-    const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        r.problem = "it cannot be opened: " + errno_text();
-        return r;
-    }
-    // Reading one byte past the limit tells a too-large file from one that
-    // is exactly at it, without ever holding more than that in memory.
-    std::string text;
-    char buf[16 * 1024];
-    while (text.size() <= max_bytes) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            r.problem = "it cannot be read: " + errno_text();
-            ::close(fd);
-            return r;
-        }
-        if (n == 0) break;
-        text.append(buf, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    if (text.size() > max_bytes) {
-        r.problem = "it is larger than " + size_text(max_bytes);
-        return r;
-    }
-    r.text = std::move(text);
-    return r;
+    return read_regular_file(path_of(name), max_bytes);
 }
 
 std::optional<std::string> Storage::read_text(const std::string& name, std::size_t max_bytes) {
@@ -199,24 +184,34 @@ void Storage::note_save(const std::string& name, const std::string& failed) {
     log_(failed + " (not repeated while saving " + name + " keeps failing)");
 }
 
-// Writes `name.tmp`, makes it durable, then renames it over `name`: at every
-// instant the folder holds either the old file or the complete new one.
+// Writes a temporary file, makes it durable, then renames it over `name`:
+// at every instant the folder holds either the old file or the complete new
+// one. The temporary name is this process's own and the file is created
+// fresh (never opened through a link or over something already there), so
+// two writers, or a planted link, cannot mix into what is saved.
 bool Storage::replace_file(const std::string& name, const std::string& text, std::string& error) {
     const fs::path target = path_of(name);
-    const fs::path tmp = path_of(name + ".tmp");
+    ::unlink(path_of(name + ".tmp").c_str());  // the fixed name older versions wrote through
+    fs::path tmp;
     std::string failed;
-    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        tmp = path_of(name + kTemporaryMark + std::to_string(::getpid()) + "-" + std::to_string(++temporaries_));
+        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd < 0 && errno != EEXIST) break;
+    }
     if (fd < 0) {
         failed = "cannot create " + tmp.string() + ": " + errno_text();
-    } else {
-        if (!write_all(fd, text))
-            failed = "cannot write " + tmp.string() + ": " + errno_text();
-        else if (::fsync(fd) != 0)
-            failed = "cannot flush " + tmp.string() + ": " + errno_text();
-        if (::close(fd) != 0 && failed.empty()) failed = "cannot close " + tmp.string() + ": " + errno_text();
-        if (failed.empty() && std::rename(tmp.c_str(), target.c_str()) != 0)
-            failed = "cannot rename " + tmp.string() + " over it: " + errno_text();
+        error = "could not save " + target.string() + ": " + failed;
+        return false;  // nothing of ours to remove: what is there is not ours
     }
+    if (!write_all(fd, text))
+        failed = "cannot write " + tmp.string() + ": " + errno_text();
+    else if (::fsync(fd) != 0)
+        failed = "cannot flush " + tmp.string() + ": " + errno_text();
+    if (::close(fd) != 0 && failed.empty()) failed = "cannot close " + tmp.string() + ": " + errno_text();
+    if (failed.empty() && std::rename(tmp.c_str(), target.c_str()) != 0)
+        failed = "cannot rename " + tmp.string() + " over it: " + errno_text();
     if (!failed.empty()) {
         ::unlink(tmp.c_str());
         error = "could not save " + target.string() + ": " + failed;
@@ -224,6 +219,20 @@ bool Storage::replace_file(const std::string& name, const std::string& text, std
     }
     sync_dir(dir_);
     return true;
+}
+
+int Storage::remove_leftover_temporaries() {
+    int removed = 0;
+    std::error_code ec;
+    for (fs::directory_iterator it(dir_, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string file = it->path().filename().string();
+        const bool old_style = file.size() > 4 && file.compare(file.size() - 4, 4, ".tmp") == 0;
+        if (!old_style && file.find(kTemporaryMark) == std::string::npos) continue;
+        std::error_code type_ec;
+        if (!it->is_regular_file(type_ec) || it->is_symlink(type_ec)) continue;
+        if (fs::remove(it->path(), type_ec)) ++removed;
+    }
+    return removed;
 }
 
 std::optional<fs::path> Storage::set_aside(const std::string& name, std::string& error) const {
@@ -256,7 +265,7 @@ std::optional<std::string> Storage::load_checked(const std::string& name, std::s
                                                  const FaultFinder& find_fault) {
     if (!valid_name(name, "load")) return std::nullopt;
     ReadResult main = read_file(name, max_bytes);
-    if (!main.found) return std::nullopt;
+    if (!main.found) return restore_missing(name, max_bytes, find_fault);
     std::string problem = main.problem;
     if (main.text && find_fault) problem = find_fault(*main.text);
     if (problem.empty()) return main.text;
@@ -282,6 +291,26 @@ std::optional<std::string> Storage::load_checked(const std::string& name, std::s
     }
     log_(line);
     return backup_good ? backup.text : std::nullopt;
+}
+
+// The main file is gone (deleted by hand, or a kill or a full disk came
+// between setting a damaged file aside and restoring its backup): a good
+// backup takes its place, so that the next save builds on it instead of
+// on nothing.
+std::optional<std::string> Storage::restore_missing(const std::string& name, std::size_t max_bytes,
+                                                    const FaultFinder& find_fault) {
+    const std::string bak_name = name + ".bak";
+    const ReadResult backup = read_file(bak_name, max_bytes);
+    if (!backup.text || (find_fault && !find_fault(*backup.text).empty())) return std::nullopt;
+    const std::string start = path_of(name).string() + " is missing; ";
+    if (std::string restore_error; replace_file(name, *backup.text, restore_error)) {
+        missing_reported_.erase(name);
+        log_(start + "restored its backup " + path_of(bak_name).string());
+    } else if (missing_reported_.insert(name).second) {
+        log_(start + "using its backup " + path_of(bak_name).string() + " (could not restore it: " + restore_error +
+             "; not repeated while that keeps failing)");
+    }
+    return backup.text;
 }
 
 bool Storage::write_text(const std::string& name, const std::string& text, const FaultFinder& find_fault) {
@@ -314,9 +343,9 @@ bool Storage::write_text(const std::string& name, const std::string& text, const
     return saved;
 }
 
-NumberMap Storage::load_map(const std::string& name) {
+NumberMap Storage::load_map(const std::string& name, const FaultFinder& find_fault) {
     NumberMap map;
-    const std::optional<std::string> text = load_checked(name, kMaxMapBytes, map_fault);
+    const std::optional<std::string> text = load_checked(name, kMaxMapBytes, find_fault ? find_fault : map_fault);
     if (!text) return map;
     const nlohmann::json doc = parse_map_text(*text);
     if (!doc.is_object()) return map;
@@ -328,7 +357,7 @@ NumberMap Storage::load_map(const std::string& name) {
     return map;
 }
 
-bool Storage::save_map(const std::string& name, const NumberMap& map) {
+bool Storage::save_map(const std::string& name, const NumberMap& map, const FaultFinder& find_fault) {
     nlohmann::json doc = nlohmann::json::object();
     for (const auto& [key, value] : map) {
         if (!std::isfinite(value)) continue;
@@ -340,7 +369,7 @@ bool Storage::save_map(const std::string& name, const NumberMap& map) {
             doc[key] = value;
     }
     const std::string text = doc.dump(2, ' ', /*ensure_ascii=*/false, nlohmann::json::error_handler_t::replace) + "\n";
-    return write_text(name, text, map_fault);
+    return write_text(name, text, find_fault ? find_fault : map_fault);
 }
 
 }  // namespace platform

@@ -200,7 +200,10 @@ void World::randomize() {
 }
 
 void World::open_url(const std::string& url, const std::string& target) {
+    // Headless, nobody takes the new ones: both lists keep only the latest.
+    if (new_urls_.size() >= kKeptUrls) new_urls_.erase(new_urls_.begin());
     new_urls_.push_back({url, target});
+    if (all_urls_.size() >= kKeptUrls) all_urls_.erase(all_urls_.begin());
     all_urls_.push_back({url, target});
 }
 
@@ -249,6 +252,7 @@ void World::start() {
 }
 
 void World::tick() {
+    draw_.begin_tick();
     start();
     ++frame_;
     audio_.set_frame(frame_);
@@ -278,6 +282,7 @@ void World::tick() {
     record_overlays();
 
     if (after_draw_end) after_draw_end(*this);
+    draw_.mark_published();
     if (pending_scene_) change_scene_now();
     reclaim();
     audio_.advance_frame();

@@ -179,7 +179,9 @@ public:
     [[nodiscard]] int display_width() const { return display_w_; }
     [[nodiscard]] int display_height() const { return display_h_; }
     void open_url(const std::string& url, const std::string& target = "");
+    // Every address opened so far; the latest kKeptUrls in a longer session.
     [[nodiscard]] const std::vector<OpenedUrl>& opened_urls() const { return all_urls_; }
+    static constexpr std::size_t kKeptUrls = 1000;
     void end_app() { exit_requested_ = true; }
 
     [[nodiscard]] long frame() const { return frame_; }

@@ -26,7 +26,7 @@ void DailygiftButton::on_create() {
     current_date = w.clock().now();
     {
         // Without a file or key the last claim reads as a day ago: ready at once.
-        platform::IniFile file(w.storage(), kDailyFile);
+        platform::IniFile file(w.storage(), kDailyFile, "daily");
         last_date = file.read_real(kSection, kKey, (current_date - 1).value());
         file.close();
     }
@@ -65,7 +65,7 @@ void DailygiftButton::on_released() {
     click();
     {
         // The claim is on file before the gems are.
-        platform::IniFile file(w.storage(), kDailyFile);
+        platform::IniFile file(w.storage(), kDailyFile, "daily");
         file.write_real(kSection, kKey, current_date.value());
         file.close();
     }

@@ -121,8 +121,8 @@ TEST(KillDuringSave, NoCompletedSaveIsEverLost) {
         platform::Storage storage(dir, [&](const std::string& line) { log.push_back(line); });
         gyrelle::GlobalState g;
         gyrelle::load_progress(g, storage);
-        platform::IniFile settings(storage, gyrelle::kSettingsFile);
-        platform::IniFile daily(storage, gyrelle::kDailyFile);
+        platform::IniFile settings(storage, gyrelle::kSettingsFile, "settings");
+        platform::IniFile daily(storage, gyrelle::kDailyFile, "daily");
         const double audio = settings.read_real("settings", "audio", 0);
         const double last_date = daily.read_real("daily", "last_date", 0);
 

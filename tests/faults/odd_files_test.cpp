@@ -76,14 +76,21 @@ std::vector<OddFile> odd_files() {
         {"progress_binary", kProgressFile, kBinary, kGoodBackup, backup_values},
         {"progress_huge", kProgressFile, padded_past(map_limit, "{\"coins\": 40}"), "", defaults},
         {"progress_nested_deep", kProgressFile, nested(200000, ""), kGoodBackup, backup_values},
-        {"progress_nested_inside", kProgressFile, "{\"coins\": 7, \"x\": " + nested(200000, "1") + "}", "",
-         coins_are(7)},
+        // Absurd nesting anywhere, a value of the wrong type, or nothing usable: not
+        // a file the game wrote, so damaged like any other.
+        {"progress_nested_inside", kProgressFile, "{\"coins\": 7, \"x\": " + nested(200000, "1") + "}", "", defaults},
+        {"progress_nested_inside_with_backup", kProgressFile, "{\"coins\": 7, \"x\": " + nested(40, "1") + "}",
+         kGoodBackup, backup_values},
+        {"progress_coins_only", kProgressFile, "{\"coins\": 12}", "", coins_are(12)},
+        {"progress_coins_as_text", kProgressFile, "{\"coins\": \"45\"}", "", defaults},
+        {"progress_coins_as_text_with_backup", kProgressFile, "{\"coins\": \"45\", \"highscore_plane\": 5}",
+         kGoodBackup, backup_values},
+        {"progress_nothing_usable_with_backup", kProgressFile, "{\"colour\": 3}", kGoodBackup, backup_values},
+        {"progress_empty_object_with_backup", kProgressFile, "{}", kGoodBackup, backup_values},
         {"progress_nan_literal", kProgressFile, "{\"coins\": NaN}", "", defaults},
-        {"progress_nan_text", kProgressFile, "{\"coins\": \"NaN\", \"highscore_plane\": 5}", "",
-         [](const GlobalState& g) {
-             EXPECT_EQ(g.coins, 0);
-             EXPECT_EQ(g.highscore[kModePlane], 5);
-         }},
+        {"progress_nan_text", kProgressFile, "{\"coins\": \"NaN\", \"highscore_plane\": 5}", "", defaults},
+        {"progress_nan_text_with_backup", kProgressFile, "{\"coins\": \"NaN\", \"highscore_plane\": 5}", kGoodBackup,
+         backup_values},
         // Numbers are numbers: they load as stored, however odd.
         {"progress_negative", kProgressFile, "{\"coins\": -5, \"highscore_plane\": -3, \"games_played_plane\": -1}", "",
          [](const GlobalState& g) {
@@ -112,6 +119,7 @@ std::vector<OddFile> odd_files() {
         // The settings file: damaged ones give way to the backup, or to sound and music on.
         {"settings_truncated", kSettingsFile, "[settings]\naudio=0\nmus", "", sound_is(0, 1)},
         {"settings_binary", kSettingsFile, kBinary, "", sound_is(1, 1)},
+        {"settings_emptied_with_backup", kSettingsFile, "", "[settings]\nmusic=0\n", sound_is(1, 0)},
         {"settings_binary_with_backup", kSettingsFile, kBinary, "[settings]\nmusic=0\n", sound_is(1, 0)},
         {"settings_huge", kSettingsFile, padded_past(ini_limit, "[settings]\naudio=0\n"), "", sound_is(1, 1)},
         {"settings_nested", kSettingsFile, nested(10000, "settings") + "\naudio=0\n", "", sound_is(1, 1)},
@@ -123,6 +131,10 @@ std::vector<OddFile> odd_files() {
 
         // The daily-bonus file: what it says decides whether the bonus is ready.
         {"daily_truncated", kDailyFile, "[daily]\nlast_da", "", nothing, true},
+        {"daily_emptied_with_backup", kDailyFile, "", "[daily]\nlast_date=" + std::to_string(kNow - 0.25) + "\n",
+         nothing, false},
+        {"daily_truncated_with_backup", kDailyFile, "[daily]\nlast_da",
+         "[daily]\nlast_date=" + std::to_string(kNow - 0.25) + "\n", nothing, false},
         {"daily_binary", kDailyFile, kBinary, "", nothing, true},
         {"daily_binary_with_backup", kDailyFile, kBinary, "[daily]\nlast_date=" + std::to_string(kNow - 0.25) + "\n",
          nothing, false},

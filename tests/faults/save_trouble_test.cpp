@@ -92,7 +92,7 @@ protected:
                 w.tick();
             }
             write_setting(w.storage(), "audio", game % 2);
-            platform::IniFile daily(w.storage(), kDailyFile);
+            platform::IniFile daily(w.storage(), kDailyFile, "daily");
             daily.write_real("daily", "last_date", 46378 + game);
         }
         std::ostringstream out;

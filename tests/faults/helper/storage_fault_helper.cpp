@@ -47,9 +47,9 @@ int main(int argc, char** argv) {
     gyrelle::load_progress(g, storage);
     double audio = 0, last_date = 0;
     {
-        platform::IniFile settings(storage, gyrelle::kSettingsFile);
+        platform::IniFile settings(storage, gyrelle::kSettingsFile, "settings");
         audio = settings.read_real("settings", "audio", 0);
-        platform::IniFile daily(storage, gyrelle::kDailyFile);
+        platform::IniFile daily(storage, gyrelle::kDailyFile, "daily");
         last_date = daily.read_real("daily", "last_date", 0);
     }
     say("ready " + number(g.coins.value()) + " " + number(audio) + " " + number(last_date));
@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
 
         last_date += 1;
         {
-            platform::IniFile daily(storage, gyrelle::kDailyFile);
+            platform::IniFile daily(storage, gyrelle::kDailyFile, "daily");
             daily.write_real("daily", "last_date", last_date);
             daily.close();
         }

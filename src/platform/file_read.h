@@ -1,0 +1,25 @@
+#pragma once
+// Reading a whole file the game was pointed at, safely: only a regular file
+// is read (a FIFO, device, socket or folder is refused without waiting on
+// it), and never more than a limit, so no file can hang the game or exhaust
+// its memory.
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace platform {
+
+struct FileRead {
+    bool found = false;               // something exists under the name
+    std::optional<std::string> text;  // its bytes, when they could be read
+    std::string problem;              // else why not, e.g. "it is a folder, not a file"
+};
+
+FileRead read_regular_file(const std::filesystem::path& path, std::size_t max_bytes);
+
+// "1 MiB", "64 KiB", "100 bytes".
+std::string size_text(std::size_t bytes);
+
+}  // namespace platform
