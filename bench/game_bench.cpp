@@ -16,15 +16,16 @@
 #include <vector>
 
 #include "app/autoplay.h"
+#include "app/game_scenes.h"
 #include "core/global_state.h"
+#include "core/scene_numbers.h"
 #include "fx/effects.h"
 #include "game/gems.h"
 #include "game/player.h"
 #include "game/waves.h"
 #include "platform/sdl/software_canvas.h"
 #include "platform/world.h"
-#include "screens/room_transition.h"
-#include "screens/scenes.h"
+#include "ui/room_transition.h"
 
 namespace {
 

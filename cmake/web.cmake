@@ -33,17 +33,15 @@ target_include_directories(gyrelle_platform SYSTEM PUBLIC ${WEB_INCLUDE_SHIM})
 
 file(GLOB GAME_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/src/core/*.cpp ${CMAKE_SOURCE_DIR}/src/game/*.cpp ${CMAKE_SOURCE_DIR}/src/screens/*.cpp
-  ${CMAKE_SOURCE_DIR}/src/fx/*.cpp ${CMAKE_SOURCE_DIR}/src/services/*.cpp)
+  ${CMAKE_SOURCE_DIR}/src/ui/*.cpp ${CMAKE_SOURCE_DIR}/src/fx/*.cpp ${CMAKE_SOURCE_DIR}/src/services/*.cpp)
 add_library(gyrelle_game STATIC ${GAME_SOURCES})
 target_link_libraries(gyrelle_game PUBLIC gyrelle_platform)
 
-# The backend's plain C++ (unit-tested) and the desktop's pure helpers it shares.
+# The backend's plain C++ (unit-tested).
 add_library(gyrelle_web_core STATIC
   ${CMAKE_SOURCE_DIR}/src/platform/web/pointer_input.cpp
   ${CMAKE_SOURCE_DIR}/src/platform/web/web_loop.cpp
-  ${CMAKE_SOURCE_DIR}/src/platform/web/web_renderer.cpp
-  ${CMAKE_SOURCE_DIR}/src/platform/sdl/frame_pacer.cpp
-  ${CMAKE_SOURCE_DIR}/src/platform/sdl/screen_mapping.cpp)
+  ${CMAKE_SOURCE_DIR}/src/platform/web/web_renderer.cpp)
 target_link_libraries(gyrelle_web_core PUBLIC gyrelle_platform)
 
 # What talks to the page's JavaScript.
@@ -70,7 +68,8 @@ add_library(gyrelle_web_app STATIC
   ${CMAKE_SOURCE_DIR}/src/app/state_dump.cpp
   ${CMAKE_SOURCE_DIR}/src/app/state_hash.cpp
   ${CMAKE_SOURCE_DIR}/src/app/services_dump.cpp
-  ${CMAKE_SOURCE_DIR}/src/app/phone_services.cpp)
+  ${CMAKE_SOURCE_DIR}/src/app/phone_services.cpp
+  ${CMAKE_SOURCE_DIR}/src/app/game_scenes.cpp)
 target_link_libraries(gyrelle_web_app PUBLIC gyrelle_game)
 
 # The page's options are the desktop's command line, read the same way.
@@ -94,7 +93,7 @@ target_link_options(gyrelle_web PRIVATE
 # the browser's arithmetic (scripts/web-test.sh).
 file(GLOB NODE_APP_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/app/*.cpp)
 list(FILTER NODE_APP_SOURCES EXCLUDE REGEX
-  ".*/(main|web_main|desktop_frontends|state_dump|state_hash|services_dump|phone_services)\\.cpp$")
+  ".*/(main|web_main|desktop_frontends|state_dump|state_hash|services_dump|phone_services|game_scenes)\\.cpp$")
 add_executable(gyrelle_headless EXCLUDE_FROM_ALL ${NODE_APP_SOURCES})
 target_link_libraries(gyrelle_headless PRIVATE gyrelle_web_app gyrelle_game)
 target_compile_definitions(gyrelle_headless PRIVATE GYRELLE_VERSION="${PROJECT_VERSION}"

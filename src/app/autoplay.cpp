@@ -5,17 +5,18 @@
 #include <sstream>
 
 #include "core/global_state.h"
+#include "core/scene_numbers.h"
 #include "game/end_buttons.h"
 #include "game/hud.h"
 #include "game/pause.h"
 #include "game/player.h"
 #include "game/winner.h"
 #include "game/wreck.h"
-#include "screens/buttons.h"
 #include "screens/daily_bonus.h"
 #include "screens/mode_wheel.h"
-#include "screens/room_transition.h"
-#include "screens/scenes.h"
+#include "screens/play_button.h"
+#include "ui/buttons.h"
+#include "ui/room_transition.h"
 
 namespace app {
 namespace {

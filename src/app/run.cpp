@@ -1,5 +1,6 @@
 #include "app/run.h"
 
+#include "app/game_scenes.h"
 #include "app/headless.h"
 #include "app/input_script.h"
 #include "app/log_line.h"
@@ -9,7 +10,6 @@
 #include "app/run_session.h"
 #include "core/global_state.h"
 #include "core/release_config.h"
-#include "screens/scenes.h"
 #include "platform/world.h"
 
 #include <cstdio>

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/game_scenes.h"
 #include "app/log_line.h"
 #include "app/options.h"
 #include "app/phone_services.h"
@@ -21,7 +22,6 @@
 #include "platform/web/js_page.h"
 #include "platform/web/web_loop.h"
 #include "platform/world.h"
-#include "screens/scenes.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include "core/global_state.h"
 #include "core/identifiers.h"
-#include "core/release_config.h"
 #include "core/progress.h"
-#include "fx/screen_fit.h"
+#include "core/release_config.h"
+#include "core/screen_fit.h"
 #include "platform/ini_file.h"
 #include "platform/world.h"
 

@@ -2,13 +2,14 @@
 
 #include "core/global_state.h"
 #include "core/release_config.h"
+#include "core/scene_numbers.h"
 #include "game/player.h"
+#include "game/results.h"
 #include "game/wreck.h"
 #include "platform/world.h"
-#include "screens/buttons.h"
-#include "screens/room_transition.h"
-#include "screens/scenes.h"
 #include "services/share.h"
+#include "ui/buttons.h"
+#include "ui/room_transition.h"
 
 #include <nlohmann/json.hpp>
 
@@ -30,10 +31,11 @@ void scale_toward(platform::Entity& e, Real target) {
 
 // A row button starts at the continue button's height and slides with it.
 template <class T>
-void place_in_row(platform::World& w, Real x, Real y, Real ytarget) {
+T& place_in_row(platform::World& w, Real x, Real y, Real ytarget) {
     auto& b = w.create<T>(x, y);
     b.xtarget = x;
     b.ytarget = ytarget;
+    return b;
 }
 
 }  // namespace
@@ -52,7 +54,10 @@ void ContinueButton::on_create() {
 void ContinueButton::place_row() {
     auto& w = world();
     const Real centre = w.scene_width() / 2;
-    place_in_row<ShowleaderboardButton>(w, centre - 164, y, ytarget);
+    auto& leaderboard = place_in_row<ShowleaderboardButton>(w, centre - 164, y, ytarget);
+    // The leaderboard button pulses when the run just ended set a new best.
+    if (const YourScore* results = w.first<YourScore>(); results && results->new_highscore.truthy())
+        leaderboard.start_pulse();
     place_in_row<ShowachievButton>(w, centre - 100, y, ytarget);
     place_in_row<HomeButton>(w, centre + 100, y, ytarget);
     place_in_row<RateButton>(w, centre + 164, y, ytarget);

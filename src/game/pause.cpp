@@ -4,7 +4,7 @@
 #include "game/hud.h"
 #include "game/player.h"
 #include "platform/world.h"
-#include "screens/room_transition.h"
+#include "ui/room_transition.h"
 
 #include <nlohmann/json.hpp>
 

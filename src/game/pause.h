@@ -4,7 +4,7 @@
 // behind a still picture of the last frame until the next press; it pauses
 // only in a drawn frame, so a request in a skipped frame waits for the next.
 
-#include "screens/button_base.h"
+#include "ui/button_base.h"
 
 namespace gyrelle {
 

@@ -11,8 +11,8 @@
 #include "platform/host.h"
 #include "platform/math.h"
 #include "platform/world.h"
-#include "screens/buttons.h"
 #include "screens/splash_credits.h"
+#include "ui/buttons.h"
 
 #include <nlohmann/json.hpp>
 

@@ -4,7 +4,7 @@
 // pulses, and pays 10 gems on a tap; a spent one shows a notice instead.
 
 #include "platform/entity.h"
-#include "screens/button_base.h"
+#include "ui/button_base.h"
 
 namespace gyrelle {
 

@@ -4,9 +4,10 @@
 #include "core/number_text.h"
 #include "platform/host.h"
 #include "platform/world.h"
-#include "screens/buttons.h"
 #include "screens/daily_bonus.h"
 #include "screens/mode_wheel.h"
+#include "screens/play_button.h"
+#include "ui/buttons.h"
 
 #include <nlohmann/json.hpp>
 

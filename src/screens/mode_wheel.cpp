@@ -7,9 +7,9 @@
 #include "platform/host.h"
 #include "platform/math.h"
 #include "platform/world.h"
-#include "screens/buttons.h"
 #include "screens/daily_bonus.h"
 #include "screens/menu.h"
+#include "ui/buttons.h"
 
 #include <nlohmann/json.hpp>
 

@@ -6,7 +6,7 @@
 
 #include "platform/draw_list.h"
 #include "platform/entity.h"
-#include "screens/button_base.h"
+#include "ui/button_base.h"
 
 namespace gyrelle {
 

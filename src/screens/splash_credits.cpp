@@ -2,14 +2,14 @@
 
 #include "core/global_state.h"
 #include "core/release_config.h"
+#include "core/scene_numbers.h"
+#include "platform/exact_math.h"
 #include "platform/host.h"
 #include "platform/math.h"
-#include "platform/exact_math.h"
 #include "platform/world.h"
-#include "screens/buttons.h"
-#include "screens/room_transition.h"
-#include "screens/scenes.h"
 #include "services/notification.h"
+#include "ui/buttons.h"
+#include "ui/room_transition.h"
 
 #include <nlohmann/json.hpp>
 

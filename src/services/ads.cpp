@@ -2,8 +2,8 @@
 
 #include "core/global_state.h"
 #include "core/release_config.h"
+#include "core/scene_numbers.h"
 #include "platform/world.h"
-#include "screens/scenes.h"
 
 namespace gyrelle {
 

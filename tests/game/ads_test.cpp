@@ -5,7 +5,7 @@
 #include "core/release_config.h"
 #include "game_fixture.h"
 #include "platform/local_ads.h"
-#include "screens/buttons.h"
+#include "ui/buttons.h"
 
 namespace gyrelle::testing {
 namespace {

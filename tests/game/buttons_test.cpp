@@ -2,8 +2,9 @@
 #include "fx/effects.h"
 #include "game_fixture.h"
 #include "platform/ini_file.h"
-#include "screens/buttons.h"
-#include "screens/room_transition.h"
+#include "screens/play_button.h"
+#include "ui/buttons.h"
+#include "ui/room_transition.h"
 
 namespace gyrelle::testing {
 namespace {

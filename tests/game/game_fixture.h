@@ -2,10 +2,11 @@
 // A world running the real game's scenes with the real asset manifest, in a
 // fresh data folder, driven frame by frame.
 
+#include "app/game_scenes.h"
 #include "core/global_state.h"
+#include "core/scene_numbers.h"
 #include "platform/world.h"
-#include "screens/room_transition.h"
-#include "screens/scenes.h"
+#include "ui/room_transition.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

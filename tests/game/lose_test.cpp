@@ -7,8 +7,8 @@
 #include "game/wreck.h"
 #include "game_fixture.h"
 #include "platform/math.h"
-#include "screens/buttons.h"
-#include "screens/room_transition.h"
+#include "ui/buttons.h"
+#include "ui/room_transition.h"
 
 #include <algorithm>
 

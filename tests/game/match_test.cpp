@@ -7,7 +7,7 @@
 #include "game/winner.h"
 #include "game/wreck.h"
 #include "game_fixture.h"
-#include "screens/buttons.h"
+#include "ui/buttons.h"
 
 namespace gyrelle::testing {
 namespace {

@@ -1,10 +1,10 @@
 #include "game_fixture.h"
 #include "platform/math.h"
-#include "screens/buttons.h"
 #include "screens/daily_bonus.h"
 #include "screens/menu.h"
 #include "screens/mode_wheel.h"
-#include "screens/room_transition.h"
+#include "ui/buttons.h"
+#include "ui/room_transition.h"
 
 #include <map>
 #include <string>

@@ -2,11 +2,12 @@
 #include "core/release_config.h"
 #include "fx/effects.h"
 #include "game_fixture.h"
-#include "screens/buttons.h"
 #include "screens/daily_bonus.h"
 #include "screens/menu.h"
 #include "screens/mode_wheel.h"
-#include "screens/room_transition.h"
+#include "screens/play_button.h"
+#include "ui/buttons.h"
+#include "ui/room_transition.h"
 
 #include <algorithm>
 #include <set>

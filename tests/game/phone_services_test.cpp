@@ -4,8 +4,8 @@
 #include "game_fixture.h"
 #include "platform/local_services.h"
 #include "platform/services_overlay.h"
-#include "screens/buttons.h"
 #include "services/service_catalogue.h"
+#include "ui/buttons.h"
 
 namespace gyrelle::testing {
 namespace {

@@ -5,7 +5,7 @@
 #include "game/player.h"
 #include "game/waves.h"
 #include "game_fixture.h"
-#include "screens/buttons.h"
+#include "ui/buttons.h"
 
 namespace gyrelle::testing {
 namespace {

@@ -1,10 +1,11 @@
 #include "core/identifiers.h"
+#include "game/end_buttons.h"
 #include "game/player.h"
 #include "game/results.h"
 #include "game/waves.h"
 #include "game/wreck.h"
 #include "game_fixture.h"
-#include "screens/buttons.h"
+#include "ui/buttons.h"
 
 #include <algorithm>
 
@@ -58,9 +59,12 @@ TEST_F(ResultsTest, BestScoreRisesOnlyWhenBeaten) {
         EXPECT_EQ(r.new_highscore, c.new_highscore) << c.score;
         EXPECT_EQ(global().highscore[kModeBird], c.best_after);
         EXPECT_EQ(calls("achievement_increment ACH_NEW_HIGHSCORES 1"), c.new_highscore == 1 ? 1 : 0);
-        // The row's leaderboard button, made just after, pulses only for a new best.
-        const auto& board = world().create<ShowleaderboardButton>(100, 100);
-        EXPECT_EQ(board.alarm[4], c.new_highscore == 1 ? 120 : -1);
+        // The end-of-run row, put up just after, has its leaderboard button pulse only for a new best.
+        world().each<ShowleaderboardButton>([](ShowleaderboardButton& b) { b.instance_destroy(); });
+        world().create<ContinueButton>(world().scene_width() / 2, world().scene_height());
+        const ShowleaderboardButton* board = world().first<ShowleaderboardButton>();
+        ASSERT_NE(board, nullptr);
+        EXPECT_EQ(board->alarm[4], c.new_highscore == 1 ? 120 : -1);
     }
 }
 

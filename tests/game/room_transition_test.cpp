@@ -1,6 +1,6 @@
 #include "game/ctrl.h"
 #include "game_fixture.h"
-#include "screens/room_transition.h"
+#include "ui/room_transition.h"
 
 namespace gyrelle::testing {
 namespace {

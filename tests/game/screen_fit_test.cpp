@@ -1,11 +1,11 @@
-#include "fx/screen_fit.h"
+#include "core/screen_fit.h"
 
 #include "game/hud.h"
 #include "game/pause.h"
 #include "game/player.h"
 #include "game/waves.h"
 #include "game_fixture.h"
-#include "screens/buttons.h"
+#include "ui/buttons.h"
 
 namespace platform {
 // Rectangles in failure messages as x, y, w, h.

@@ -3,10 +3,10 @@
 #include "game/waves.h"
 #include "game/wreck.h"
 #include "game_fixture.h"
-#include "screens/buttons.h"
-#include "screens/room_transition.h"
 #include "screens/splash_credits.h"
 #include "services/notification.h"
+#include "ui/buttons.h"
+#include "ui/room_transition.h"
 
 #include <string>
 #include <variant>

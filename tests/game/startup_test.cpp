@@ -1,7 +1,7 @@
 #include "core/boot.h"
 #include "core/identifiers.h"
 #include "core/progress.h"
-#include "fx/screen_fit.h"
+#include "core/screen_fit.h"
 #include "game_fixture.h"
 #include "platform/ini_file.h"
 

@@ -21,9 +21,11 @@
 
 #include "app/autoplay.h"
 #include "app/frame_driver.h"
+#include "app/game_scenes.h"
 #include "app/state_dump.h"
 #include "core/global_state.h"
 #include "core/identifiers.h"
+#include "core/scene_numbers.h"
 #include "fx/effects.h"
 #include "game/ctrl.h"
 #include "game/pause.h"
@@ -32,8 +34,7 @@
 #include "platform/world.h"
 #include "screens/daily_bonus.h"
 #include "screens/mode_wheel.h"
-#include "screens/room_transition.h"
-#include "screens/scenes.h"
+#include "ui/room_transition.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // The address sanitizer keeps the heap itself; its count of live bytes (its

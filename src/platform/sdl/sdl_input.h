@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/input.h"
-#include "platform/sdl/screen_mapping.h"
+#include "platform/screen_mapping.h"
 
 union SDL_Event;
 

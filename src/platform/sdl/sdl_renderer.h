@@ -15,9 +15,9 @@
 
 #include "platform/assets.h"
 #include "platform/draw_list.h"
+#include "platform/screen_mapping.h"
 #include "platform/sdl/log.h"
 #include "platform/sdl/quad_raster.h"
-#include "platform/sdl/screen_mapping.h"
 #include "platform/sdl/sprite_cache.h"
 #include "platform/sdl/text_cache.h"
 

@@ -10,8 +10,8 @@
 
 #include "platform/assets.h"
 #include "platform/draw_list.h"
+#include "platform/screen_mapping.h"
 #include "platform/sdl/log.h"
-#include "platform/sdl/screen_mapping.h"
 
 struct SDL_Surface;
 struct SDL_Renderer;

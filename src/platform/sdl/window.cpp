@@ -6,7 +6,7 @@
 #include <cmath>
 #include <memory>
 
-#include "platform/sdl/frame_pacer.h"
+#include "platform/frame_pacer.h"
 #include "platform/sdl/fullscreen_switch.h"
 #include "platform/sdl/open_url.h"
 #include "platform/sdl/sdl_audio.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/input.h"
-#include "platform/sdl/screen_mapping.h"
+#include "platform/screen_mapping.h"
 
 namespace platform::web {
 

@@ -6,8 +6,8 @@
 
 #include <string_view>
 
+#include "platform/frame_pacer.h"
 #include "platform/host.h"
-#include "platform/sdl/frame_pacer.h"
 #include "platform/web/pointer_input.h"
 #include "platform/web/web_renderer.h"
 

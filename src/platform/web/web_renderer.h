@@ -12,7 +12,7 @@
 
 #include "platform/assets.h"
 #include "platform/draw_list.h"
-#include "platform/sdl/screen_mapping.h"
+#include "platform/screen_mapping.h"
 #include "platform/web/canvas_api.h"
 
 namespace platform::web {

@@ -1,8 +1,8 @@
-#include "fx/screen_fit.h"
+#include "core/screen_fit.h"
 
 #include "core/global_state.h"
+#include "core/scene_numbers.h"
 #include "platform/world.h"
-#include "screens/scenes.h"
 
 #include <nlohmann/json.hpp>
 

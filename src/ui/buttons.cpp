@@ -1,16 +1,14 @@
-#include "screens/buttons.h"
+#include "ui/buttons.h"
 
 #include "core/global_state.h"
 #include "core/identifiers.h"
 #include "core/release_config.h"
+#include "core/scene_numbers.h"
 #include "core/settings.h"
-#include "game/results.h"
 #include "platform/host.h"
 #include "platform/world.h"
-#include "screens/mode_wheel.h"
-#include "screens/room_transition.h"
-#include "screens/scenes.h"
 #include "services/share.h"
+#include "ui/room_transition.h"
 
 namespace gyrelle {
 namespace {
@@ -33,31 +31,6 @@ bool mode_can_be_bought() {
 
 // ---------------------------------------------------------------- play
 
-void OneplayerButton::on_create() {
-    MenuButtonParent::on_create();
-    auto& t = world().tweens();
-    t.play(*this, image_angle, -10, 10, 60, platform::Ease::in_out_back, platform::TweenMode::patrol);
-}
-
-void OneplayerButton::start_single_game() {
-    global().twoplayers = 0;
-    change_room(world(), kRoGame);
-}
-
-void OneplayerButton::on_key_press(platform::Key k) {
-    if (k == platform::Key::enter) start_single_game();
-}
-
-void OneplayerButton::on_global_released() {
-    auto& w = world();
-    bool over_control = false;
-    // A tap on any control, a mode slot included, is not a tap on the empty band.
-    w.each<MenuButtonParent>([&](MenuButtonParent& b) { over_control = over_control || w.pointer_over(b); });
-    w.each<ModeButton>([&](ModeButton& s) { over_control = over_control || w.pointer_over(s); });
-    const double py = w.input().pointer_y();
-    if (!over_control && py > 200 && py < 540) start_single_game();
-}
-
 void TwoplayerButton::on_released() {
     global().twoplayers = 1;
     click();
@@ -66,12 +39,7 @@ void TwoplayerButton::on_released() {
 
 // ---------------------------------------------------------------- game services
 
-void ShowleaderboardButton::on_create() {
-    MenuButtonParent::on_create();
-    // On the end-of-run row it pulses when the run just ended set a new best.
-    if (const YourScore* results = world().first<YourScore>(); results && results->new_highscore.truthy())
-        alarm[kPulseTimer] = 2 * platform::kFrameRate;
-}
+void ShowleaderboardButton::start_pulse() { alarm[kPulseTimer] = 2 * platform::kFrameRate; }
 
 void ShowleaderboardButton::on_alarm(int n) {
     if (n != kPulseTimer) return;

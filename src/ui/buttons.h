@@ -1,22 +1,9 @@
 #pragma once
 // The members of the button family and what each does when released on.
 
-#include "screens/button_base.h"
+#include "ui/button_base.h"
 
 namespace gyrelle {
-
-class OneplayerButton final : public MenuButtonParent {
-public:
-    GYRELLE_KIND("oneplayer_button")
-    OneplayerButton() { sprite_index = "spr_oneplayer_button"; }
-    void on_create() override;
-    void on_released() override { start_single_game(); }
-    void on_key_press(platform::Key k) override;
-    void on_global_released() override;
-
-private:
-    void start_single_game();
-};
 
 class TwoplayerButton final : public MenuButtonParent {
 public:
@@ -29,9 +16,10 @@ class ShowleaderboardButton final : public MenuButtonParent {
 public:
     GYRELLE_KIND("showleaderboard_button")
     ShowleaderboardButton() { sprite_index = "spr_showleaderboard_button"; }
-    void on_create() override;
     void on_alarm(int n) override;
     void on_released() override;
+    // Draws the eye to the button every few seconds until it is pressed.
+    void start_pulse();
 };
 
 class ShowachievButton final : public MenuButtonParent {

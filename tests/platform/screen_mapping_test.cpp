@@ -1,4 +1,4 @@
-#include "platform/sdl/screen_mapping.h"
+#include "platform/screen_mapping.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "screens/room_transition.h"
+#include "ui/room_transition.h"
 
 #include "core/global_state.h"
+#include "core/scene_numbers.h"
 #include "platform/world.h"
-#include "screens/scenes.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,10 +1,10 @@
-#include "screens/button_base.h"
+#include "ui/button_base.h"
 
 #include "core/global_state.h"
 #include "fx/effects.h"
 #include "platform/host.h"
 #include "platform/world.h"
-#include "screens/room_transition.h"
+#include "ui/room_transition.h"
 
 #include <nlohmann/json.hpp>
 

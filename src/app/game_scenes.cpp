@@ -1,6 +1,7 @@
-#include "screens/scenes.h"
+#include "app/game_scenes.h"
 
 #include "core/boot.h"
+#include "core/scene_numbers.h"
 #include "game/ctrl.h"
 #include "game/hud.h"
 #include "platform/world.h"

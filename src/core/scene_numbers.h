@@ -1,9 +1,5 @@
 #pragma once
-// The game's scenes, by number.
-
-#include "platform/scene.h"
-
-#include <vector>
+// The game's scenes, by number: the order of the scene table.
 
 namespace gyrelle {
 
@@ -11,7 +7,5 @@ inline constexpr int kRoInt = 0;
 inline constexpr int kRoMenu = 1;
 inline constexpr int kRoGame = 2;
 inline constexpr int kRoCredits = 3;
-
-std::vector<platform::SceneDef> game_scenes();
 
 }  // namespace gyrelle

@@ -1,0 +1,13 @@
+#pragma once
+// The table of scenes: each scene's size and the entities that start it.
+
+#include "platform/scene.h"
+
+#include <vector>
+
+namespace gyrelle {
+
+// In the order of the numbers in core/scene_numbers.h.
+std::vector<platform::SceneDef> game_scenes();
+
+}  // namespace gyrelle
