@@ -1,6 +1,6 @@
 #include "app/desktop_frontends.h"
 
-#include "app/log_line.h"
+#include "platform/log_line.h"
 #include "platform/sdl/software_canvas.h"
 #include "platform/sdl/window.h"
 
@@ -9,7 +9,7 @@ namespace {
 
 class CanvasRenderer final : public OffscreenRenderer {
 public:
-    CanvasRenderer(const platform::AssetManifest& m, int w, int h) : canvas_(w, h, m, log_line) {}
+    CanvasRenderer(const platform::AssetManifest& m, int w, int h) : canvas_(w, h, m, platform::log_line) {}
     void submit(const platform::DrawList& list) override { canvas_.submit(list); }
     bool save_png(const std::filesystem::path& file, std::string& error) override {
         return canvas_.save_png(file, &error);
@@ -37,7 +37,7 @@ Frontends desktop_frontends() {
         window.mute = o.mute;
         window.play_w = play_w;
         window.play_h = play_h;
-        return platform::sdl::run_window(host, manifest, window, log_line);
+        return platform::sdl::run_window(host, manifest, window, platform::log_line);
     };
     return f;
 }

@@ -1,7 +1,9 @@
 #include "app/headless.h"
 
-#include <cstdio>
+#include "platform/log_line.h"
+
 #include <fstream>
+#include <string>
 
 namespace app {
 
@@ -14,7 +16,7 @@ int run_headless(FrameDriver& driver, const Options& options, const GlobalDump& 
     if (!options.dump.empty()) {
         dump.open(options.dump, std::ios::trunc);
         if (!dump) {
-            std::fprintf(stderr, "gyrelle: cannot write the dump file %s\n", options.dump.string().c_str());
+            platform::log_line("cannot write the dump file " + options.dump.string());
             return 1;
         }
     }
@@ -23,7 +25,8 @@ int run_headless(FrameDriver& driver, const Options& options, const GlobalDump& 
     const long shot_frame = options.screenshot_at.value_or(last);
     if (!options.screenshot.empty()) {
         if (shot_frame > last) {
-            std::fprintf(stderr, "gyrelle: --screenshot-at %ld lies after the last frame %ld\n", shot_frame, last);
+            platform::log_line("--screenshot-at " + std::to_string(shot_frame) + " lies after the last frame " +
+                               std::to_string(last));
             return 2;
         }
         renderer = make_renderer(world.display_width(), world.display_height());
@@ -46,13 +49,12 @@ int run_headless(FrameDriver& driver, const Options& options, const GlobalDump& 
     if (renderer) {
         std::string error;
         if (!renderer->save_png(options.screenshot, error)) {
-            std::fprintf(stderr, "gyrelle: cannot write the screenshot %s: %s\n", options.screenshot.string().c_str(),
-                         error.c_str());
+            platform::log_line("cannot write the screenshot " + options.screenshot.string() + ": " + error);
             return 1;
         }
     }
     if (dump.is_open() && !dump.flush()) {
-        std::fprintf(stderr, "gyrelle: writing the dump file %s failed\n", options.dump.string().c_str());
+        platform::log_line("writing the dump file " + options.dump.string() + " failed");
         return 1;
     }
     return 0;

@@ -3,16 +3,15 @@
 #include "app/game_scenes.h"
 #include "app/headless.h"
 #include "app/input_script.h"
-#include "app/log_line.h"
 #include "app/options.h"
 #include "app/phone_services.h"
 #include "app/platform_config.h"
 #include "app/run_session.h"
 #include "core/global_state.h"
 #include "core/release_config.h"
+#include "platform/log_line.h"
 #include "platform/world.h"
 
-#include <cstdio>
 #include <iostream>
 
 #ifndef GYRELLE_VERSION
@@ -37,7 +36,7 @@ std::filesystem::path locate_assets(const Options& o, const std::string& argv0) 
 int run(const std::string& argv0, const std::vector<std::string>& args, const Frontends& frontends) {
     const ParseResult parsed = parse_options(args);
     if (!parsed.error.empty()) {
-        std::fprintf(stderr, "gyrelle: %s\n", parsed.error.c_str());
+        platform::log_line(parsed.error);
         return 2;
     }
     const Options& o = parsed.options;
@@ -51,7 +50,7 @@ int run(const std::string& argv0, const std::vector<std::string>& args, const Fr
     }
 
     if (!o.headless && !frontends.run_window) {
-        std::fprintf(stderr, "gyrelle: this build has no window; run it with --headless\n");
+        platform::log_line("this build has no window; run it with --headless");
         return 2;
     }
 
@@ -59,7 +58,7 @@ int run(const std::string& argv0, const std::vector<std::string>& args, const Fr
     try {
         manifest = platform::AssetManifest::load(locate_assets(o, argv0));
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "gyrelle: %s (point --assets at the game's assets folder)\n", e.what());
+        platform::log_line(std::string(e.what()) + " (point --assets at the game's assets folder)");
         return 1;
     }
 
@@ -77,7 +76,7 @@ int run(const std::string& argv0, const std::vector<std::string>& args, const Fr
     config.data_dir = run.data_dir;
     config.seed = run.seed;
     config.now = run.now;
-    config.log = log_line;
+    config.log = platform::log_line;
     platform::World world(std::move(config));
     // Alone on the folder: what a copy killed mid-save left behind can go.
     if (session.holds_lock()) world.storage().remove_leftover_temporaries();
@@ -88,7 +87,7 @@ int run(const std::string& argv0, const std::vector<std::string>& args, const Fr
     if (o.headless) {
         RendererFactory factory = [&](int w, int h) -> std::unique_ptr<OffscreenRenderer> {
             if (!frontends.make_renderer) {
-                log_line("this build draws no pictures; --screenshot needs the desktop build");
+                platform::log_line("this build draws no pictures; --screenshot needs the desktop build");
                 return nullptr;
             }
             return frontends.make_renderer(manifest, w, h);

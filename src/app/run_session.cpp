@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <random>
 
-#include "app/log_line.h"
 #include "app/stop_signal.h"
 #include "platform/clock.h"
 #include "platform/local_services.h"
+#include "platform/log_line.h"
 
 namespace app {
 namespace {
@@ -17,7 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 
 int report(int code, const std::string& message) {
-    log_line(message);
+    platform::log_line(message);
     return code;
 }
 
@@ -118,7 +118,8 @@ int RunSession::lock_data_folder() {
                                  "--data-dir");
         case DataFolderLock::Result::unavailable:
             // A folder that cannot hold a lock file cannot take saves either; the game runs on.
-            log_line("cannot lock the data folder (" + problem + "); another copy of the game could write over it");
+            platform::log_line("cannot lock the data folder (" + problem +
+                               "); another copy of the game could write over it");
             return 0;
     }
     return 0;

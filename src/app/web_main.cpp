@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "app/game_scenes.h"
-#include "app/log_line.h"
 #include "app/options.h"
 #include "app/phone_services.h"
 #include "app/platform_config.h"
 #include "app/state_dump.h"
 #include "core/global_state.h"
 #include "core/release_config.h"
+#include "platform/log_line.h"
 #include "platform/web/js_audio.h"
 #include "platform/web/js_canvas.h"
 #include "platform/web/js_page.h"
@@ -27,8 +27,6 @@ namespace {
 
 // Embedded in the module at build time: the manifests and the release config.
 constexpr const char* kAssetsDir = "/assets";
-
-using app::log_line;
 
 struct WebApp {
     platform::AssetManifest manifest;
@@ -55,7 +53,7 @@ platform::web::PointerKind kind_of(int is_mouse) {
 int main(int argc, char** argv) {
     const app::ParseResult parsed = app::parse_options(std::vector<std::string>(argv + 1, argv + argc));
     if (!parsed.error.empty()) {
-        log_line(parsed.error);
+        platform::log_line(parsed.error);
         return 2;
     }
     const app::Options& options = parsed.options;
@@ -63,7 +61,7 @@ int main(int argc, char** argv) {
     try {
         a->manifest = platform::AssetManifest::load(kAssetsDir);
     } catch (const std::exception& e) {
-        log_line(e.what());
+        platform::log_line(e.what());
         return 1;
     }
     gyrelle::release_config() = gyrelle::load_release_config(a->manifest.dir() / "config.json");
@@ -73,7 +71,7 @@ int main(int argc, char** argv) {
     config.scenes = gyrelle::game_scenes();
     app::apply_platform(options, config);
     config.data_dir = options.data_dir.empty() ? std::filesystem::path("/data") : options.data_dir;
-    config.log = log_line;
+    config.log = platform::log_line;
     a->world = std::make_unique<platform::World>(std::move(config));
     // A browser has no user name to sign in with; the services' screens show this one.
     setenv("USER", "Player", 1);

@@ -1,10 +1,10 @@
 #include "core/release_config.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <nlohmann/json.hpp>
 
 #include "platform/file_read.h"
+#include "platform/log_line.h"
 
 namespace gyrelle {
 
@@ -48,12 +48,10 @@ ReleaseConfig load_release_config(const std::filesystem::path& file) {
     const platform::FileRead read = platform::read_regular_file(file, kMaxReleaseConfigBytes);
     if (!read.text) {
         if (!read.found)
-            std::fprintf(stderr, "gyrelle: no release configuration at %s; using the built-in values\n",
-                         file.string().c_str());
+            platform::log_line("no release configuration at " + file.string() + "; using the built-in values");
         else
-            std::fprintf(stderr,
-                         "gyrelle: the release configuration %s cannot be read (%s); using the built-in values\n",
-                         file.string().c_str(), read.problem.c_str());
+            platform::log_line("the release configuration " + file.string() + " cannot be read (" + read.problem +
+                               "); using the built-in values");
         return c;
     }
     try {
@@ -84,8 +82,8 @@ ReleaseConfig load_release_config(const std::filesystem::path& file) {
                 if (v.contains("steps") && v["steps"].is_number_integer()) d.steps = std::max(0, v["steps"].get<int>());
             }
     } catch (const nlohmann::json::exception& e) {
-        std::fprintf(stderr, "gyrelle: the release configuration %s is malformed (%s); using the built-in values\n",
-                     file.string().c_str(), e.what());
+        platform::log_line("the release configuration " + file.string() + " is malformed (" + e.what() +
+                           "); using the built-in values");
         return ReleaseConfig{};
     }
     return c;

@@ -9,10 +9,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <iostream>
 #include <nlohmann/json.hpp>
 
 #include "platform/file_read.h"
+#include "platform/log_line.h"
 
 namespace platform {
 namespace fs = std::filesystem;
@@ -116,10 +116,6 @@ int nesting_depth(const std::string& text, int limit) {
     return deepest;
 }
 
-void log_to_stderr(const std::string& line) {
-    std::cerr << "gyrelle: " << line << '\n';
-}
-
 }  // namespace
 
 nlohmann::json Storage::parse_map_text(const std::string& text) {
@@ -137,7 +133,7 @@ std::string Storage::map_fault(const std::string& text) {
 
 Storage::Storage(fs::path data_dir, LogFn log, TimeFn now)
     : dir_(std::move(data_dir)),
-      log_(log ? std::move(log) : LogFn(log_to_stderr)),
+      log_(log ? std::move(log) : LogFn(log_line)),
       now_(now ? std::move(now) : TimeFn([] { return std::time(nullptr); })) {}
 
 bool Storage::valid_name(const std::string& name, const char* action) const {

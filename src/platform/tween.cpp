@@ -1,9 +1,9 @@
 #include "platform/tween.h"
 
 #include "platform/entity.h"
+#include "platform/log_line.h"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace platform {
 
@@ -43,7 +43,7 @@ void Tweens::restart(Tween& t, double start, double end, int frames, Ease ease) 
 
 TweenRef Tweens::play(Entity& owner, Real& property, Real start, Real end, int frames, Ease ease, TweenMode mode) {
     if (!initialised_) {
-        std::fprintf(stderr, "gyrelle: a tween was started before the tween library was set up; ignored\n");
+        log_line("a tween was started before the tween library was set up; ignored");
         return {};
     }
     Tween t{next_id_++, owner.id(), &property, 0, 0, 1, 0, ease, mode};

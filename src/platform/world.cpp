@@ -1,10 +1,10 @@
 #include "platform/world.h"
 
 #include "platform/collision.h"
+#include "platform/log_line.h"
 #include "platform/math.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <stdexcept>
 
 namespace platform {
@@ -90,7 +90,7 @@ void World::log(const std::string& line) const {
     if (log_)
         log_(line);
     else
-        std::fprintf(stderr, "gyrelle: %s\n", line.c_str());
+        log_line(line);
 }
 
 void World::adopt(std::unique_ptr<Entity> e, Real x, Real y) {

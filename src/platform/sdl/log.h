@@ -2,8 +2,9 @@
 // Where the desktop backend reports what went wrong or what it chose
 // (no audio device, a missing asset, an address it would not open).
 
+#include "platform/log_line.h"
+
 #include <functional>
-#include <iostream>
 #include <string>
 
 namespace platform::sdl {
@@ -15,7 +16,7 @@ inline void log_line(const LogFn& log, const std::string& line) {
     if (log)
         log(line);
     else
-        std::cerr << line << '\n';
+        platform::log_line(line);
 }
 
 }  // namespace platform::sdl
