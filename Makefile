@@ -31,6 +31,8 @@ build: deps
 test: build
 	@scripts/ensure-deps.sh test
 	@cd $(DEBUG_DIR) && ctest --output-on-failure -j $(JOBS)
+	@if command -v run-clang-tidy > /dev/null; then JOBS=$(JOBS) scripts/check-tidy.sh $(DEBUG_DIR); \
+	  else echo "clang-tidy is not installed: the naming rules (.clang-tidy) were not checked"; fi
 	@scripts/web-test.sh $(WEB_DIR)
 	@$(MAKE) --no-print-directory sanitize
 
