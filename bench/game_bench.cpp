@@ -90,7 +90,7 @@ struct BusyFrame {
             inner.radius = inner.radius_target = tip;
             inner.dir = dir;
             auto& outer = w.create<Block>(0, 0);
-            outer.original = 0;
+            outer.original = false;
             outer.dir = dir;
             outer.radius = outer.radius_target = tip + 96;
         }

@@ -277,12 +277,12 @@ bool Autoplayer::carry_out(PlanStep& step) {
             const DailygiftButton* gift = w.first<DailygiftButton>();
             if (!gift) break;
             if (step_phase_ == 0) {
-                if (!gift->availabe.truthy())
+                if (!gift->availabe)
                     done = true;
                 else if (tap_when_settled(gift))
                     step_phase_ = 1;
             } else {
-                done = !gift->availabe.truthy();
+                done = !gift->availabe;
             }
             break;
         }
@@ -407,7 +407,7 @@ bool Autoplayer::carry_out(PlanStep& step) {
                 // Counted from the trigger, not from the step's start: a step
                 // that waited long for the tutorial to go must still see its
                 // pause through, or the game is left paused.
-                if (controller->pause.truthy()) {
+                if (controller->pause) {
                     step_phase_ = 2;
                     wait_ = platform::kFrameRate;
                 } else if (--wait_ <= 0) {
@@ -424,7 +424,7 @@ bool Autoplayer::carry_out(PlanStep& step) {
                 tap(kFlightX, kFlightY);  // any press resumes
                 step_phase_ = 4;
             } else {
-                done = !controller->pause.truthy();
+                done = !controller->pause;
             }
             break;
         }

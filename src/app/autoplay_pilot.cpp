@@ -49,7 +49,7 @@ double Pilot::aim(platform::World& w, const Player& flyer, Band& now) const {
     w.each<Block>([&](const Block& b) {
         if (b.retracting()) return;
         const double tip = b.radius_target.value();
-        const Band band = b.original.truthy() ? Band{tip + kClearance, open.hi} : Band{open.lo, tip - kClearance};
+        const Band band = b.original ? Band{tip + kClearance, open.hi} : Band{open.lo, tip - kClearance};
         double d = ahead(dir, b.dir.value());
         if (d > 360 - half) d -= 360;  // just passed, still alongside
         if (d < half) {
@@ -76,7 +76,7 @@ double Pilot::aim(platform::World& w, const Player& flyer, Band& now) const {
     }
 
     // A gem ahead that can be taken without leaving the safe band.
-    if (const Coin* gem = w.first<Coin>(); gem && !gem->die.truthy() && !g.twoplayers.truthy()) {
+    if (const Coin* gem = w.first<Coin>(); gem && !gem->die && !g.twoplayers.truthy()) {
         const double d = ahead(dir, gem->dir.value());
         if (d < std::min(next_enter + 2 * half, 90.0)) target = gem->radius.value();
     }

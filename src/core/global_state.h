@@ -1,6 +1,6 @@
 #pragma once
 // The one global state record that every part of the game reads and writes.
-// Fields keep the names the game's design gives them, capitals included.
+// Fields keep the names the state dump shows them under, capitals included.
 
 #include "platform/draw_list.h"
 #include "platform/handle.h"

@@ -56,7 +56,7 @@ void ContinueButton::place_row() {
     const Real centre = w.scene_width() / 2;
     auto& leaderboard = place_in_row<ShowleaderboardButton>(w, centre - 164, y, ytarget);
     // The leaderboard button pulses when the run just ended set a new best.
-    if (const YourScore* results = w.first<YourScore>(); results && results->new_highscore.truthy())
+    if (const YourScore* results = w.first<YourScore>(); results && results->new_highscore)
         leaderboard.start_pulse();
     place_in_row<ShowachievButton>(w, centre - 100, y, ytarget);
     place_in_row<HomeButton>(w, centre + 100, y, ytarget);

@@ -35,7 +35,7 @@ void Coin::on_create() {
     // The low end lies inside the hub: such a gem is out of reach until a spike pushes it.
     radius_target = static_cast<double>(r.irandom_range((g.min_radius - 24).to_int(), (g.max_radius - 24).to_int()));
     dir = static_cast<double>(r.irandom_range(180, 360));
-    die = 0;
+    die = false;
     image_xscale = image_yscale = 1;
     image_angle = dir - 90;
     on_collision<Player>([this](Player&) { pick_up(); });
@@ -44,7 +44,7 @@ void Coin::on_create() {
 void Coin::settle_by_spikes() {
     Real rate = 0.1;
     if (const Block* spike = world().collision_with<Block>(*this)) {
-        radius_target = spike->original.truthy() ? spike->radius_target + kBesideTip : spike->radius_target - kBesideTip;
+        radius_target = spike->original ? spike->radius_target + kBesideTip : spike->radius_target - kBesideTip;
         rate = 0.1 + spike->hspd / 10;
     }
     platform::approach(radius, radius_target, rate);
@@ -55,9 +55,9 @@ void Coin::on_step() {
     const GlobalState& g = global();
     settle_by_spikes();
 
-    if (const Player* flyer = w.first<Player>(); flyer && gem_missed(dir, flyer->dir)) die = 1;
+    if (const Player* flyer = w.first<Player>(); flyer && gem_missed(dir, flyer->dir)) die = true;
 
-    if (die.truthy()) {
+    if (die) {
         platform::approach(image_xscale, 0, 0.1);
         image_yscale = image_xscale;
         if (image_xscale <= 0.1) {
@@ -88,7 +88,7 @@ void Coin::dump_fields(nlohmann::json& out) const {
     out["radius"] = radius.value();
     out["radius_target"] = radius_target.value();
     out["dir"] = dir.value();
-    out["die"] = die.value();
+    out["die"] = die ? 1.0 : 0.0;
 }
 
 // ---------------------------------------------------------------- piece

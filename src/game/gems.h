@@ -23,7 +23,7 @@ public:
     platform::Real radius = 0;
     platform::Real radius_target = 0;
     platform::Real dir = 270;
-    platform::Real die = 0;
+    bool die = false;
 
 private:
     void settle_by_spikes();

@@ -35,10 +35,10 @@ void DrawTutorial::on_create() {
     }
     if (g.games_played[g.mode_index()] <= 1000) tutorial_text = tutorial_text_for(tutorial.to_int());
     image_alpha = 1;
-    die = 0;
+    die = false;
     if (tutorial_text.empty()) {
         image_alpha = 0;
-        die = 1;
+        die = true;
     }
     h = 264;
 }
@@ -48,11 +48,11 @@ void DrawTutorial::on_global_held() {
 }
 
 void DrawTutorial::on_alarm(int n) {
-    if (n == 0) die = 1;
+    if (n == 0) die = true;
 }
 
 void DrawTutorial::on_step() {
-    if (!die.truthy()) return;
+    if (!die) return;
     if (image_alpha > 0)
         platform::approach(image_alpha, 0, 0.2);
     else
@@ -90,7 +90,7 @@ void DrawTutorial::dump_fields(nlohmann::json& out) const {
     out["tutorial"] = tutorial.value();
     out["tutorial_text"] = tutorial_text;
     out["alpha"] = image_alpha.value();
-    out["die"] = die.value();
+    out["die"] = die ? 1.0 : 0.0;
     out["h"] = h.value();
 }
 

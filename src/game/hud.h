@@ -21,7 +21,7 @@ public:
 
     platform::Real tutorial = 1;
     std::string tutorial_text;
-    platform::Real die = 0;
+    bool die = false;
     platform::Real h = 264;
 };
 

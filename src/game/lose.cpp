@@ -24,7 +24,7 @@ void lose_single(Player& flyer) {
     w.audio().pause("snd_music_ingame");
     w.create<YourScore>(w.scene_width() + 96, w.scene_height() + 96);
 
-    flyer.loser = 1;
+    flyer.loser = true;
 
     // Removing the flyer runs its destroy handler, which sounds the crash a
     // second time and leaves the wreck.
@@ -55,10 +55,10 @@ void lose(Player& flyer) {
 void lose_match(Player& flyer) {
     auto& w = flyer.world();
     w.audio().pause("snd_music_ingame");
-    flyer.loser = 1;
+    flyer.loser = true;
     flyer.instance_destroy();
     w.each<Player>([&](Player& p) {
-        if (p.loser.truthy()) return;
+        if (p.loser) return;
         p.active = 0;
         auto& marker = w.create<PlayerWinner>(p.x, p.y);
         marker.sprite_index = p.sprite_index;

@@ -12,7 +12,7 @@ namespace gyrelle {
 
 bool PauseButton::triggered() const {
     auto& w = world();
-    if (pause.truthy()) return false;
+    if (pause) return false;
     auto& input = w.input();
     if (input.system_paused() && w.exists<Player>()) return true;
     if (input.pointer().released && w.exists<Player>()) {
@@ -34,7 +34,7 @@ void PauseButton::on_end_step() {
 
 void PauseButton::on_draw_end() {
     auto& w = world();
-    if (!pause.truthy() && w.draw().snapshot_exists(pause_back)) free_snapshot();
+    if (!pause && w.draw().snapshot_exists(pause_back)) free_snapshot();
     const bool waiting = pause_waiting;
     pause_waiting = false;
     if (!waiting && !triggered()) return;
@@ -44,12 +44,12 @@ void PauseButton::on_draw_end() {
     w.audio().pause_all();
     const platform::RectI& view = w.view().view;
     pause_back = w.draw().snapshot_take({0, 0, view.w, view.h});
-    pause = 1;
+    pause = true;
     w.deactivate_all_except(*this);
 }
 
 void PauseButton::on_draw() {
-    if (!pause.truthy()) return;
+    if (!pause) return;
     auto& w = world();
     const GlobalState& g = global();
     auto& d = w.draw();
@@ -64,9 +64,9 @@ void PauseButton::on_draw() {
 }
 
 void PauseButton::on_global_pressed() {
-    if (!pause.truthy()) return;
+    if (!pause) return;
     auto& w = world();
-    pause = 0;
+    pause = false;
     w.audio().resume_all();
     w.activate_all();
     free_snapshot();
@@ -74,7 +74,7 @@ void PauseButton::on_global_pressed() {
 
 void PauseButton::dump_fields(nlohmann::json& out) const {
     MenuButtonParent::dump_fields(out);
-    out["pause"] = pause.value();
+    out["pause"] = pause ? 1.0 : 0.0;
     out["pause_back"] = pause_back > 0 ? nlohmann::json(pause_back) : nlohmann::json(nullptr);
     // Shown only while a request waits, which happens only under the frame skip.
     if (pause_waiting) out["pause_waiting"] = true;

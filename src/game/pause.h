@@ -17,7 +17,7 @@ public:
     void on_global_pressed() override;
     void dump_fields(nlohmann::json& out) const override;
 
-    platform::Real pause = 0;
+    bool pause = false;
     int pause_back = 0;  // the snapshot; 0 when there is none
     // A pause asked for in a frame that was not drawn, taken in the next drawn one.
     bool pause_waiting = false;

@@ -146,7 +146,7 @@ void Player::on_end_step() {
 }
 
 void Player::on_destroy() {
-    if (loser.truthy()) leave_wreck(*this);
+    if (loser) leave_wreck(*this);
 }
 
 void Player::dump_fields(nlohmann::json& out) const {
@@ -159,7 +159,7 @@ void Player::dump_fields(nlohmann::json& out) const {
     out["jspd"] = jspd.value();
     out["active"] = active.value();
     out["player"] = player.value();
-    out["loser"] = loser.value();
+    out["loser"] = loser ? 1.0 : 0.0;
 }
 
 void PlaneSmoke::on_create() {

@@ -27,7 +27,7 @@ public:
     platform::Real jspd = 5;
     platform::Real active = 0;
     platform::Real player = 1;
-    platform::Real loser = 0;
+    bool loser = false;
     int mode = 1;  // the mode this flyer was made for
 
 private:

@@ -77,11 +77,11 @@ void YourScore::raise_best_score() {
     Real& best = g.highscore[static_cast<std::size_t>(g.mode_index())];
     if (g.jumps > best) {
         best = g.jumps;
-        new_highscore = 1;
+        new_highscore = true;
         auto& s = world().services();
         if (s.available()) s.achievement_increment(release_config().service_id(ids::ACH_NEW_HIGHSCORES), 1);
     } else {
-        new_highscore = 0;
+        new_highscore = false;
     }
 }
 
@@ -119,7 +119,7 @@ void YourScore::on_outside_scene() {
 
 void YourScore::dump_fields(nlohmann::json& out) const {
     out["text"] = text;
-    out["new_highscore"] = new_highscore.value();
+    out["new_highscore"] = new_highscore ? 1.0 : 0.0;
     out["xtarget"] = xtarget.value();
     out["ytarget"] = ytarget.value();
 }

@@ -19,7 +19,7 @@ public:
     void dump_fields(nlohmann::json& out) const override;
 
     std::string text;
-    platform::Real new_highscore = 0;
+    bool new_highscore = false;
     platform::Real xtarget = 0;
     platform::Real ytarget = 56;
 

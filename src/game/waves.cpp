@@ -72,12 +72,12 @@ void create_new_wave(Ctrl& ctrl, bool first) {
         inner.radius = g.min_radius;
         inner.radius_target = p.radius_target;
         inner.dir = p.dir;
-        inner.original = 1;
+        inner.original = true;
         if (!p.outer_too) continue;
         auto& outer = w.create<Block>(0, 0);
         outer.dir = p.dir;
         outer.radius = g.max_radius;
-        outer.original = 0;
+        outer.original = false;
         outer.radius_target = p.radius_target + kGap;
     }
 }
@@ -91,7 +91,7 @@ void Block::on_create() {
 
 void Block::retract() {
     const GlobalState& g = global();
-    radius_target = original.truthy() ? g.min_radius - 2 : g.max_radius + 2;
+    radius_target = original ? g.min_radius - 2 : g.max_radius + 2;
     alarm[0] = platform::kFrameRate;
 }
 
@@ -117,7 +117,7 @@ void Block::on_alarm(int n) {
 
 int Block::segments() const {
     const GlobalState& g = global();
-    if (!original.truthy()) return 1 + static_cast<int>(std::floor((g.max_radius / g.block_size).value()));
+    if (!original) return 1 + static_cast<int>(std::floor((g.max_radius / g.block_size).value()));
     const Real to_centre = platform::point_distance(x, y, g.orbitx, g.orbity);
     return 1 + static_cast<int>(std::floor((to_centre / g.block_size).value()));
 }
@@ -134,7 +134,7 @@ void Block::on_step() {
     if (flyer) dir += hspd;
 
     image_angle = dir;
-    image_xscale = original.truthy() ? segments() : -segments();
+    image_xscale = original ? segments() : -segments();
 
     if (dir > 360) dir -= 360;
     if (dir < 0) dir += 360;
@@ -148,7 +148,7 @@ void Block::dump_fields(nlohmann::json& out) const {
     out["radius"] = radius.value();
     out["radius_target"] = radius_target.value();
     out["dir"] = dir.value();
-    out["original"] = original.value();
+    out["original"] = original ? 1.0 : 0.0;
     out["hspd"] = hspd.value();
 }
 

@@ -29,7 +29,7 @@ public:
     platform::Real radius = 0;
     platform::Real radius_target = 128;
     platform::Real dir = 90;
-    platform::Real original = 1;
+    bool original = true;
     platform::Real hspd = 0;
 };
 

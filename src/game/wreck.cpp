@@ -193,7 +193,7 @@ void Stickman::on_step() {
     const Block* spike = w.collision_with<Block>(*this);
     if (!spike) vspd = platform::max(vspd, 0.1);
     if (vspd > 0) {
-        if (spike && spike->original == 1 && spike->radius < radius + 8)
+        if (spike && spike->original && spike->radius < radius + 8)
             vspd = 0;  // stands on an inner spike
         else if (radius > g.min_radius)
             vspd += grv;

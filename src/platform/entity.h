@@ -52,7 +52,7 @@ public:
     virtual void on_user_event(int /*n*/) {}
     virtual void on_async_services(const ServicesResult&) {}
 
-    // The kind's own fields for state dumps, under their design names.
+    // The kind's own fields for state dumps, each under the name the code gives it.
     virtual void dump_fields(nlohmann::json& /*out*/) const {}
 
     // Collision handlers: `handler` runs every frame this entity overlaps a

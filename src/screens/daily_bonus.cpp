@@ -22,7 +22,7 @@ constexpr const char* kKey = "last_date";
 void DailygiftButton::on_create() {
     MenuButtonParent::on_create();
     auto& w = world();
-    availabe = 0;
+    availabe = false;
     current_date = w.clock().now();
     {
         // Without a file or key the last claim reads as a day ago: ready at once.
@@ -38,8 +38,8 @@ void DailygiftButton::on_create() {
 }
 
 void DailygiftButton::check_availability() {
-    availabe = current_date - last_date >= 1 ? 1 : 0;
-    image_index = availabe;
+    availabe = current_date - last_date >= 1;
+    image_index = availabe ? 1 : 0;
 }
 
 void DailygiftButton::on_step() {
@@ -51,14 +51,14 @@ void DailygiftButton::on_step() {
 
 void DailygiftButton::on_alarm(int n) {
     if (n != kPulseTimer) return;
-    if (availabe.truthy()) emit_attention_pulse();
+    if (availabe) emit_attention_pulse();
     alarm[kPulseTimer] = 3 * platform::kFrameRate;
 }
 
 void DailygiftButton::on_released() {
     auto& w = world();
     GlobalState& g = global();
-    if (!availabe.truthy()) {
+    if (!availabe) {
         show_incoming_text(w, g.orbitx, y + 58, "Daily bonus is not available yet..");
         return;
     }
@@ -73,12 +73,12 @@ void DailygiftButton::on_released() {
     g.coins += kDailyBonusGems;
     save_point(g, w.storage(), {"coins"});
     w.create<FlyingtextEffect>(x, y - 16).txt = "+10";
-    availabe = 0;
+    availabe = false;
 }
 
 void DailygiftButton::dump_fields(nlohmann::json& out) const {
     MenuButtonParent::dump_fields(out);
-    out["availabe"] = availabe.value();
+    out["availabe"] = availabe ? 1.0 : 0.0;
     out["current_date"] = current_date.value();
     out["last_date"] = last_date.value();
 }

@@ -18,7 +18,7 @@ public:
     void on_released() override;
     void dump_fields(nlohmann::json& out) const override;
 
-    platform::Real availabe = 0;
+    bool availabe = false;
     platform::Real current_date = 0;
     platform::Real last_date = 0;
 

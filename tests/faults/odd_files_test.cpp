@@ -172,7 +172,7 @@ TEST_P(OddFileTest, StartsAsTheStorageRulesSayAndPlaysOn) {
     if (odd.daily_ready) {
         const DailygiftButton* gift = w.first<DailygiftButton>();
         ASSERT_NE(gift, nullptr);
-        EXPECT_EQ(gift->availabe, *odd.daily_ready ? 1 : 0);
+        EXPECT_EQ(gift->availabe, *odd.daily_ready);
     }
 
     // A game on those values: it is counted and saved, the flyer crashes,

@@ -60,7 +60,7 @@ TEST_F(ButtonsTest, DuringACurtainFeedbackWaitsButActionsRun) {
     EXPECT_EQ(w.scene(), kRoCredits);
 }
 
-TEST_F(ButtonsTest, SwitchesWriteTheSettingsAndClickAsDesigned) {
+TEST_F(ButtonsTest, SwitchesWriteTheSettingsAndClickOnlyWhileSoundIsOn) {
     auto& w = in_menu();
     auto& sound = place<AudioButton>(0, 64);
     auto& music = place<MusicButton>(0, 128);

@@ -90,14 +90,14 @@ TEST_F(TutorialTest, FadesAfterTheFirstTouchOnly) {
     key(Key::space, true);
     run(30);
     ASSERT_NE(overlay(), nullptr);
-    EXPECT_EQ(overlay()->die, 0);
+    EXPECT_FALSE(overlay()->die);
     press();
     run(1);
     world().each<Player>([](Player& p) { p.instance_destroy(); });  // no crash may restart the game
     run(11);  // the 0.2 s delay
-    EXPECT_EQ(overlay()->die, 0);
+    EXPECT_FALSE(overlay()->die);
     run(1);
-    EXPECT_EQ(overlay()->die, 1);
+    EXPECT_TRUE(overlay()->die);
     press();  // touching again changes nothing
     run(51);
     ASSERT_NE(overlay(), nullptr);  // the 52 frames of fading

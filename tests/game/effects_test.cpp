@@ -367,7 +367,7 @@ TEST_F(EffectsTest, EffectsDrawAndRestoreTheDrawingState) {
     }
 }
 
-TEST_F(EffectsTest, DumpsWriteEveryDesignField) {
+TEST_F(EffectsTest, DumpsWriteEveryNamedField) {
     struct Case {
         const char* name;
         std::function<Entity&(platform::World&)> create;

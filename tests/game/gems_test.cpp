@@ -49,7 +49,7 @@ TEST_F(GemsTest, MissedGemShrinksAwayIn22FramesAndBursts) {
     Coin& c = gem_at(180, 200);
     const platform::EntityId id = c.id();
     run(1);
-    EXPECT_EQ(c.die, 1);
+    EXPECT_TRUE(c.die);
     run(20);
     ASSERT_NE(w.get(id), nullptr);
     EXPECT_EQ(w.count<CoinPiece>(), 0);
@@ -60,10 +60,10 @@ TEST_F(GemsTest, MissedGemShrinksAwayIn22FramesAndBursts) {
 
 TEST_F(GemsTest, SettlesSixteenBeyondASpikeTip) {
     struct Case {
-        double original;
+        bool original;
         bool retracting;
         double settles_at;
-    } cases[] = {{1, false, 136}, {0, false, 104}, {1, true, 64 - 2 + 16}, {0, true, 228 + 2 - 16}};
+    } cases[] = {{true, false, 136}, {false, false, 104}, {true, true, 64 - 2 + 16}, {false, true, 228 + 2 - 16}};
     for (const Case& c : cases) {
         auto& w = empty_ring(false);  // no flyer: the spike stands still
         Block& spike = w.create<Block>(0, 0);

@@ -43,7 +43,7 @@ TEST_F(QuickTapTest, TheTutorialStartsToFade) {
     quick_tap(240, 600);
     EXPECT_GE(t.alarm[0], 0);
     run(t.alarm[0] + 1);
-    EXPECT_EQ(t.die, 1);
+    EXPECT_TRUE(t.die);
     EXPECT_LT(t.image_alpha, 1);
     run(60);
     EXPECT_FALSE(world().exists<DrawTutorial>());

@@ -49,8 +49,9 @@ TEST_F(ResultsTest, RatingIsTheLastThresholdStrictlyExceeded) {
 TEST_F(ResultsTest, BestScoreRisesOnlyWhenBeaten) {
     struct Case {
         double best, score;
-        double new_highscore, best_after;
-    } cases[] = {{20, 21, 1, 21}, {20, 20, 0, 20}, {20, 19, 0, 20}};
+        bool new_highscore;
+        double best_after;
+    } cases[] = {{20, 21, true, 21}, {20, 20, false, 20}, {20, 19, false, 20}};
     for (const Case& c : cases) {
         start_game(kModeBird);
         services().set_available(true);
@@ -58,13 +59,13 @@ TEST_F(ResultsTest, BestScoreRisesOnlyWhenBeaten) {
         const YourScore& r = results_for(c.score);
         EXPECT_EQ(r.new_highscore, c.new_highscore) << c.score;
         EXPECT_EQ(global().highscore[kModeBird], c.best_after);
-        EXPECT_EQ(calls("achievement_increment ACH_NEW_HIGHSCORES 1"), c.new_highscore == 1 ? 1 : 0);
+        EXPECT_EQ(calls("achievement_increment ACH_NEW_HIGHSCORES 1"), c.new_highscore ? 1 : 0);
         // The end-of-run row, put up just after, has its leaderboard button pulse only for a new best.
         world().each<ShowleaderboardButton>([](ShowleaderboardButton& b) { b.instance_destroy(); });
         world().create<ContinueButton>(world().scene_width() / 2, world().scene_height());
         const ShowleaderboardButton* board = world().first<ShowleaderboardButton>();
         ASSERT_NE(board, nullptr);
-        EXPECT_EQ(board->alarm[4], c.new_highscore == 1 ? 120 : -1);
+        EXPECT_EQ(board->alarm[4], c.new_highscore ? 120 : -1);
     }
 }
 
@@ -100,7 +101,7 @@ TEST_F(ResultsTest, WithoutTheServiceItStillRaisesTheBestAndSaves) {
     global().coins = 42;
     const YourScore& r = results_for(9);
     EXPECT_TRUE(services().calls().empty());
-    EXPECT_EQ(r.new_highscore, 1);
+    EXPECT_TRUE(r.new_highscore);
     const platform::NumberMap saved = w.storage().load_map(kProgressFile);
     EXPECT_EQ(saved.at("highscore_plane"), 9);
     EXPECT_EQ(saved.at("games_played_plane"), 1);

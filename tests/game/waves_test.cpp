@@ -27,7 +27,7 @@ TEST_F(WavesTest, OpeningWaveIsFourInnerSpikes) {
     ASSERT_EQ(s.size(), 4u);
     std::vector<double> dirs;
     for (Block* b : s) {
-        EXPECT_EQ(b->original, 1);
+        EXPECT_TRUE(b->original);
         EXPECT_GE(b->radius_target, 88);
         EXPECT_LE(b->radius_target, 100);
         EXPECT_NEAR(b->radius.value(), b->radius_target.value(), 0.01);  // settled

@@ -183,8 +183,8 @@ TEST_P(Soak, TheAutoplayerPlaysOnWithoutFaultsGrowthOrLostGems) {
             s.locked[static_cast<std::size_t>(m)] = now;
         }
         if (const PauseButton* p = w.first<PauseButton>()) {
-            if (p->pause.truthy() && !s.paused) ++s.pauses;
-            s.paused = p->pause.truthy();
+            if (p->pause && !s.paused) ++s.pauses;
+            s.paused = p->pause;
         }
         if (w.frame() == 2) s.ledger.start = g.coins.value();
         if (w.frame() > 2 && g.coins.value() != s.ledger.balance() &&
