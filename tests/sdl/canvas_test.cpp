@@ -1,4 +1,6 @@
-// Rendering through the software canvas: the same renderer the window uses.
+// Rendering through each SDL canvas: our rasteriser (screenshots), SDL's own
+// software paths (the software window) and an accelerated renderer (the GPU
+// window, where this machine has one), all held to the same pictures.
 
 #include <SDL2/SDL_image.h>  // SDL stays private to the backend library
 #include <gtest/gtest.h>
@@ -11,21 +13,64 @@
 #include "platform/sdl/sdl_renderer.h"
 
 using namespace sdl_test;
+using platform::sdl::CanvasDrawing;
 using platform::sdl::SoftwareCanvas;
 
 namespace {
 
 constexpr Color kRed{255, 0, 0}, kBlue{0, 0, 255}, kGreen{0, 255, 0};
 
-class Canvas : public ::testing::Test {
+// The drawing of the test running now; set by the fixture.
+CanvasDrawing current_drawing = CanvasDrawing::our_rasteriser;
+
+// A canvas of the kind under test.
+class TestCanvas : public SoftwareCanvas {
+public:
+    TestCanvas(int out_w, int out_h, const AssetManifest& manifest, platform::sdl::LogFn log = {}, int play_w = 0,
+               int play_h = 0)
+        : SoftwareCanvas(out_w, out_h, manifest, std::move(log), play_w, play_h, current_drawing) {}
+};
+
+class Canvas : public ::testing::TestWithParam<CanvasDrawing> {
 protected:
+    void SetUp() override {
+        current_drawing = GetParam();
+        if (current_drawing != CanvasDrawing::gpu) return;
+        // A display where there is one; else SDL's offscreen driver, which
+        // may offer an accelerated renderer through EGL.
+        offscreen_ = !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("SDL_VIDEODRIVER");
+        if (offscreen_) setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        TestCanvas probe(8, 8, manifest, [](const std::string&) {});
+        if (!probe.ok()) GTEST_SKIP() << "no accelerated SDL renderer on this machine";
+    }
+    void TearDown() override {
+        current_drawing = CanvasDrawing::our_rasteriser;
+        if (offscreen_) unsetenv("SDL_VIDEODRIVER");
+    }
+
+    bool offscreen_ = false;
+
     AssetManifest manifest = fixture_manifest();
 };
 
+std::string drawing_name(const ::testing::TestParamInfo<CanvasDrawing>& info) {
+    switch (info.param) {
+        case CanvasDrawing::our_rasteriser: return "OurRasteriser";
+        case CanvasDrawing::sdl_software: return "SdlSoftware";
+        case CanvasDrawing::gpu: return "Gpu";
+    }
+    return "Unknown";
+}
+
+INSTANTIATE_TEST_SUITE_P(EverySdlCanvas, Canvas,
+                         ::testing::Values(CanvasDrawing::our_rasteriser, CanvasDrawing::sdl_software,
+                                           CanvasDrawing::gpu),
+                         drawing_name);
+
 }  // namespace
 
-TEST_F(Canvas, ClearColourFillsTheLetterboxAndTheBarsStayBlack) {
-    SoftwareCanvas canvas(240, 200, manifest, {}, 120, 200);  // bars of 60 either side
+TEST_P(Canvas, ClearColourFillsTheLetterboxAndTheBarsStayBlack) {
+    TestCanvas canvas(240, 200, manifest, {}, 120, 200);  // bars of 60 either side
     canvas.render(plain_list(120, 200, kRed));
     EXPECT_EQ(canvas.pixel(30, 100), kBlack);
     EXPECT_EQ(canvas.pixel(61, 100), kRed);
@@ -39,7 +84,7 @@ struct CircleCase {
     bool filled;
 };
 
-TEST_F(Canvas, CircleIsAFanOfItsSegments) {
+TEST_P(Canvas, CircleIsAFanOfItsSegments) {
     const CircleCase cases[] = {
         {48, 0, 0, true},
         {48, 27, 30, true},
@@ -53,7 +98,7 @@ TEST_F(Canvas, CircleIsAFanOfItsSegments) {
         {4, 18, 45, true},
     };
     for (const auto& c : cases) {
-        SoftwareCanvas canvas(120, 200, manifest);
+        TestCanvas canvas(120, 200, manifest);
         DrawList list = plain_list();
         list.commands.emplace_back(FillCircle{60, 100, 30, c.segments, kWhite, 1.0});
         canvas.render(list);
@@ -65,14 +110,14 @@ TEST_F(Canvas, CircleIsAFanOfItsSegments) {
     }
 }
 
-TEST_F(Canvas, AlphaAboveOneIsOpaqueAndTinyAlphaAlmostInvisible) {
+TEST_P(Canvas, AlphaAboveOneIsOpaqueAndTinyAlphaAlmostInvisible) {
     const struct {
         double alpha;
         Color expected;
         int tolerance;
     } cases[] = {{5.0, kWhite, 0}, {1.0, kWhite, 0}, {0.5, {128, 128, 128}, 2}, {0.004, kBlack, 2}};
     for (const auto& c : cases) {
-        SoftwareCanvas canvas(120, 200, manifest);
+        TestCanvas canvas(120, 200, manifest);
         DrawList list = plain_list();
         list.commands.emplace_back(FillRect{10, 10, 50, 50, kWhite, c.alpha});
         canvas.render(list);
@@ -89,14 +134,16 @@ struct SpriteCase {
 // The marker's corner, (2, 2) in sprite pixels, is carried through the
 // sprite's own transform: scale (mirroring when negative) about the origin,
 // then a counterclockwise turn; screen y grows downward.
-TEST_F(Canvas, RotatedAndMirroredSpriteLandsWhereItsOriginSays) {
+TEST_P(Canvas, RotatedAndMirroredSpriteLandsWhereItsOriginSays) {
     const SpriteCase cases[] = {
         {0, 1, 1, 0, 1},   {90, 1, 1, 0, 1}, {180, 1, 1, 0, 1},      {0, -1, 1, 0, 1}, {0, 1, -1, 0, 1},
         {90, -1, 1, 0, 1}, {30, 2, 2, 0, 1}, {-45, 1.5, -1.5, 0, 2}, {0, 1, 1, 1, 1},  {270, -2, 1, 3, 2},
+        // Large enough for a software window to map the pixels straight.
+        {0, -5, 5, 0, 1},  {0, 5, -5, 0, 1}, {30, -4, 4, 0, 1},
     };
     for (const auto& c : cases) {
         const int s = c.out_scale;
-        SoftwareCanvas canvas(120 * s, 200 * s, manifest, {}, 120, 200);
+        TestCanvas canvas(120 * s, 200 * s, manifest, {}, 120, 200);
         DrawList list = plain_list();
         list.commands.emplace_back(
             DrawSprite{"spr_marker", c.frame, 60, 100, c.xscale, c.yscale, c.angle, kWhite, 1.0});
@@ -119,8 +166,8 @@ TEST_F(Canvas, RotatedAndMirroredSpriteLandsWhereItsOriginSays) {
     }
 }
 
-TEST_F(Canvas, BlendColourMultipliesAndAlphaFades) {
-    SoftwareCanvas canvas(120, 200, manifest);
+TEST_P(Canvas, BlendColourMultipliesAndAlphaFades) {
+    TestCanvas canvas(120, 200, manifest);
     DrawList list = plain_list();
     list.commands.emplace_back(DrawSprite{"spr_marker", 0, 30, 50, 2, 2, 0, {255, 255, 0}, 1.0});
     list.commands.emplace_back(DrawSprite{"spr_marker", 0, 30, 100, 2, 2, 0, kWhite, 0.5});
@@ -130,8 +177,8 @@ TEST_F(Canvas, BlendColourMultipliesAndAlphaFades) {
     EXPECT_TRUE(near(canvas.pixel(40, 100), {0, 0, 128}, 4));
 }
 
-TEST_F(Canvas, UnknownSpriteOrFontDrawsNothing) {
-    SoftwareCanvas canvas(120, 200, manifest, [](const std::string&) {});
+TEST_P(Canvas, UnknownSpriteOrFontDrawsNothing) {
+    TestCanvas canvas(120, 200, manifest, [](const std::string&) {});
     DrawList list = plain_list();
     list.commands.emplace_back(DrawSprite{"spr_missing", 0, 60, 100, 1, 1, 0, kWhite, 1.0});
     list.commands.emplace_back(DrawText{"fnt_missing", "x", 60, 100, HAlign::center, VAlign::middle, 0, kWhite, 1.0});
@@ -139,8 +186,8 @@ TEST_F(Canvas, UnknownSpriteOrFontDrawsNothing) {
     EXPECT_EQ(lit_pixels(canvas).count, 0);
 }
 
-TEST_F(Canvas, TextIsDrawnInItsColour) {
-    SoftwareCanvas canvas(120, 200, manifest);
+TEST_P(Canvas, TextIsDrawnInItsColour) {
+    TestCanvas canvas(120, 200, manifest);
     DrawList list = plain_list();
     list.commands.emplace_back(
         DrawText{"fnt_plain", "HW", 60, 100, HAlign::center, VAlign::middle, 0, {0, 200, 0}, 1.0});
@@ -164,13 +211,13 @@ struct AlignCase {
 };
 
 // Where the text's lit pixels lie about its drawing point (60, 100).
-TEST_F(Canvas, TextAlignsAndTurnsAboutItsPoint) {
+TEST_P(Canvas, TextAlignsAndTurnsAboutItsPoint) {
     const AlignCase cases[] = {
         {HAlign::left, VAlign::top, 0},  {HAlign::right, VAlign::bottom, 0}, {HAlign::center, VAlign::middle, 0},
         {HAlign::left, VAlign::top, 90}, {HAlign::left, VAlign::top, 180},
     };
     for (const auto& c : cases) {
-        SoftwareCanvas canvas(120, 200, manifest);
+        TestCanvas canvas(120, 200, manifest);
         DrawList list = plain_list();
         list.commands.emplace_back(DrawText{"fnt_plain", "Hello", 60, 100, c.h, c.v, c.angle, kWhite, 1.0});
         canvas.render(list);
@@ -200,8 +247,8 @@ TEST_F(Canvas, TextAlignsAndTurnsAboutItsPoint) {
     }
 }
 
-TEST_F(Canvas, MultiLineTextCentresEachLine) {
-    SoftwareCanvas canvas(120, 200, manifest);
+TEST_P(Canvas, MultiLineTextCentresEachLine) {
+    TestCanvas canvas(120, 200, manifest);
     DrawList list = plain_list();
     list.commands.emplace_back(
         DrawText{"fnt_plain", "WWWW\ni", 60, 100, HAlign::center, VAlign::middle, 0, kWhite, 1.0});
@@ -223,9 +270,9 @@ TEST_F(Canvas, MultiLineTextCentresEachLine) {
     EXPECT_GT(all.y2, 100);
 }
 
-TEST_F(Canvas, GlyphsTheFontLacksComeFromItsFallback) {
+TEST_P(Canvas, GlyphsTheFontLacksComeFromItsFallback) {
     const auto heart = [&](const std::string& font, const std::string& text) {
-        SoftwareCanvas canvas(120, 200, manifest);
+        TestCanvas canvas(120, 200, manifest);
         DrawList list = plain_list();
         list.commands.emplace_back(DrawText{font, text, 10, 100, HAlign::left, VAlign::middle, 0, kWhite, 1.0});
         canvas.render(list);
@@ -252,7 +299,7 @@ struct ViewCase {
     RectI expected;  // in output pixels
 };
 
-TEST_F(Canvas, ViewOffsetAndPortMapTheScene) {
+TEST_P(Canvas, ViewOffsetAndPortMapTheScene) {
     const ViewCase cases[] = {
         {"plain",
          {0, 0, 120, 200},
@@ -301,7 +348,7 @@ TEST_F(Canvas, ViewOffsetAndPortMapTheScene) {
          {50, 0, 20, 20}},
     };
     for (const auto& c : cases) {
-        SoftwareCanvas canvas(c.out_w, c.out_h, manifest, {}, c.play_w, c.play_h);
+        TestCanvas canvas(c.out_w, c.out_h, manifest, {}, c.play_w, c.play_h);
         DrawList list = plain_list();
         list.view = c.view;
         list.port = c.port;
@@ -316,8 +363,8 @@ TEST_F(Canvas, ViewOffsetAndPortMapTheScene) {
     }
 }
 
-TEST_F(Canvas, NothingIsDrawnOutsideThePort) {
-    SoftwareCanvas canvas(120, 200, manifest);
+TEST_P(Canvas, NothingIsDrawnOutsideThePort) {
+    TestCanvas canvas(120, 200, manifest);
     DrawList list = plain_list(120, 200, kBlue);
     list.view = {0, 0, 120, 200};
     list.port = {0, 0, 60, 100};
@@ -331,9 +378,9 @@ TEST_F(Canvas, NothingIsDrawnOutsideThePort) {
     EXPECT_EQ(canvas.pixel(100, 180), kBlack);
 }
 
-TEST_F(Canvas, AroundACentredPortTheDisplayShowsTheBackdrop) {
+TEST_P(Canvas, AroundACentredPortTheDisplayShowsTheBackdrop) {
     // A 960 x 540 display shown 1:1 in a window 40 pixels wider (bars of 20).
-    SoftwareCanvas canvas(1000, 540, manifest, {}, 960, 540);
+    TestCanvas canvas(1000, 540, manifest, {}, 960, 540);
     DrawList list = plain_list(480, 800, kBlue);
     list.port = {318, 0, 324, 540};
     list.backdrop = kGreen;
@@ -349,8 +396,8 @@ TEST_F(Canvas, AroundACentredPortTheDisplayShowsTheBackdrop) {
     EXPECT_EQ(canvas.pixel(990, 270), kBlack);
 }
 
-TEST_F(Canvas, UndrawnFrameKeepsTheLastPicture) {
-    SoftwareCanvas canvas(120, 200, manifest);
+TEST_P(Canvas, UndrawnFrameKeepsTheLastPicture) {
+    TestCanvas canvas(120, 200, manifest);
     DrawList first = plain_list(120, 200, kRed);
     canvas.render(first);
     DrawList skipped = plain_list(120, 200, kBlue);
@@ -360,8 +407,8 @@ TEST_F(Canvas, UndrawnFrameKeepsTheLastPicture) {
     EXPECT_EQ(canvas.pixel(60, 100), kRed);
 }
 
-TEST_F(Canvas, SnapshotTakenInOneFrameIsDrawnInALaterOne) {
-    SoftwareCanvas canvas(120, 200, manifest);
+TEST_P(Canvas, SnapshotTakenInOneFrameIsDrawnInALaterOne) {
+    TestCanvas canvas(120, 200, manifest);
     DrawList first = plain_list();
     first.view = {7, 3, 120, 200};  // a shake: the region is measured from the view's corner
     first.commands.emplace_back(FillRect{7, 3, 17, 13, kRed, 1});
@@ -384,8 +431,8 @@ TEST_F(Canvas, SnapshotTakenInOneFrameIsDrawnInALaterOne) {
     EXPECT_EQ(canvas.renderer().stats().snapshots, 0);
 }
 
-TEST_F(Canvas, FeedingFramesDrawsOnlyThePicturesThatAreSeen) {
-    SoftwareCanvas canvas(120, 200, manifest);
+TEST_P(Canvas, FeedingFramesDrawsOnlyThePicturesThatAreSeen) {
+    TestCanvas canvas(120, 200, manifest);
     for (int i = 0; i < 10; ++i) {
         DrawList list = plain_list(120, 200, {static_cast<std::uint8_t>(i * 20), 0, 0});
         if (i == 3) list.commands.emplace_back(TakeSnapshot{1, {0, 0, 10, 10}});
@@ -405,8 +452,8 @@ TEST_F(Canvas, FeedingFramesDrawsOnlyThePicturesThatAreSeen) {
     EXPECT_EQ(canvas.renderer().stats().frames_drawn, 2);
 }
 
-TEST_F(Canvas, SavesAPngThatReadsBack) {
-    SoftwareCanvas canvas(120, 200, manifest);
+TEST_P(Canvas, SavesAPngThatReadsBack) {
+    TestCanvas canvas(120, 200, manifest);
     DrawList list = plain_list(120, 200, kBlue);
     list.commands.emplace_back(DrawSprite{"spr_marker", 0, 60, 100, 3, 3, 20, kWhite, 1.0});
     list.commands.emplace_back(
@@ -425,8 +472,8 @@ TEST_F(Canvas, SavesAPngThatReadsBack) {
     EXPECT_FALSE(error.empty());
 }
 
-TEST_F(Canvas, SpriteSizesShareAtlasPagesInBuckets) {
-    SoftwareCanvas canvas(120, 200, manifest);
+TEST_P(Canvas, SpriteSizesShareAtlasPagesInBuckets) {
+    TestCanvas canvas(120, 200, manifest);
     DrawList list = plain_list();
     // A swell from 1 to 1.2 in 21 steps spans three quarter-octave buckets.
     for (int i = 0; i <= 20; ++i)

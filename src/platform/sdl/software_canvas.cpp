@@ -7,22 +7,48 @@
 
 namespace platform::sdl {
 
-SoftwareCanvas::SoftwareCanvas(int out_w, int out_h, const AssetManifest& manifest, LogFn log, int play_w, int play_h)
+SoftwareCanvas::SoftwareCanvas(int out_w, int out_h, const AssetManifest& manifest, LogFn log, int play_w, int play_h,
+                               CanvasDrawing drawing)
     : layout_(OutputLayout::fitted(out_w, out_h, play_w > 0 ? play_w : out_w, play_h > 0 ? play_h : out_h)) {
+    surface_ = SDL_CreateRGBSurfaceWithFormat(0, out_w, out_h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!surface_) {
+        log_line(log, std::string("canvas: cannot make a surface: ") + SDL_GetError());
+        return;
+    }
+    if (drawing == CanvasDrawing::gpu) {
+        // The picture is read back from the window's renderer into the surface.
+        video_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+        if (!video_) {
+            log_line(log, std::string("canvas: no video: ") + SDL_GetError());
+            return;
+        }
+        window_ = SDL_CreateWindow("gyrelle canvas", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, out_w, out_h,
+                                   SDL_WINDOW_HIDDEN);
+        if (window_) sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+        if (!sdl_) {
+            log_line(log, std::string("canvas: no accelerated renderer: ") + SDL_GetError());
+            return;
+        }
+        renderer_ = std::make_unique<Renderer>(sdl_, manifest, std::move(log));
+        return;
+    }
     // No video subsystem: a software renderer needs none, so this works
     // on a machine without any display.
-    surface_ = SDL_CreateRGBSurfaceWithFormat(0, out_w, out_h, 32, SDL_PIXELFORMAT_ARGB8888);
-    if (surface_) sdl_ = SDL_CreateSoftwareRenderer(surface_);
+    sdl_ = SDL_CreateSoftwareRenderer(surface_);
     if (!sdl_) {
         log_line(log, std::string("canvas: cannot make a software renderer: ") + SDL_GetError());
         return;
     }
-    renderer_ = std::make_unique<Renderer>(sdl_, manifest, std::move(log), surface_);
+    // Without the surface, the renderer takes SDL's own paths, as a software window's does.
+    renderer_ = std::make_unique<Renderer>(sdl_, manifest, std::move(log),
+                                           drawing == CanvasDrawing::our_rasteriser ? surface_ : nullptr);
 }
 
 SoftwareCanvas::~SoftwareCanvas() {
     renderer_.reset();
     if (sdl_) SDL_DestroyRenderer(sdl_);
+    if (window_) SDL_DestroyWindow(window_);
+    if (video_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     if (surface_) SDL_FreeSurface(surface_);
 }
 
@@ -42,6 +68,8 @@ void SoftwareCanvas::submit(const DrawList& list) {
 void SoftwareCanvas::bring_up_to_date() {
     if (!renderer_ || !stale_) return;
     renderer_->show();
+    // A window's back buffer is undefined once presented: read it first.
+    if (window_) SDL_RenderReadPixels(sdl_, nullptr, SDL_PIXELFORMAT_ARGB8888, surface_->pixels, surface_->pitch);
     SDL_RenderPresent(sdl_);
     stale_ = false;
 }

@@ -2,7 +2,9 @@
 // Drawing without a display: the window's renderer code over an SDL
 // software renderer on a plain surface, its sprites drawn straight into the
 // surface by our own rasteriser. Screenshots, the headless runner and the
-// tests see the picture the window would show.
+// tests see the picture the window would show. The tests can also have it
+// draw the way either of the player's windows does (SDL's software paths,
+// or a GPU renderer read back), to check each against the same pictures.
 
 #include <filesystem>
 #include <memory>
@@ -15,22 +17,31 @@
 
 struct SDL_Surface;
 struct SDL_Renderer;
+struct SDL_Window;
 
 namespace platform::sdl {
 
 class Renderer;
+
+// Who draws the picture.
+enum class CanvasDrawing {
+    our_rasteriser,  // screenshots and the headless runner
+    sdl_software,    // SDL's software renderer on its own, as in a software window
+    gpu,             // SDL's accelerated renderer in a hidden window, read back
+};
 
 class SoftwareCanvas {
 public:
     // An out_w × out_h picture showing the play_w × play_h display (the play
     // area) letterboxed in it, as a window of that size would. A play size
     // of 0 takes the picture's size.
-    SoftwareCanvas(int out_w, int out_h, const AssetManifest& manifest, LogFn log = {}, int play_w = 0, int play_h = 0);
+    SoftwareCanvas(int out_w, int out_h, const AssetManifest& manifest, LogFn log = {}, int play_w = 0, int play_h = 0,
+                   CanvasDrawing drawing = CanvasDrawing::our_rasteriser);
     ~SoftwareCanvas();
     SoftwareCanvas(const SoftwareCanvas&) = delete;
     SoftwareCanvas& operator=(const SoftwareCanvas&) = delete;
 
-    // False when the surface or renderer could not be made (logged).
+    // False when the surface, window or renderer could not be made (logged).
     [[nodiscard]] bool ok() const { return renderer_ != nullptr; }
 
     // Draws the frame now.
@@ -52,6 +63,8 @@ private:
 
     OutputLayout layout_;
     SDL_Surface* surface_ = nullptr;
+    SDL_Window* window_ = nullptr;  // only for the GPU drawing
+    bool video_ = false;            // this canvas started SDL's video
     SDL_Renderer* sdl_ = nullptr;
     std::unique_ptr<Renderer> renderer_;
     bool stale_ = true;
