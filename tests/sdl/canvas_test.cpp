@@ -36,6 +36,11 @@ protected:
     void SetUp() override {
         current_drawing = GetParam();
         if (current_drawing != CanvasDrawing::gpu) return;
+#if defined(__SANITIZE_ADDRESS__)
+        // The GPU driver keeps allocations of its own to the end, which the
+        // leak checker would count against the game.
+        GTEST_SKIP() << "the GPU canvas is left out under AddressSanitizer";
+#endif
         // A display where there is one; else SDL's offscreen driver, which
         // may offer an accelerated renderer through EGL.
         offscreen_ = !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("SDL_VIDEODRIVER");
