@@ -1,9 +1,9 @@
 #pragma once
 // The table of scenes: each scene's size and the entities that start it.
 
-#include "platform/scene.h"
-
 #include <vector>
+
+#include "platform/scene.h"
 
 namespace gyrelle {
 

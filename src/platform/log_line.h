@@ -7,6 +7,8 @@
 
 namespace platform {
 
-inline void log_line(const std::string& line) { std::fprintf(stderr, "gyrelle: %s\n", line.c_str()); }
+inline void log_line(const std::string& line) {
+    std::fprintf(stderr, "gyrelle: %s\n", line.c_str());
+}
 
 }  // namespace platform

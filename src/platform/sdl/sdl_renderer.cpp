@@ -34,18 +34,6 @@ RectI intersect(const RectI& a, const RectI& b) {
     return {x1, y1, std::max(0, x2 - x1), std::max(0, y2 - y1)};
 }
 
-bool takes_snapshot(const DrawList& list) {
-    return std::any_of(list.commands.begin(), list.commands.end(),
-                       [](const DrawCommand& c) { return std::holds_alternative<TakeSnapshot>(c); });
-}
-
-bool draws_snapshot(const DrawList& list, int id) {
-    return std::any_of(list.commands.begin(), list.commands.end(), [&](const DrawCommand& c) {
-        const auto* d = std::get_if<DrawSnapshot>(&c);
-        return d && d->id == id;
-    });
-}
-
 SDL_Texture* make_target(SDL_Renderer* r, int w, int h) {
     SDL_Texture* t =
         SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, std::max(1, w), std::max(1, h));
@@ -54,13 +42,6 @@ SDL_Texture* make_target(SDL_Renderer* r, int w, int h) {
 }
 
 }  // namespace
-
-// What one list draws through.
-struct Renderer::Pass {
-    const DrawList& list;
-    ScreenMapping map;
-    RectI port;  // clipped to the picture
-};
 
 Renderer::Renderer(SDL_Renderer* renderer, const AssetManifest& manifest, LogFn log, SDL_Surface* canvas)
     : renderer_(renderer),
@@ -92,29 +73,7 @@ void Renderer::release(int id) {
     snapshots_.erase(it);
 }
 
-void Renderer::submit(const DrawList& list, const OutputLayout& out) {
-    // Released during the frame's logic, before its drawing.
-    for (int id : list.released_snapshots) {
-        if (has_pending_ && draws_snapshot(pending_, id)) flush();
-        release(id);
-    }
-    layers_ = list.layers;
-    layers_out_ = out;
-    if (!list.drawn) return;
-    pending_ = list;
-    pending_out_ = out;
-    has_pending_ = true;
-    if (takes_snapshot(list)) flush();
-}
-
-void Renderer::flush() {
-    if (!has_pending_) return;
-    has_pending_ = false;
-    draw_now(pending_, pending_out_);
-}
-
-void Renderer::show() {
-    flush();
+void Renderer::show(const std::vector<DisplayLayer>& layers, const OutputLayout& out) {
     SDL_SetRenderTarget(renderer_, nullptr);
     SDL_RenderSetClipRect(renderer_, nullptr);
     if (canvas_) {
@@ -128,9 +87,9 @@ void Renderer::show() {
             }
             canvas_is_picture_ = true;
         }
-        if (!layers_.empty()) {
+        if (!layers.empty()) {
             if (picture_behind_) keep_picture();
-            draw_layers();
+            draw_layers(layers, out);
             canvas_is_picture_ = false;
         }
         return;
@@ -141,14 +100,13 @@ void Renderer::show() {
         SDL_SetTextureBlendMode(picture_, SDL_BLENDMODE_NONE);
         SDL_RenderCopy(renderer_, picture_, nullptr, nullptr);
     }
-    draw_layers();
+    draw_layers(layers, out);
 }
 
-void Renderer::draw_layers() {
-    const OutputLayout& out = layers_out_;
+void Renderer::draw_layers(const std::vector<DisplayLayer>& layers, const OutputLayout& out) {
     const RectI display{0, 0, out.play_w, out.play_h};
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-    for (const DisplayLayer& layer : layers_) {
+    for (const DisplayLayer& layer : layers) {
         DrawList frame;  // a pass needs a list; layers have no snapshots to look up
         Pass pass{frame, ScreenMapping(layer.view, display, out), {}};
         pass.port = intersect(pass.map.port(), {0, 0, out.out_w, out.out_h});
@@ -195,19 +153,18 @@ bool Renderer::ensure_picture(int w, int h) {
     return picture_ != nullptr;
 }
 
-void Renderer::draw_now(const DrawList& list, const OutputLayout& out) {
-    if (!ensure_picture(out.out_w, out.out_h)) return;
+bool Renderer::begin_picture(const DrawList& list, const OutputLayout& out) {
+    if (!ensure_picture(out.out_w, out.out_h)) return false;
     if (canvas_ && (canvas_->w != out.out_w || canvas_->h != out.out_h)) {
         warn_once("renderer: the canvas is not the size of the picture");
-        return;
+        return false;
     }
-    ++frames_drawn_;
     canvas_is_picture_ = picture_behind_ = false;
     SDL_SetRenderTarget(renderer_, drawing_target());
     SDL_RenderSetClipRect(renderer_, nullptr);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
 
-    Pass pass{list, ScreenMapping(list, out), {}};
+    Pass& pass = picture_pass_.emplace(Pass{list, ScreenMapping(list, out), {}});
     pass.port = intersect(pass.map.port(), {0, 0, out.out_w, out.out_h});
     const SDL_Rect port = sdl_rect(pass.port);
     // Black outside the display, the backdrop on the display around the
@@ -245,26 +202,11 @@ void Renderer::draw_now(const DrawList& list, const OutputLayout& out) {
     }
     SDL_RenderSetClipRect(renderer_, &port);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    return true;
+}
 
-    for (const DrawCommand& command : list.commands) {
-        std::visit(
-            [&](const auto& c) {
-                using T = std::decay_t<decltype(c)>;
-                if constexpr (std::is_same_v<T, FillRect>)
-                    fill_rect(pass, c);
-                else if constexpr (std::is_same_v<T, FillCircle>)
-                    fill_circle(pass, c);
-                else if constexpr (std::is_same_v<T, DrawSprite>)
-                    draw_sprite(pass, c);
-                else if constexpr (std::is_same_v<T, DrawText>)
-                    draw_text(pass, c);
-                else if constexpr (std::is_same_v<T, TakeSnapshot>)
-                    take_snapshot(pass, c);
-                else
-                    draw_snapshot(pass, c);
-            },
-            command);
-    }
+void Renderer::end_picture() {
+    picture_pass_.reset();
     texts_.end_frame();
     SDL_RenderSetClipRect(renderer_, nullptr);
     SDL_SetRenderTarget(renderer_, nullptr);
@@ -576,7 +518,7 @@ bool Renderer::preload(std::vector<std::string>* failures) {
 
 RenderStats Renderer::stats() const {
     return {sprites_.image_count(), sprites_.page_count(), texts_.line_count(), static_cast<int>(snapshots_.size()),
-            frames_drawn_};
+            painter_.frames_drawn()};
 }
 
 }  // namespace platform::sdl

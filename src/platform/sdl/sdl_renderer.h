@@ -1,5 +1,6 @@
 #pragma once
-// Draws a frame's draw list with an SDL renderer, window or software alike.
+// Draws a frame's draw list with an SDL renderer, window or software alike:
+// the SDL canvas under a painter.
 // The picture is kept in a texture of its own: a frame whose draw events
 // were off shows the last picture again, and snapshots copy from it.
 //
@@ -10,11 +11,13 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/assets.h"
 #include "platform/draw_list.h"
+#include "platform/painter.h"
 #include "platform/screen_mapping.h"
 #include "platform/sdl/log.h"
 #include "platform/sdl/quad_raster.h"
@@ -36,7 +39,7 @@ struct RenderStats {
     long frames_drawn = 0;  // lists actually drawn, after skipping unseen ones
 };
 
-class Renderer {
+class Renderer final : private PaintCanvas {
 public:
     // `canvas`: the surface `renderer` (a software one) draws on, out_w x out_h.
     Renderer(SDL_Renderer* renderer, const AssetManifest& manifest, LogFn log = {}, SDL_Surface* canvas = nullptr);
@@ -44,17 +47,14 @@ public:
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
 
-    // Hands over one logic frame's list. Cheap: a list is drawn only once
-    // something needs its picture (it takes a snapshot, a later list draws
-    // a snapshot it released, or show() is called), so catching up several
-    // frames in one refresh draws only the last of them.
-    void submit(const DrawList& list, const OutputLayout& out);
+    // Hands over one logic frame's list; cheap (see Painter).
+    void submit(const DrawList& list, const OutputLayout& out) { painter_.submit(list, out); }
     // Draws the list still waiting, if any, into the kept picture.
-    void flush();
+    void flush() { painter_.flush(); }
     // Flushes and copies the kept picture to the renderer's own target
     // (the window's back buffer or the canvas surface), black before the
     // first frame, with the latest list's display layers over it.
-    void show();
+    void show() { painter_.show(); }
     // submit + show.
     void render(const DrawList& list, const OutputLayout& out);
 
@@ -71,10 +71,26 @@ private:
         SDL_Texture* texture = nullptr;
         double w = 0, h = 0;  // scene units
     };
-    struct Pass;
+    // What one list or layer draws through.
+    struct Pass {
+        const DrawList& list;
+        ScreenMapping map;
+        RectI port;  // clipped to the picture
+    };
 
-    void draw_now(const DrawList& list, const OutputLayout& out);
-    void draw_layers();
+    // The canvas contract.
+    bool begin_picture(const DrawList& list, const OutputLayout& out) override;
+    void end_picture() override;
+    void fill_rect(const FillRect& c) override { fill_rect(*picture_pass_, c); }
+    void fill_circle(const FillCircle& c) override { fill_circle(*picture_pass_, c); }
+    void draw_sprite(const DrawSprite& c) override { draw_sprite(*picture_pass_, c); }
+    void draw_text(const DrawText& c) override { draw_text(*picture_pass_, c); }
+    void take_snapshot(const TakeSnapshot& c) override { take_snapshot(*picture_pass_, c); }
+    void draw_snapshot(const DrawSnapshot& c) override { draw_snapshot(*picture_pass_, c); }
+    void release_snapshot(int id) override { release(id); }
+    void show(const std::vector<DisplayLayer>& layers, const OutputLayout& out) override;
+
+    void draw_layers(const std::vector<DisplayLayer>& layers, const OutputLayout& out);
     bool ensure_picture(int w, int h);
     void release(int id);
     void fill_rect(const Pass& p, const FillRect& c);
@@ -102,13 +118,7 @@ private:
     SDL_Texture* picture_ = nullptr;
     int picture_w_ = 0, picture_h_ = 0;
     std::map<int, Snapshot> snapshots_;
-    DrawList pending_;
-    OutputLayout pending_out_;
-    bool has_pending_ = false;
-    // Layers come with every list, drawn or skipped, and never enter the kept picture.
-    std::vector<DisplayLayer> layers_;
-    OutputLayout layers_out_;
-    long frames_drawn_ = 0;
+    std::optional<Pass> picture_pass_;  // while a list is drawn
     std::vector<std::string> warned_;
     bool software_ = false;  // a software renderer, with its own fast and slow paths
     SDL_Surface* canvas_ = nullptr;
@@ -120,6 +130,7 @@ private:
     std::vector<Vec2> circle_corners_;
     std::vector<SDL_Rect> circle_runs_;
     std::vector<double> circle_left_, circle_right_;  // each row's crossings
+    Painter painter_{*this};
 };
 
 }  // namespace platform::sdl
