@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
-#include <sstream>
 
 #include "app/frame_driver.h"
 #include "app/phone_services.h"
@@ -108,25 +107,6 @@ RerunResult rerun_session(const app::Replay& replay, const platform::AssetManife
     r.cpu_seconds = thread_cpu_seconds() - cpu_start;
     r.end_files = app::read_saved_files(folder.path());
     return r;
-}
-
-std::string saves_text(std::vector<app::SavedFile> files) {
-    std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
-    std::string out;
-    for (const app::SavedFile& f : files) out += f.name + " " + app::quote_bytes(f.bytes) + "\n";
-    return out;
-}
-
-std::vector<app::SavedFile> saves_from_text(const std::string& text) {
-    std::vector<app::SavedFile> files;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        const std::size_t space = line.find(' ');
-        if (space == std::string::npos) continue;
-        if (auto bytes = app::unquote_bytes(std::string_view(line).substr(space + 1)))
-            files.push_back({line.substr(0, space), std::move(*bytes)});
-    }
-    return files;
 }
 
 }  // namespace server

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/replay.h"
+#include "app/saves_text.h"
 #include "app/service_posts.h"
 #include "platform/assets.h"
 
@@ -29,8 +30,7 @@ struct RerunResult {
 
 RerunResult rerun_session(const app::Replay& replay, const platform::AssetManifest& assets, const RerunLimits& limits);
 
-// The files as one canonical text, sorted by name, for storing and comparing.
-std::string saves_text(std::vector<app::SavedFile> files);
-std::vector<app::SavedFile> saves_from_text(const std::string& text);
+using app::saves_from_text;
+using app::saves_text;
 
 }  // namespace server
