@@ -43,6 +43,7 @@ public:
     void load_progress() override { inner_.load_progress(); }
     std::vector<platform::ServicesResult> take_results() override { return inner_.take_results(); }
 
+    platform::GameServices& inner() { return inner_; }
     // Only what reached a signed-in service counts, as only that would be posted.
     [[nodiscard]] const std::vector<ScorePost>& scores() const { return scores_; }
     [[nodiscard]] const std::vector<AchievementPost>& achievements() const { return achievements_; }
