@@ -14,6 +14,27 @@
 
 namespace app {
 
+// What the leaderboard screen shows of the world's tables.
+struct WorldBoard {
+    std::string id;
+    struct Entry {
+        int rank = 0;
+        std::string name;
+        double score = 0;
+    };
+    std::vector<Entry> entries;  // the world's top 100, best first
+    int player_rank = 0;         // 0: the player has no verified score here
+    double player_score = 0;
+};
+
+struct WorldBoards {
+    bool fetched = false;    // some answer came at least once
+    bool reachable = false;  // the last attempt got an answer
+    std::string player_name;
+    int checking = 0;  // sessions uploaded or waiting whose scores are not judged yet
+    std::vector<WorldBoard> boards;
+};
+
 class OnlineServices {
 public:
     virtual ~OnlineServices() = default;
@@ -28,6 +49,9 @@ public:
     virtual void session_ended(const std::vector<ScorePost>& scores) = 0;
     // Waits up to `budget` for the outbox to empty; false when some wait for later.
     virtual bool finish_uploads(std::chrono::milliseconds budget) = 0;
+    // Asks for the world's tables in the background; world_boards() has them once they come.
+    virtual void refresh_boards(const std::vector<std::string>& board_ids) = 0;
+    [[nodiscard]] virtual WorldBoards world_boards() const = 0;
 };
 
 }  // namespace app

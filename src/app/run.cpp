@@ -7,6 +7,7 @@
 #include "app/phone_services.h"
 #include "app/run_session.h"
 #include "app/service_posts.h"
+#include "app/world_board_overlay.h"
 #include "core/global_state.h"
 #include "core/release_config.h"
 #include "screens/scenes.h"
@@ -105,7 +106,12 @@ int run(const std::string& argv0, const std::vector<std::string>& args, const Fr
     platform::World world(std::move(config));
     PhoneServices phone(world);  // the local game services and the stand-in banner
     PostedServices posted(phone.game_services());  // what the session posts, for its upload
-    if (online) world.set_services(&posted);
+    std::unique_ptr<WorldBoardOverlay> world_boards;
+    if (online) {
+        world.set_services(&posted);
+        world_boards = std::make_unique<WorldBoardOverlay>(phone.game_services(), *online);
+        world.add_overlay(*world_boards);
+    }
     FrameDriver driver(world);
     if (const int code = session.attach(driver); code != 0) return code;
 
@@ -123,8 +129,8 @@ int run(const std::string& argv0, const std::vector<std::string>& args, const Fr
 
     DrivenHost host(driver);
     return finish_online(online.get(), posted,
-                         session.finish(world.frame(),
-                                        frontends.run_window(host, manifest, o, world.display_width(), world.display_height())));
+                         session.finish(world.frame(), frontends.run_window(host, manifest, o, world.display_width(),
+                                                                            world.display_height())));
 }
 
 }  // namespace app

@@ -159,6 +159,13 @@ void OnlineClient::upload_loop() {
             std::unique_lock lock(mutex_);
             if (stopping_) return;
             const auto waiting = outbox_.waiting();
+            if (!boards_wanted_.empty() && deadline_ == std::chrono::steady_clock::time_point::max()) {
+                const std::vector<std::string> ids = std::move(boards_wanted_);
+                boards_wanted_.clear();
+                lock.unlock();
+                fetch_boards(ids, kStartTimeout);
+                continue;
+            }
             if (waiting.empty()) {
                 wake_.notify_all();  // finish_uploads may be waiting for this
                 wake_.wait_for(lock, 500ms);
@@ -204,6 +211,62 @@ void OnlineClient::upload_loop() {
         std::unique_lock lock(mutex_);
         if (r.status == 0 && deadline_ != std::chrono::steady_clock::time_point::max()) return;
         wake_.wait_for(lock, kRetryPause, [&] { return stopping_; });
+    }
+}
+
+void OnlineClient::refresh_boards(const std::vector<std::string>& board_ids) {
+    {
+        std::lock_guard lock(mutex_);
+        boards_wanted_ = board_ids;
+    }
+    wake_.notify_all();
+}
+
+WorldBoards OnlineClient::world_boards() const {
+    std::lock_guard lock(mutex_);
+    return boards_;
+}
+
+void OnlineClient::fetch_boards(const std::vector<std::string>& ids, std::chrono::milliseconds timeout) {
+    WorldBoards got;
+    got.checking = static_cast<int>(outbox_.waiting().size());
+    if (signed_in_ || sign_in(timeout)) {
+        const json me = parse(http_.request("GET", "/v1/me", "", secret_, timeout));
+        if (me.is_object()) got.player_name = me.value("name", "");
+        if (last_session_ > 0) {
+            const json s =
+                parse(http_.request("GET", "/v1/sessions/" + std::to_string(last_session_), "", secret_, timeout));
+            if (s.is_object() && s.value("status", "") == "queued") ++got.checking;
+        }
+    }
+    got.reachable = true;
+    for (const std::string& id : ids) {
+        const HttpResponse r = http_.request("GET", "/v1/leaderboards/" + id + "?limit=100", "", secret_, timeout);
+        const json j = parse(r);
+        if (r.status != 200 || !j.is_object() || !j["entries"].is_array()) {
+            got.reachable = r.status != 0;
+            if (!got.reachable) break;
+            continue;
+        }
+        WorldBoard b;
+        b.id = id;
+        for (const json& e : j["entries"])
+            if (e.is_object() && e["rank"].is_number_integer() && e["name"].is_string() && e["score"].is_number())
+                b.entries.push_back({e["rank"].get<int>(), e["name"].get<std::string>(), e["score"].get<double>()});
+        if (j.contains("player") && j["player"].is_object() && j["player"]["rank"].is_number_integer()) {
+            b.player_rank = j["player"]["rank"].get<int>();
+            b.player_score = j["player"]["score"].get<double>();
+        }
+        got.boards.push_back(std::move(b));
+    }
+    std::lock_guard lock(mutex_);
+    const bool fetched_before = boards_.fetched;
+    if (got.reachable) {
+        got.fetched = true;
+        boards_ = std::move(got);
+    } else {
+        boards_.reachable = false;
+        boards_.fetched = fetched_before;
     }
 }
 

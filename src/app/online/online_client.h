@@ -27,12 +27,15 @@ public:
     [[nodiscard]] std::filesystem::path session_file() const override { return outbox_.current_file(); }
     void session_ended(const std::vector<ScorePost>& scores) override;
     bool finish_uploads(std::chrono::milliseconds budget) override;
+    void refresh_boards(const std::vector<std::string>& board_ids) override;
+    [[nodiscard]] WorldBoards world_boards() const override;
 
 private:
     bool sign_in(std::chrono::milliseconds timeout);
     void take_server_saves_if_behind();
     void upload_loop();
     void save_account();
+    void fetch_boards(const std::vector<std::string>& ids, std::chrono::milliseconds timeout);
 
     HttpClient http_;
     std::filesystem::path data_dir_;
@@ -41,7 +44,9 @@ private:
     long long last_session_ = 0;
     bool signed_in_ = false;
 
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
+    std::vector<std::string> boards_wanted_;  // asked for and not fetched yet
+    WorldBoards boards_;
     std::condition_variable wake_;
     bool stopping_ = false;
     bool uploader_done_ = false;
