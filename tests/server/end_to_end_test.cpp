@@ -99,6 +99,30 @@ TEST_F(EndToEndTest, TwoGamesPostAndThePublicTableHoldsExactlyTheirVerifiedBests
         EXPECT_EQ(table(server, board), expected[board]) << board << sessions_of(server, one);
 }
 
+// Scaled out on PostgreSQL: one API process that verifies nothing and two
+// verifier processes sharing the queue.
+TEST_F(EndToEndTest, OnPostgresqlSeparateVerifierProcessesShareTheQueue) {
+    std::string why;
+    testing::TestPostgres* pg = testing::TestPostgres::shared(why);
+    if (!pg) GTEST_SKIP() << why;
+    const std::string db = pg->fresh_database_url();
+    testing::ServerProcess api(db, testing::free_port(), {"--no-verify"});
+    ASSERT_TRUE(api.start());
+    testing::ServerProcess verifier_a(db, 0, {"--verify-only"}), verifier_b(db, 0, {"--verify-only"});
+    ASSERT_TRUE(verifier_a.start(false));
+    ASSERT_TRUE(verifier_b.start(false));
+    const fs::path one = scratch_ / "one", two = scratch_ / "two";
+    for (const auto& [data, seed] : std::vector<std::pair<fs::path, int>>{{one, 21}, {two, 22}, {one, 23}, {two, 24}})
+        ASSERT_EQ(play(data, seed, api.url()).code, 0);
+    wait_until_judged(api);
+    std::map<std::string, std::multiset<double>> expected;
+    for (const fs::path& data : {one, two})
+        for (const auto& [board, best] : local_bests(data)) expected[board].insert(best);
+    ASSERT_FALSE(expected.empty());
+    for (const char* board : {"LB_BIRD", "LB_PLANE", "LB_ZIGZAG", "LB_EXTRA"})
+        EXPECT_EQ(table(api, board), expected[board]) << board << sessions_of(api, one) << sessions_of(api, two);
+}
+
 TEST_F(EndToEndTest, SessionsPlayedOfflineGoUpLaterInOrder) {
     const int port = testing::free_port();
     const fs::path data = scratch_ / "data";

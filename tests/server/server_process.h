@@ -39,8 +39,8 @@ public:
     ServerProcess(const ServerProcess&) = delete;
     ServerProcess& operator=(const ServerProcess&) = delete;
 
-    // Starts it and waits until it answers; false when it never did.
-    bool start() {
+    // Starts it and waits until it answers (unless it serves no HTTP); false when it never did.
+    bool start(bool serves_http = true) {
         std::vector<std::string> args = {GYRELLE_SERVER_BINARY,
                                          "--db",
                                          db_,
@@ -63,6 +63,7 @@ public:
             ::execv(argv[0], argv.data());
             ::_exit(127);
         }
+        if (!serves_http) return pid_ > 0;
         httplib::Client c("127.0.0.1", port_);
         for (int i = 0; i < 200; ++i) {
             if (auto r = c.Get("/v1/health"); r && r->status == 200) return true;
