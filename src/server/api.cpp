@@ -67,6 +67,16 @@ void fail(httplib::Response& res, int status, const std::string& message) {
     reply(res, status, {{"error", message}});
 }
 
+// The client's address: the connection's, or behind the proxy the last hop it reported.
+std::string client_address(const httplib::Request& req, bool behind_proxy) {
+    if (!behind_proxy || !req.has_header("X-Forwarded-For")) return req.remote_addr;
+    const std::string hops = req.get_header_value("X-Forwarded-For");
+    std::string last = hops.substr(hops.rfind(',') == std::string::npos ? 0 : hops.rfind(',') + 1);
+    last.erase(0, last.find_first_not_of(' '));
+    last.erase(last.find_last_not_of(' ') + 1);
+    return last.empty() || last.size() > 64 ? req.remote_addr : last;
+}
+
 }  // namespace
 
 struct Api::State {
@@ -128,7 +138,7 @@ Api::Api(ApiConfig config)
             res.status = origin.empty() || origin != st.config.web_origin ? 403 : 204;
             return httplib::Server::HandlerResponse::Handled;
         }
-        if (!st.by_address.allow(req.remote_addr)) {
+        if (!st.by_address.allow(client_address(req, st.config.behind_proxy))) {
             fail(res, 429, "too many requests from this address; wait a little");
             return httplib::Server::HandlerResponse::Handled;
         }
@@ -167,7 +177,8 @@ Api::Api(ApiConfig config)
         if (res.status >= 400) return;
         bool created = false;
         if (!known) {
-            if (!st.signups.allow(req.remote_addr)) return fail(res, 429, "too many new accounts from this address");
+            if (!st.signups.allow(client_address(req, st.config.behind_proxy)))
+                return fail(res, 429, "too many new accounts from this address");
             known = store.sign_in(hash, body.name.value_or("Player " + hash.substr(0, 4)), created);
         }
         reply(res, created ? 201 : 200, {{"player_id", known->id}, {"name", known->name}, {"created", created}});

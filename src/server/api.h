@@ -26,6 +26,9 @@ struct ApiConfig {
     double signups_per_second = 0.2, signups_burst = 20;  // new accounts per address
     std::vector<platform::ServiceItem> leaderboards, achievements;
     bool log_requests = true;
+    // Behind the HTTPS proxy every request comes from the proxy: then the
+    // client is the last address the proxy put in X-Forwarded-For.
+    bool behind_proxy = false;
 };
 
 class Api {

@@ -28,7 +28,8 @@ std::string server_usage() {
            "  --max-frames N         the longest session re-run (default 432000, two hours)\n"
            "  --max-cpu-seconds S    CPU time one re-run may take (default 30)\n"
            "  --rate-per-address R   requests a second per address (default 20, bursts of 10 seconds')\n"
-           "  --rate-per-account R   requests a second per account (default 2, bursts of 30 seconds')\n";
+           "  --rate-per-account R   requests a second per account (default 2, bursts of 30 seconds')\n"
+           "  --behind-proxy         count each client by the last X-Forwarded-For address (only behind a proxy)\n";
 }
 
 ServerParse parse_server_options(const std::vector<std::string>& args) {
@@ -78,6 +79,8 @@ ServerParse parse_server_options(const std::vector<std::string>& args) {
                 return bad("0 or 1 (the game's engine runs one session at a time per process; start more processes)");
         } else if (a == "--no-verify") {
             o.verifiers = 0;
+        } else if (a == "--behind-proxy") {
+            o.behind_proxy = true;
         } else if (a == "--verify-only") {
             o.serve = false;
         } else if (a == "--max-upload-bytes") {

@@ -20,6 +20,7 @@ struct ServerOptions {
     long max_frames = 60L * 60 * 60 * 2;
     double max_cpu_seconds = 30;
     double address_per_second = 20, account_per_second = 2;
+    bool behind_proxy = false;
 };
 
 struct ServerParse {

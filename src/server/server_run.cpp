@@ -80,6 +80,7 @@ int run_server(const std::vector<std::string>& args, const std::string& argv0) {
     config.address_burst = o.address_per_second * 10;
     config.account_per_second = o.account_per_second;
     config.account_burst = o.account_per_second * 30;
+    config.behind_proxy = o.behind_proxy;
     catalogue(config.leaderboards, config.achievements);
 
     std::optional<Api> api;

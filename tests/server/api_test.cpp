@@ -193,5 +193,27 @@ TEST_F(ApiLimitTest, AnAddressThatAsksTooOftenIsToldToWait) {
     EXPECT_EQ(limited, 3);
 }
 
+class ApiBehindProxyTest : public ApiTest {
+protected:
+    void SetUp() override {
+        ApiConfig c;
+        c.address_per_second = 0.001;
+        c.address_burst = 2;
+        c.behind_proxy = true;
+        start(c);
+    }
+};
+
+TEST_F(ApiBehindProxyTest, EachForwardedClientHasItsOwnLimit) {
+    auto status = [&](const std::string& forwarded) {
+        return client_->Get("/v1/leaderboards/LB_BIRD", {{"X-Forwarded-For", forwarded}})->status;
+    };
+    // The proxy appends the address it saw; what the client wrote before it counts for nothing.
+    EXPECT_EQ(status("203.0.113.7"), 200);
+    EXPECT_EQ(status("198.51.100.1, 203.0.113.7"), 200);
+    EXPECT_EQ(status("203.0.113.7"), 429);
+    EXPECT_EQ(status("203.0.113.8"), 200);
+}
+
 }  // namespace
 }  // namespace server
