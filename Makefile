@@ -19,7 +19,7 @@ FUZZ_SECONDS ?= 60
 # Every sanitizer report ends the run with a failure, leaks included.
 SANITIZER_ENV := ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
-.PHONY: play test deps build release bench install screenshots clean web serve-web sanitize soak fuzz
+.PHONY: play test deps build release bench install screenshots clean web serve-web sanitize soak fuzz serve-services
 
 deps:
 	@scripts/ensure-deps.sh
@@ -30,6 +30,7 @@ build: deps
 
 test: build
 	@scripts/ensure-deps.sh test
+	@scripts/ensure-deps.sh postgresql
 	@cd $(DEBUG_DIR) && ctest --output-on-failure -j $(JOBS)
 	@scripts/web-test.sh $(WEB_DIR)
 	@$(MAKE) --no-print-directory sanitize
@@ -85,6 +86,17 @@ web:
 
 serve-web: web
 	@scripts/web-serve.sh $(WEB_DIR)/site $(PORT)
+
+# The online game services on this machine, with a SQLite file under build/
+# (SERVICES_PORT, SERVICES_ORIGIN for the browser game's origin).
+SERVICES_PORT ?= 8090
+SERVICES_ORIGIN ?= http://localhost:$(PORT)
+serve-services: deps
+	@cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release > /dev/null
+	@cmake --build $(RELEASE_DIR) -j $(JOBS) --target gyrelle-server
+	@mkdir -p build
+	@$(RELEASE_DIR)/gyrelle-server --db sqlite:build/services.db --listen 127.0.0.1:$(SERVICES_PORT) \
+	  --web-origin $(SERVICES_ORIGIN) --assets assets
 
 clean:
 	rm -rf build

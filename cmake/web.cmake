@@ -70,6 +70,7 @@ add_library(gyrelle_web_app STATIC
   ${CMAKE_SOURCE_DIR}/src/app/state_dump.cpp
   ${CMAKE_SOURCE_DIR}/src/app/state_hash.cpp
   ${CMAKE_SOURCE_DIR}/src/app/services_dump.cpp
+  ${CMAKE_SOURCE_DIR}/src/app/service_posts.cpp
   ${CMAKE_SOURCE_DIR}/src/app/phone_services.cpp)
 target_link_libraries(gyrelle_web_app PUBLIC gyrelle_game)
 
@@ -94,7 +95,7 @@ target_link_options(gyrelle_web PRIVATE
 # the browser's arithmetic (scripts/web-test.sh).
 file(GLOB NODE_APP_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/app/*.cpp)
 list(FILTER NODE_APP_SOURCES EXCLUDE REGEX
-  ".*/(main|web_main|desktop_frontends|state_dump|state_hash|services_dump|phone_services)\\.cpp$")
+  ".*/(main|web_main|desktop_frontends|state_dump|state_hash|services_dump|service_posts|phone_services)\\.cpp$")
 add_executable(gyrelle_headless EXCLUDE_FROM_ALL ${NODE_APP_SOURCES})
 target_link_libraries(gyrelle_headless PRIVATE gyrelle_web_app gyrelle_game)
 target_compile_definitions(gyrelle_headless PRIVATE GYRELLE_VERSION="${PROJECT_VERSION}"
