@@ -21,3 +21,4 @@ if [ ! -d tests/web/node_modules/playwright-core ] || [ tests/web/package-lock.j
   npm ci --prefix tests/web --no-audit --no-fund --loglevel=error
 fi
 GYRELLE_WEB_SITE=$PWD/$build/site GYRELLE_WEB_SHOTS=$PWD/$build/screenshots node --test tests/web/game.test.js
+GYRELLE_WEB_SITE=$PWD/$build/site node --test tests/web/renderer.test.js

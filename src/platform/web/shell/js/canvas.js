@@ -22,6 +22,70 @@
     return c;
   }
 
+  function resetContext(ctx) {
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
+    ctx.globalAlpha = 1;
+    ctx.globalCompositeOperation = 'source-over';
+    ctx.imageSmoothingEnabled = true;
+    ctx.imageSmoothingQuality = 'high';
+  }
+
+  // The bounding box of a box [left, top, w, h] given about an origin at
+  // (x, y), turned `angle` degrees counterclockwise about it.
+  function turnedBox(x, y, left, top, w, h, angle) {
+    if (angle === 0) return [x + left, y + top, w, h];
+    const a = (-angle * Math.PI) / 180, c = Math.cos(a), s = Math.sin(a);
+    let x0 = Infinity, y0 = Infinity, x1 = -Infinity, y1 = -Infinity;
+    for (const [u, v] of [[left, top], [left + w, top], [left, top + h], [left + w, top + h]]) {
+      const px = x + u * c - v * s, py = y + u * s + v * c;
+      x0 = Math.min(x0, px); y0 = Math.min(y0, py); x1 = Math.max(x1, px); y1 = Math.max(y1, py);
+    }
+    return [x0, y0, x1 - x0, y1 - y0];
+  }
+
+  // A call's arguments as text, numbers to a thousandth: what the game
+  // recomputes each frame drifts in its last digits, which no pixel shows.
+  function opKey(kind, args) {
+    let key = kind;
+    for (const a of args) key += ',' + (typeof a === 'number' ? Math.round(a * 1000) : a);
+    return key;
+  }
+
+  function grow([x, y, w, h], m) {
+    return [x - m, y - m, w + 2 * m, h + 2 * m];
+  }
+
+  // In whole pixels, inside the canvas.
+  function clampBox([x, y, w, h], cw, ch) {
+    const x0 = Math.max(0, Math.floor(x)), y0 = Math.max(0, Math.floor(y));
+    const x1 = Math.min(cw, Math.ceil(x + w)), y1 = Math.min(ch, Math.ceil(y + h));
+    return [x0, y0, x1 - x0, y1 - y0];
+  }
+
+  function overlaps(a, b) {
+    return a[0] < b[0] + b[2] && b[0] < a[0] + a[2] && a[1] < b[1] + b[3] && b[1] < a[1] + a[3];
+  }
+
+  // Boxes whose union costs no more pixels than the two apart become that
+  // union, until no two do. Painting a pixel twice gives the same picture,
+  // so boxes that stay apart may overlap.
+  function mergeBoxes(boxes) {
+    const out = [];
+    for (let b of boxes) {
+      for (let i = 0; i < out.length; i++) {
+        const o = out[i];
+        const x0 = Math.min(o[0], b[0]), y0 = Math.min(o[1], b[1]);
+        const u = [x0, y0, Math.max(o[0] + o[2], b[0] + b[2]) - x0, Math.max(o[1] + o[3], b[1] + b[3]) - y0];
+        if (u[2] * u[3] > o[2] * o[3] + b[2] * b[3]) continue;
+        b = u;
+        out.splice(i, 1);
+        i = -1;
+      }
+      out.push(b);
+    }
+    return out;
+  }
+
   class Painter {
     constructor() {
       this.el = null;
@@ -34,6 +98,9 @@
       this.fontCss = new Map();  // "font|px" -> CSS font string
       this.warned = new Set();
       this.framesPainted = 0;
+      this.frame = null;  // the picture being written down
+      this.shown = null;  // what the canvas shows: its background's key and its other calls
+      this.back = null;   // the background canvas and its key
     }
 
     // `el` keeps the game's picture; `layerEl`, a clear canvas over it, the
@@ -73,20 +140,70 @@
     }
 
     // --- a frame -------------------------------------------------------------
+    //
+    // A picture is not painted call by call: its calls are written down
+    // and painted at its end. What leads it (the bars, the clear colour and
+    // the shapes before the first sprite or text: the ground, the ring, the
+    // hub) is painted once into a background canvas and reused while it
+    // stays the same; the rest is compared with the last picture's calls,
+    // and only the rectangles where they differ are painted again, from the
+    // background up. Inside such a rectangle every call that touches it is
+    // painted, clipped to it, so each pixel comes out as a full repaint
+    // would make it. A picture that takes or draws a snapshot is painted
+    // whole, as it goes, since snapshots copy from the canvas.
 
     begin(w, h, clear, px, py, pw, ph) {
       if (this.el.width !== w || this.el.height !== h) {
         this.el.width = w;
         this.el.height = h;
+        this.shown = null;  // resizing wipes the canvas
       }
-      const ctx = this.ctx;
-      ctx.setTransform(1, 0, 0, 1, 0, 0);
-      ctx.globalAlpha = 1;
-      ctx.globalCompositeOperation = 'source-over';
-      ctx.imageSmoothingEnabled = true;
-      ctx.imageSmoothingQuality = 'high';
+      this.frame = { w, h, clear, port: [px, py, pw, ph], ops: [], direct: false };
+    }
+
+    end() {
+      const f = this.frame;
+      if (!f.direct) this.paintFrame(f);
+      else this.ctx.restore();
+      this.frame = null;
+      this.framesPainted++;
+    }
+
+    // Writes a call down, or paints it at once in a direct picture or on the layers.
+    record(kind, args) {
+      const f = this.frame;
+      if (!f || f.direct || this.ctx !== this.mainCtx) {
+        this[kind].apply(this, args);
+        return;
+      }
+      f.ops.push({ kind, args, key: opKey(kind, args), box: null });
+    }
+
+    fillRect(...args) { this.record('paintRect', args); }
+    fillCircle(...args) { this.record('paintCircle', args); }
+    sprite(...args) { this.record('paintSprite', args); }
+    text(...args) { this.record('paintText', args); }
+
+    // From here on the picture paints as it goes: what was written down so far first.
+    goDirect() {
+      const f = this.frame;
+      if (!f || f.direct) return;
+      this.startPicture(this.ctx, f);
+      for (const op of f.ops) this[op.kind].apply(this, op.args);
+      f.direct = true;
+      this.shown = null;
+    }
+
+    // The bars in black, the port in the clear colour, and drawing clipped to the port.
+    startPicture(ctx, f) {
+      const { w, h, clear } = f;
+      const [px, py, pw, ph] = f.port;
+      resetContext(ctx);
       ctx.fillStyle = '#000';
-      ctx.fillRect(0, 0, w, h);
+      if (py > 0) ctx.fillRect(0, 0, w, py);
+      if (py + ph < h) ctx.fillRect(0, py + ph, w, h - py - ph);
+      if (px > 0) ctx.fillRect(0, py, px, ph);
+      if (px + pw < w) ctx.fillRect(px + pw, py, w - px - pw, ph);
       ctx.fillStyle = cssColor(clear);
       ctx.fillRect(px, py, pw, ph);
       ctx.save();
@@ -95,19 +212,123 @@
       ctx.clip();
     }
 
-    end() {
-      this.ctx.restore();
-      this.framesPainted++;
+    paintFrame(f) {
+      let lead = 0;
+      while (lead < f.ops.length && (f.ops[lead].kind === 'paintRect' || f.ops[lead].kind === 'paintCircle')) lead++;
+      const backKey = [f.w, f.h, f.clear, f.port.join(',')].concat(f.ops.slice(0, lead).map((op) => op.key)).join('|');
+      const ops = f.ops.slice(lead);
+      const ctx = this.mainCtx;
+      const shown = this.shown;
+      // A background used two pictures running is kept; one that keeps
+      // changing is painted straight onto the canvas, as before.
+      if (!this.back || this.back.key !== backKey) {
+        if (shown && shown.backKey === backKey) this.back = this.makeBackground(f, lead, backKey);
+        else {
+          this.startPicture(ctx, f);
+          for (const op of f.ops) this[op.kind].apply(this, op.args);
+          ctx.restore();
+          this.shown = { backKey, ops };
+          return;
+        }
+      }
+      const rects = shown && shown.backKey === backKey ? this.changedRects(shown.ops, ops, f) : null;
+      if (!rects) {
+        this.paintArea(ctx, f, ops, [0, 0, f.w, f.h]);
+      } else {
+        for (const r of rects) this.paintArea(ctx, f, ops, r);
+      }
+      this.shown = { backKey, ops };
     }
 
-    fillRect(x, y, w, h, color, alpha) {
+    makeBackground(f, lead, key) {
+      const canvas = this.back && this.back.canvas.width === f.w && this.back.canvas.height === f.h
+        ? this.back.canvas : makeCanvas(f.w, f.h);
+      const ctx = canvas.getContext('2d', { alpha: false });
+      const saved = this.ctx;
+      this.ctx = ctx;
+      this.startPicture(ctx, f);
+      for (let i = 0; i < lead; i++) this[f.ops[i].kind].apply(this, f.ops[i].args);
+      ctx.restore();
+      this.ctx = saved;
+      return { key, canvas };
+    }
+
+    // The background and every call that touches `r`, clipped to it.
+    paintArea(ctx, f, ops, r) {
+      const [x, y, w, h] = r;
+      resetContext(ctx);
+      ctx.save();
+      ctx.beginPath();
+      ctx.rect(x, y, w, h);
+      ctx.clip();
+      ctx.drawImage(this.back.canvas, x, y, w, h, x, y, w, h);
+      const [px, py, pw, ph] = f.port;
+      ctx.beginPath();
+      ctx.rect(px, py, pw, ph);
+      ctx.clip();
+      for (const op of ops) if (overlaps(this.box(op), r)) this[op.kind].apply(this, op.args);
+      ctx.restore();
+    }
+
+    // Where two pictures' calls differ, as a few whole-pixel rectangles of
+    // the canvas; null when most of the picture changed.
+    changedRects(before, after, f) {
+      const boxes = [];
+      const n = Math.max(before.length, after.length);
+      for (let i = 0; i < n; i++) {
+        const a = before[i], b = after[i];
+        if (a && b && a.key === b.key) continue;
+        if (a) boxes.push(this.box(a));
+        if (b) boxes.push(this.box(b));
+      }
+      const rects = mergeBoxes(boxes.map((bx) => clampBox(bx, f.w, f.h)).filter((bx) => bx[2] > 0 && bx[3] > 0));
+      const area = rects.reduce((sum, r) => sum + r[2] * r[3], 0);
+      return area > 0.5 * f.w * f.h ? null : rects;
+    }
+
+    // What a call may touch, in canvas pixels, with room for smoothing: [x, y, w, h].
+    box(op) {
+      if (op.box) return op.box;
+      const a = op.args;
+      let bx;
+      if (op.kind === 'paintRect') {
+        bx = [Math.min(a[0], a[0] + a[2]), Math.min(a[1], a[1] + a[3]), Math.abs(a[2]), Math.abs(a[3])];
+      } else if (op.kind === 'paintCircle') {
+        bx = [a[0] - a[2], a[1] - a[3], 2 * a[2], 2 * a[3]];
+      } else if (op.kind === 'paintSprite') {
+        const [, , , , , atX, atY, left, top, boxW, boxH, angle] = a;
+        bx = turnedBox(atX, atY, -left, -top, boxW, boxH, angle);
+      } else {
+        bx = this.textBox(a);
+      }
+      op.box = grow(bx, 2);
+      return op.box;
+    }
+
+    textBox([font, px, text, x, y, halign, valign, angle]) {
+      const f = this.fonts.get(font);
+      if (!f) return [0, 0, 0, 0];
+      const lineSkip = Math.ceil(f.lineSkip * px);
+      const lines = text.split('\n');
+      const height = lineSkip * lines.length;
+      const top = valign === 1 ? -height / 2 : valign === 2 ? -height : 0;
+      this.mainCtx.font = this.fontFor(font, px);
+      let width = 0;
+      for (const line of lines) width = Math.max(width, Math.ceil(this.mainCtx.measureText(line).width));
+      const left = halign === 1 ? -width / 2 : halign === 2 ? -width : 0;
+      // Glyphs may reach past their advance and line box: a margin of a third of the size.
+      const m = Math.ceil(px / 3) + 2;
+      return turnedBox(x, y, left - m, top - m, width + 2 * m, height + 2 * m, angle);
+    }
+
+    paintRect(x, y, w, h, color, alpha) {
       const ctx = this.ctx;
       ctx.globalAlpha = alpha;
       ctx.fillStyle = cssColor(color);
       ctx.fillRect(x, y, w, h);
     }
 
-    fillCircle(cx, cy, rx, ry, segments, color, alpha) {
+    paintCircle(cx, cy, rx, ry, segments, color, alpha) {
       const ctx = this.ctx;
       ctx.globalAlpha = alpha;
       ctx.fillStyle = cssColor(color);
@@ -122,11 +343,12 @@
       ctx.fill();
     }
 
-    // The frame at `scale` pixels per sprite pixel, tinted by `tint`, or null
-    // when its art is missing.
-    raster(file, width, height, scale, tint) {
-      scale = Math.min(scale, MAX_RASTER / Math.max(width, height, 1));
-      const key = file + '|' + scale + '|' + tint;
+    // The frame at `scaleX` x `scaleY` pixels per sprite pixel, tinted by
+    // `tint`, or null when its art is missing.
+    raster(file, width, height, scaleX, scaleY, tint) {
+      scaleX = Math.min(scaleX, MAX_RASTER / Math.max(width, 1));
+      scaleY = Math.min(scaleY, MAX_RASTER / Math.max(height, 1));
+      const key = file + '|' + scaleX + '|' + scaleY + '|' + tint;
       const hit = this.rasters.get(key);
       if (hit) {
         this.rasters.delete(key);  // most recently used goes last
@@ -140,11 +362,11 @@
           this.warnOnce('no art for ' + file);
           return null;
         }
-        made = makeCanvas(Math.ceil(width * scale), Math.ceil(height * scale));
+        made = makeCanvas(Math.ceil(width * scaleX), Math.ceil(height * scaleY));
         made.getContext('2d').drawImage(image, 0, 0, made.width, made.height);
       } else {
         // Multiplied by the tint, as the desktop's colour modulation does.
-        const base = this.raster(file, width, height, scale, WHITE);
+        const base = this.raster(file, width, height, scaleX, scaleY, WHITE);
         if (!base) return null;
         made = makeCanvas(base.width, base.height);
         const c = made.getContext('2d');
@@ -169,8 +391,8 @@
       }
     }
 
-    sprite(file, width, height, rasterScale, atX, atY, left, top, boxW, boxH, angle, flips, blend, alpha) {
-      const image = this.raster(file, width, height, rasterScale, blend);
+    paintSprite(file, width, height, rasterX, rasterY, atX, atY, left, top, boxW, boxH, angle, flips, blend, alpha) {
+      const image = this.raster(file, width, height, rasterX, rasterY, blend);
       if (!image) return;
       const ctx = this.ctx;
       ctx.globalAlpha = alpha;
@@ -201,7 +423,7 @@
 
     // halign 0 left, 1 centre, 2 right; valign 0 top, 1 middle, 2 bottom.
     // Lines are aligned one by one, each a line skip below the last.
-    text(font, px, text, x, y, halign, valign, angle, color, alpha) {
+    paintText(font, px, text, x, y, halign, valign, angle, color, alpha) {
       const f = this.fonts.get(font);
       if (!f) {
         this.warnOnce('font ' + font + ' is not loaded');
@@ -236,6 +458,7 @@
     }
 
     takeSnapshot(id, x, y, w, h) {
+      this.goDirect();
       if (w <= 0 || h <= 0) {
         this.snapshots.set(id, null);
         return;
@@ -249,6 +472,7 @@
     }
 
     drawSnapshot(id, x, y, w, h) {
+      this.goDirect();
       const snap = this.snapshots.get(id);
       if (!snap) return;
       this.ctx.globalAlpha = 1;
