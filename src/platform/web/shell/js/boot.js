@@ -72,7 +72,6 @@
     GW.canvas.attach(canvas, document.getElementById('layers'));
     GW.input.attach(module, canvas);
     GW.page.attach(module);
-    GW.audio.loadAll();
     GW.onePlayer.listen();
 
     const frame = (timestamp) => {
@@ -82,6 +81,7 @@
       if (firstFrameMs === null && GW.canvas.framesPainted > 0) {
         firstFrameMs = performance.now();  // since the page was asked for
         loading.hidden = true;
+        GW.audio.loadAll();  // the sounds only now: the first picture should not wait on them
         resolveReady();
         registerWorker();
       }
