@@ -3,7 +3,7 @@
 // download, the first drawn frame, the main thread's time per frame over
 // 20 s of play, and the frame rate with the CPU throttled 6x. Prints each
 // figure for both games and their ratio.
-// Usage: node bench/web/side_by_side.mjs GYRELLE_SITE PEER_SITE [SHOT_DIR]
+// Usage: node bench/web/side_by_side.mjs GYRELLE_SITE PEER_SITE [SHOT_DIR]  (make bench-web runs it)
 // (PLAY_SECONDS and THROTTLED_SECONDS change the lengths.)
 
 import { createRequire } from 'node:module';
