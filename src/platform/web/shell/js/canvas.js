@@ -10,6 +10,8 @@
   const MAX_RASTER = 4096;             // pixels along a side, as on the desktop
   const RASTER_BUDGET = 16 * 1024 * 1024;  // pixels kept in rasters before the oldest go
   const WHITE = 0xffffff;
+  // Calls that may go into a picture's background.
+  const SHAPES = new Set(['paintRect', 'paintCircle', 'paintSnapshot']);
 
   function cssColor(rgb) {
     return '#' + (rgb & 0xffffff).toString(16).padStart(6, '0');
@@ -101,6 +103,7 @@
       this.frame = null;  // the picture being written down
       this.shown = null;  // what the canvas shows: its background's key and its other calls
       this.back = null;   // the background canvas and its key
+      this.snapshotVersions = new Map();  // id -> how many times it was taken
     }
 
     // `el` keeps the game's picture; `layerEl`, a clear canvas over it, the
@@ -142,15 +145,15 @@
     // --- a frame -------------------------------------------------------------
     //
     // A picture is not painted call by call: its calls are written down
-    // and painted at its end. What leads it (the bars, the clear colour and
-    // the shapes before the first sprite or text: the ground, the ring, the
-    // hub) is painted once into a background canvas and reused while it
-    // stays the same; the rest is compared with the last picture's calls,
+    // and painted at its end. What leads it unchanged from the last picture
+    // (the bars, the clear colour and the shapes before the first sprite or
+    // text: the ground, the ring, the hub) is painted once into a background
+    // canvas and reused; all its calls are compared with the last picture's,
     // and only the rectangles where they differ are painted again, from the
     // background up. Inside such a rectangle every call that touches it is
     // painted, clipped to it, so each pixel comes out as a full repaint
-    // would make it. A picture that takes or draws a snapshot is painted
-    // whole, as it goes, since snapshots copy from the canvas.
+    // would make it. A picture that takes a snapshot is painted whole, as it
+    // goes, since a snapshot copies from the canvas.
 
     begin(w, h, clear, px, py, pw, ph) {
       if (this.el.width !== w || this.el.height !== h) {
@@ -213,31 +216,19 @@
     }
 
     paintFrame(f) {
-      let lead = 0;
-      while (lead < f.ops.length && (f.ops[lead].kind === 'paintRect' || f.ops[lead].kind === 'paintCircle')) lead++;
-      const backKey = [f.w, f.h, f.clear, f.port.join(',')].concat(f.ops.slice(0, lead).map((op) => op.key)).join('|');
-      const ops = f.ops.slice(lead);
-      const ctx = this.mainCtx;
-      const shown = this.shown;
-      // A background used two pictures running is kept; one that keeps
-      // changing is painted straight onto the canvas, as before.
-      if (!this.back || this.back.key !== backKey) {
-        if (shown && shown.backKey === backKey) this.back = this.makeBackground(f, lead, backKey);
-        else {
-          this.startPicture(ctx, f);
-          for (const op of f.ops) this[op.kind].apply(this, op.args);
-          ctx.restore();
-          this.shown = { backKey, ops };
-          return;
-        }
-      }
-      const rects = shown && shown.backKey === backKey ? this.changedRects(shown.ops, ops, f) : null;
-      if (!rects) {
-        this.paintArea(ctx, f, ops, [0, 0, f.w, f.h]);
-      } else {
-        for (const r of rects) this.paintArea(ctx, f, ops, r);
-      }
-      this.shown = { backKey, ops };
+      const geometry = [f.w, f.h, f.clear, f.port.join(',')].join('|');
+      const shown = this.shown && this.shown.geometry === geometry ? this.shown : null;
+      // The background: the leading shapes that are as they were in the last picture.
+      let keep = 0;
+      while (shown && keep < f.ops.length && keep < shown.ops.length && SHAPES.has(f.ops[keep].kind) &&
+             f.ops[keep].key === shown.ops[keep].key) keep++;
+      const backKey = geometry + '|' + f.ops.slice(0, keep).map((op) => op.key).join('|');
+      if (!this.back || this.back.key !== backKey) this.back = this.makeBackground(f, keep, backKey);
+      const rest = f.ops.slice(keep);
+      const rects = shown ? this.changedRects(shown.ops, f.ops, f) : null;
+      if (!rects) this.paintArea(this.mainCtx, f, rest, [0, 0, f.w, f.h]);
+      else for (const r of rects) this.paintArea(this.mainCtx, f, rest, r);
+      this.shown = { geometry, ops: f.ops };
     }
 
     makeBackground(f, lead, key) {
@@ -295,6 +286,8 @@
         bx = [Math.min(a[0], a[0] + a[2]), Math.min(a[1], a[1] + a[3]), Math.abs(a[2]), Math.abs(a[3])];
       } else if (op.kind === 'paintCircle') {
         bx = [a[0] - a[2], a[1] - a[3], 2 * a[2], 2 * a[3]];
+      } else if (op.kind === 'paintSnapshot') {
+        bx = [Math.min(a[2], a[2] + a[4]), Math.min(a[3], a[3] + a[5]), Math.abs(a[4]), Math.abs(a[5])];
       } else if (op.kind === 'paintSprite') {
         const [, , , , , atX, atY, left, top, boxW, boxH, angle] = a;
         bx = turnedBox(atX, atY, -left, -top, boxW, boxH, angle);
@@ -461,6 +454,7 @@
       this.goDirect();
       if (w <= 0 || h <= 0) {
         this.snapshots.set(id, null);
+        this.snapshotVersions.set(id, (this.snapshotVersions.get(id) || 0) + 1);
         return;
       }
       const snap = makeCanvas(w, h);
@@ -469,10 +463,16 @@
       const ex = Math.min(this.el.width, x + w), ey = Math.min(this.el.height, y + h);
       if (ex > sx && ey > sy) snap.getContext('2d').drawImage(this.el, sx, sy, ex - sx, ey - sy, sx - x, sy - y, ex - sx, ey - sy);
       this.snapshots.set(id, snap);
+      this.snapshotVersions.set(id, (this.snapshotVersions.get(id) || 0) + 1);
     }
 
+    // Recorded with the snapshot's version: a snapshot taken again under
+    // the same id is a different picture.
     drawSnapshot(id, x, y, w, h) {
-      this.goDirect();
+      this.record('paintSnapshot', [id, this.snapshotVersions.get(id) || 0, x, y, w, h]);
+    }
+
+    paintSnapshot(id, version, x, y, w, h) {
       const snap = this.snapshots.get(id);
       if (!snap) return;
       this.ctx.globalAlpha = 1;
