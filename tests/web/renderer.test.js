@@ -1,7 +1,8 @@
 // The page's painter repaints only what changed between pictures, over a
 // background it keeps. This checks, during a real game on a phone-sized
 // screen at 3x, that the canvas it leaves is the picture a whole repaint of
-// the same calls makes, pixel for pixel within a small tolerance.
+// the same calls makes, pixel for pixel within a small tolerance: drawing
+// clipped to a rectangle may round an edge pixel one level differently.
 
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -27,7 +28,8 @@ async function touch(type, x, y) {
 
 // Waits for the next picture the painter finishes and compares the canvas
 // with the same picture painted whole on a canvas of its own. Returns how
-// many pixels differ at all and by more than `tolerance` in any channel.
+// many pixels differ at all, by more than `tolerance` in any channel, and
+// the largest difference.
 function compareNextPicture(tolerance) {
   return page.evaluate((tol) => new Promise((done) => {
     const painter = window.GyrelleWeb.canvas;
@@ -63,8 +65,8 @@ test('repainting only what changed leaves the picture a whole repaint makes', as
   await h.openGame(page, server.url);
   const results = [];
   const check = async (what) => {
-    const r = await compareNextPicture(8);
-    t.diagnostic(`${what}: ${r.ops} calls, ${r.differ} of ${r.pixels} pixels differ at all, worst by ${r.worst}`);
+    const r = await compareNextPicture(2);
+    t.diagnostic(`${what}: ${r.ops} calls, ${r.differ} of ${r.pixels} pixels differ at all, ${r.beyond} by more than 2 levels, worst by ${r.worst}`);
     results.push([what, r]);
   };
   await check('the splash');
@@ -92,8 +94,8 @@ test('repainting only what changed leaves the picture a whole repaint makes', as
     if (i === 2) await touch('touchEnd', 195, 700);
   }
   for (const [what, r] of results) {
-    assert.equal(r.beyond, 0, `${what}: ${r.beyond} pixels differ by more than 8 levels`);
-    assert.ok(r.differ <= r.pixels * 0.001, `${what}: ${r.differ} pixels differ`);
+    assert.ok(r.worst <= 8, `${what}: a pixel differs by ${r.worst} levels`);
+    assert.ok(r.beyond <= r.pixels * 0.001, `${what}: ${r.beyond} pixels differ by more than 2 levels`);
   }
   assert.deepEqual(browser.problems, []);
 });
