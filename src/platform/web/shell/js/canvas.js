@@ -92,7 +92,7 @@
     constructor() {
       this.el = null;
       this.ctx = null;
-      this.art = new Map();      // frame file -> decoded image
+      this.art = new Map();      // frame file -> { svg, image, state: 'new' | 'decoding' | 'ready' | 'failed' }
       this.rasters = new Map();  // "file|scale|tint" -> canvas, oldest first
       this.rasterPixels = 0;
       this.snapshots = new Map();
@@ -119,8 +119,44 @@
 
     // --- what the page loads before the first frame --------------------------
 
-    addArt(file, image) {
-      this.art.set(file, image);
+    // The art comes as SVG text and is decoded when first drawn, so the
+    // first picture waits only for its own sprites; once it is up, the rest
+    // is decoded in the background (decodeRest).
+    addArt(file, svg) {
+      this.art.set(file, { svg, image: null, state: 'new' });
+    }
+
+    // Starts decoding a frame's art; true once it can be drawn (or never will).
+    artReady(file) {
+      const a = this.art.get(file);
+      if (!a) return true;  // unknown: named once when drawn
+      if (a.state === 'new') {
+        a.state = 'decoding';
+        const image = new Image();
+        const url = URL.createObjectURL(new Blob([a.svg], { type: 'image/svg+xml' }));
+        image.onload = () => {
+          a.image = image;
+          a.state = 'ready';
+          URL.revokeObjectURL(url);
+        };
+        image.onerror = () => {
+          a.state = 'failed';
+          URL.revokeObjectURL(url);
+          this.warnOnce('cannot decode ' + file);
+        };
+        image.src = url;
+      }
+      return a.state === 'ready' || a.state === 'failed';
+    }
+
+    // Decodes the art not drawn yet, a few frames at a time between pictures.
+    decodeRest() {
+      const waiting = [...this.art.entries()].filter(([, a]) => a.state === 'new').map(([file]) => file);
+      const step = () => {
+        for (let i = 0; i < 4 && waiting.length; i++) this.artReady(waiting.shift());
+        if (waiting.length) setTimeout(step, 16);
+      };
+      step();
     }
 
     // `faces` from fonts.json: the family names and vertical metrics of each
@@ -166,9 +202,17 @@
 
     end() {
       const f = this.frame;
-      if (!f.direct) this.paintFrame(f);
-      else this.ctx.restore();
       this.frame = null;
+      if (f.direct) {
+        this.ctx.restore();
+      } else {
+        // A picture whose art is still decoding is not shown: the canvas
+        // keeps the last one (or the page its loading notice) meanwhile.
+        let ready = true;
+        for (const op of f.ops) if (op.kind === 'paintSprite' && !this.artReady(op.args[0])) ready = false;
+        if (!ready) return;
+        this.paintFrame(f);
+      }
       this.framesPainted++;
     }
 
@@ -350,9 +394,10 @@
       }
       let made;
       if (tint === WHITE) {
-        const image = this.art.get(file);
+        const a = this.art.get(file);
+        const image = a && a.image;
         if (!image) {
-          this.warnOnce('no art for ' + file);
+          if (!a || a.state === 'failed') this.warnOnce('no art for ' + file);
           return null;
         }
         made = makeCanvas(Math.ceil(width * scaleX), Math.ceil(height * scaleY));
