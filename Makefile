@@ -19,7 +19,7 @@ FUZZ_SECONDS ?= 60
 # Every sanitizer report ends the run with a failure, leaks included.
 SANITIZER_ENV := ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
-.PHONY: play test deps build release bench install screenshots clean web serve-web sanitize soak fuzz serve-services
+.PHONY: play test deps build release bench bench-web install screenshots clean web serve-web sanitize soak fuzz serve-services
 
 deps:
 	@scripts/ensure-deps.sh
@@ -79,6 +79,14 @@ bench: deps
 	@cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release > /dev/null
 	@cmake --build $(RELEASE_DIR) -j $(JOBS) --target gyrelle_bench
 	@$(RELEASE_DIR)/bench/gyrelle_bench
+
+# The browser version beside a peer game, in one headless Chromium as a
+# 390 x 844 phone at 3x: main-thread time per frame, frames per second with
+# the CPU throttled 6x, the first drawn frame and the first visit's download,
+# for both and their ratio (PEER=DIR names the peer's static files).
+PEER ?= $(firstword $(wildcard ../shared/peers/hextris ../../shared/peers/hextris))
+bench-web:
+	@bench/web/run.sh $(WEB_DIR) "$(PEER)"
 
 # The browser version: one folder for any static web server.
 web:

@@ -83,12 +83,21 @@ set_target_properties(gyrelle_web PROPERTIES
   SUFFIX .js
   RUNTIME_OUTPUT_DIRECTORY ${WEB_SITE_DIR}
   LINK_DEPENDS "${WEB_EMBED_DEPENDS}")
+# Size first: the module is most of a first visit. emmalloc is the small
+# allocator; the game allocates little and rarely.
 target_link_options(gyrelle_web PRIVATE
+  -Oz -sMALLOC=emmalloc
   -sMODULARIZE=1 -sEXPORT_NAME=createGyrelle -sENVIRONMENT=web
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=33554432
   -sEXPORTED_RUNTIME_METHODS=FS,UTF8ToString,ccall,addRunDependency,removeRunDependency
   -lidbfs.js
   ${WEB_EMBED_FLAGS})
+
+# Binaryen's size passes once more over the linked module, to a fixed point.
+find_program(WEB_WASM_OPT wasm-opt REQUIRED)
+add_custom_command(TARGET gyrelle_web POST_BUILD
+  COMMAND ${WEB_WASM_OPT} -Oz --converge ${WEB_SITE_DIR}/gyrelle.wasm -o ${WEB_SITE_DIR}/gyrelle.wasm
+  COMMENT "Shrinking the module" VERBATIM)
 
 # The headless game under node: the desktop's command line and harness over
 # the page's own compiled game, so the kept recordings can be replayed in
@@ -112,15 +121,17 @@ file(GLOB WEB_SOUNDS CONFIGURE_DEPENDS ${WEB_ASSETS}/sounds/*.wav)
 file(GLOB WEB_FONTS CONFIGURE_DEPENDS ${WEB_ASSETS}/fonts/*.ttf)
 file(GLOB WEB_LICENCES CONFIGURE_DEPENDS ${WEB_ASSETS}/fonts/*.txt)
 
+# Each sound twice: Ogg Vorbis, and MP3 for browsers without Vorbis.
 set(WEB_OGGS)
 foreach(wav ${WEB_SOUNDS})
   get_filename_component(stem ${wav} NAME_WE)
   set(ogg ${WEB_SITE_DIR}/sounds/${stem}.ogg)
-  add_custom_command(OUTPUT ${ogg}
-    COMMAND ${WEB_SCRIPTS}/web-sound.sh ${wav} ${ogg}
+  set(mp3 ${WEB_SITE_DIR}/sounds/${stem}.mp3)
+  add_custom_command(OUTPUT ${ogg} ${mp3}
+    COMMAND ${WEB_SCRIPTS}/web-sound.sh ${wav} ${ogg} ${mp3}
     DEPENDS ${wav} ${WEB_SCRIPTS}/web-sound.sh
     COMMENT "Compressing ${stem} for the web" VERBATIM)
-  list(APPEND WEB_OGGS ${ogg})
+  list(APPEND WEB_OGGS ${ogg} ${mp3})
 endforeach()
 
 add_custom_command(OUTPUT ${WEB_SITE_DIR}/fonts/fonts.json

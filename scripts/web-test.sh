@@ -26,6 +26,6 @@ fi
 export GYRELLE_WEB_SITE=$PWD/$build/site GYRELLE_WEB_SHOTS=$PWD/$build/screenshots
 export GYRELLE_WEB_HEADLESS=$PWD/$build/gyrelle_headless.js
 # One browser suite at a time: they time the game's frames.
-for suite in game phone webkit firefox; do
+for suite in game renderer phone webkit firefox; do
   node --test "tests/web/$suite.test.js"
 done

@@ -34,23 +34,12 @@
     });
   }
 
-  // A frame whose art cannot be decoded is left out (and named once when
-  // drawn); the game still runs.
+  // The art's SVG text only: each frame is decoded when first drawn (one
+  // that cannot be is left out, and named once; the game still runs).
   function loadArt() {
-    return fetchOk('art.json').then((r) => r.json()).then((bundle) => Promise.all(
-      Object.entries(bundle).map(([file, svg]) => new Promise((resolve) => {
-        const image = new Image();
-        image.onload = () => {
-          GW.canvas.addArt(file, image);
-          resolve();
-        };
-        image.onerror = () => {
-          console.warn('gyrelle: cannot decode ' + file);
-          resolve();
-        };
-        image.src = URL.createObjectURL(new Blob([svg], { type: 'image/svg+xml' }));
-      })),
-    ));
+    return fetchOk('art.json').then((r) => r.json()).then((bundle) => {
+      for (const [file, svg] of Object.entries(bundle)) GW.canvas.addArt(file, svg);
+    });
   }
 
   // A phone or tablet is a touch-first device: a coarse main pointer and no
@@ -95,7 +84,6 @@
     GW.canvas.attach(canvas, document.getElementById('layers'));
     GW.input.attach(module, canvas);
     GW.page.attach(module, OS);
-    GW.audio.loadAll();
     GW.onePlayer.listen();
 
     const frame = (timestamp) => {
@@ -106,6 +94,8 @@
       if (firstFrameMs === null && GW.canvas.framesPainted > 0) {
         firstFrameMs = performance.now();  // since the page was asked for
         loading.hidden = true;
+        GW.audio.loadAll();  // the sounds and the rest of the art only now: the first picture should not wait on them
+        GW.canvas.decodeRest();
         resolveReady();
         registerWorker();
       }
