@@ -66,7 +66,12 @@ export const gyrelle = {
   },
   // Plane mode: thrust while below the middle of the ring or falling fast,
   // and tap replay after a crash. Returns the page time it spent reading.
+  // The game's state is a full dump, 10-20 ms of the page's main thread, so
+  // it is read every other step only: often enough to keep the plane up,
+  // seldom enough not to drop frames of its own.
   async step(page, touch, mem) {
+    mem.step = (mem.step || 0) + 1;
+    if (mem.step % 2) return 0;
     const [s, ms] = await timed(page, gyrelleState);
     const hold = { x: s.map.left + 240 * s.map.scale, y: s.map.top + (s.view.y + s.view.h * 0.75) * s.map.scale };
     if (s.player) {
@@ -79,7 +84,7 @@ export const gyrelle = {
       mem.holding = false;
       if (s.replay && !s.curtain) {
         mem.replaySeen = (mem.replaySeen || 0) + 1;
-        if (mem.replaySeen > 8) {  // once it has slid into place
+        if (mem.replaySeen > 4) {  // once it has slid into place (0.8 s)
           const at = { x: s.map.left + s.replay.x * s.map.scale, y: s.map.top + s.replay.y * s.map.scale };
           await touch('touchStart', at);
           await page.waitForTimeout(60);

@@ -4,7 +4,8 @@
 // 20 s of play, and the frame rate with the CPU throttled 6x. Prints each
 // figure for both games and their ratio.
 // Usage: node bench/web/side_by_side.mjs GYRELLE_SITE PEER_SITE [SHOT_DIR]  (make bench-web runs it)
-// (PLAY_SECONDS and THROTTLED_SECONDS change the lengths.)
+// (PLAY_SECONDS and THROTTLED_SECONDS change the lengths; BEFORE=SITE
+// measures an earlier build of Gyrelle in the same run, as a column of its own.)
 
 import { createRequire } from 'node:module';
 import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
@@ -149,8 +150,10 @@ const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
 if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
 const profile = mkdtempSync(join(tmpdir(), 'gyrelle-bench-'));
 const browser = await chromium.launch({ executablePath: chromiumPath(), headless: true, args });
-let ours, peer;
+const beforeSite = process.env.BEFORE || '';
+let ours, peer, earlier;
 try {
+  if (beforeSite) earlier = await measure(browser, { ...gyrelle, name: 'Gyrelle-before' }, resolve(beforeSite));
   ours = await measure(browser, gyrelle, resolve(gyrelleSite));
   peer = await measure(browser, hextris, resolve(peerSite));
 } finally {
@@ -158,22 +161,27 @@ try {
   rmSync(profile, { recursive: true, force: true });
 }
 
-const rows = [
-  ['main thread per frame in play (ms)', ours.play.mainMs, peer.play.mainMs, 2],
-  ['  the driver\'s own page time, taken off (ms)', ours.play.driverMs / ours.play.frames, peer.play.driverMs / peer.play.frames, 2],
-  ['frames per second in play', ours.play.fps, peer.play.fps, 1],
-  ['browser CPU per frame, all processes (ms)', ours.play.browserMs, peer.play.browserMs, 2],
-  [`main thread per frame, CPU ${THROTTLE}x slower (ms)`, ours.slow.mainMs, peer.slow.mainMs, 2],
-  [`frames per second, CPU ${THROTTLE}x slower`, ours.slow.fps, peer.slow.fps, 1],
-  ['first drawn frame (ms after navigation)', ours.firstDraw, peer.firstDraw, 0],
-  ['first visit, every request, as served (MB)', ours.bytes / 1e6, peer.bytes / 1e6, 3],
-  ['  the same uncompressed (MB)', ours.rawBytes / 1e6, peer.rawBytes / 1e6, 3],
-  ['requests in the first visit', ours.requests, peer.requests, 0],
+const figures = [
+  ['main thread per frame in play (ms)', (r) => r.play.mainMs, 2],
+  ['  the driver\'s own page time, taken off (ms)', (r) => r.play.driverMs / r.play.frames, 2],
+  ['frames per second in play', (r) => r.play.fps, 1],
+  ['browser CPU per frame, all processes (ms)', (r) => r.play.browserMs, 2],
+  [`main thread per frame, CPU ${THROTTLE}x slower (ms)`, (r) => r.slow.mainMs, 2],
+  [`frames per second, CPU ${THROTTLE}x slower`, (r) => r.slow.fps, 1],
+  ['first drawn frame (ms after navigation)', (r) => r.firstDraw, 0],
+  ['first visit, every request, as served (MB)', (r) => r.bytes / 1e6, 3],
+  ['  the same uncompressed (MB)', (r) => r.rawBytes / 1e6, 3],
+  ['requests in the first visit', (r) => r.requests, 0],
 ];
 const pad = (s, n) => String(s).padEnd(n);
-console.log(`${pad('', 44)}${pad(gyrelle.name, 10)}${pad(hextris.name, 10)}ratio`);
-for (const [label, a, b, digits] of rows)
-  console.log(`${pad(label, 44)}${pad(a.toFixed(digits), 10)}${pad(b.toFixed(digits), 10)}${(a / b).toFixed(2)}`);
+const head = earlier ? pad('before', 10) : '';
+console.log(`${pad('', 46)}${head}${pad(gyrelle.name, 10)}${pad(hextris.name, 10)}ratio`);
+for (const [label, get, digits] of figures) {
+  const a = get(ours), b = get(peer);
+  const was = earlier ? pad(get(earlier).toFixed(digits), 10) : '';
+  console.log(`${pad(label, 46)}${was}${pad(a.toFixed(digits), 10)}${pad(b.toFixed(digits), 10)}${(a / b).toFixed(2)}`);
+}
 console.log(`(runs restarted in play: ${gyrelle.name} ${ours.runs}, ${hextris.name} ${peer.runs}; screenshots in ${shotDir})`);
-for (const [who, r] of [[gyrelle.name, ours], [hextris.name, peer]])
+if (earlier) console.log(`(runs restarted in play before: ${earlier.runs})`);
+for (const [who, r] of [[gyrelle.name, ours], [hextris.name, peer], ...(earlier ? [['before', earlier]] : [])])
   if (r.problems.length) console.log(`${who} page errors: ${r.problems.slice(0, 3).join(' | ')}`);
