@@ -8,6 +8,7 @@
   const GW = window.GyrelleWeb;
   const DATA_DIR = '/data';  // the module's data folder, kept in IndexedDB
   const MAX_PIXEL_RATIO = 3;
+  const WASM = 'gyrelle.wasm';
 
   const canvas = document.getElementById('game');
   const loading = document.getElementById('loading');
@@ -62,9 +63,27 @@
     return args;
   }
 
+  // The module compiles as it downloads, from the start: meanwhile the
+  // page's scripts run, the fonts and art load, and the lock is taken. A
+  // server that does not call it application/wasm gets it compiled whole.
+  function compileModule() {
+    const whole = () => fetchOk(WASM).then((r) => r.arrayBuffer()).then((bytes) => WebAssembly.compile(bytes));
+    if (!WebAssembly.compileStreaming) return whole();
+    return WebAssembly.compileStreaming(fetchOk(WASM)).catch(whole);
+  }
+
   function loadModule() {
     return createGyrelle({
       arguments: gameArguments(OS),
+      instantiateWasm: (imports, receive) => {
+        compiled
+          .then((wasm) => WebAssembly.instantiate(wasm, imports).then((instance) => receive(instance, wasm)))
+          .catch((e) => {
+            loading.textContent = 'Gyrelle could not start: ' + e;
+            console.error(e);
+          });
+        return {};  // the exports come later, through receive
+      },
       preRun: [(module) => GW.storage.mount(module, DATA_DIR)],
       print: (line) => console.log(line),
       printErr: (line) => console.warn(line),
@@ -128,6 +147,7 @@
   }
 
   const OS = chosenOs();  // once per start, as the game fits itself once
+  const compiled = compileModule();
 
   // The art and fonts load meanwhile; the saves are read only once no other page plays.
   Promise.all([GW.onePlayer.acquire().then(loadModule), loadFonts(), loadArt()])
