@@ -18,9 +18,12 @@ file(MAKE_DIRECTORY ${WEB_INCLUDE_SHIM})
 file(CREATE_LINK ${WEB_NLOHMANN_DIR}/nlohmann ${WEB_INCLUDE_SHIM}/nlohmann SYMBOLIC)
 
 # Exceptions are caught in a few places (malformed manifests, config), so
-# the wasm build must support catching them.
-add_compile_options(-fexceptions)
-add_link_options(-fexceptions)
+# the wasm build must support catching them: with WebAssembly's own
+# exception handling, as JavaScript's would route every call that may
+# unwind (most calls in a function holding a destructor) through a JS
+# trampoline, which costs the frame's script time and the module's size.
+add_compile_options(-fwasm-exceptions)
+add_link_options(-fwasm-exceptions)
 
 # Floating-point <charconv>, missing from this libc++.
 set(WEB_COMPAT_DIR ${CMAKE_SOURCE_DIR}/src/platform/web/compat)
@@ -96,7 +99,7 @@ target_link_options(gyrelle_web PRIVATE
 # Binaryen's size passes once more over the linked module, to a fixed point.
 find_program(WEB_WASM_OPT wasm-opt REQUIRED)
 add_custom_command(TARGET gyrelle_web POST_BUILD
-  COMMAND ${WEB_WASM_OPT} -Oz --converge ${WEB_SITE_DIR}/gyrelle.wasm -o ${WEB_SITE_DIR}/gyrelle.wasm
+  COMMAND ${WEB_WASM_OPT} -Oz --converge --enable-exception-handling ${WEB_SITE_DIR}/gyrelle.wasm -o ${WEB_SITE_DIR}/gyrelle.wasm
   COMMENT "Shrinking the module" VERBATIM)
 
 # The headless game under node: the desktop's command line and harness over
