@@ -104,8 +104,9 @@ TEST_F(EndToEndTest, ADesktopGamesScoreReachesThePublicTable) {
     testing::ServerProcess server("sqlite:" + (scratch_ / "s.db").string(), testing::free_port());
     ASSERT_TRUE(server.start());
     const fs::path data = scratch_ / "desktop";
-    const auto run = gyrelle::testing::run_binary("--headless --os desktop --autoplay --frames 3000 --seed 7 --data-dir " +
-                                                  data.string() + " --services-url " + server.url());
+    const auto run =
+        gyrelle::testing::run_binary("--headless --os desktop --autoplay --frames 3000 --seed 7 --data-dir " +
+                                     data.string() + " --services-url " + server.url());
     ASSERT_EQ(run.code, 0) << run.output;
     EXPECT_EQ(outbox_size(data), 0u);
     wait_until_judged(server);

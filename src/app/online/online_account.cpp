@@ -40,12 +40,14 @@ Account load_or_make_account(const std::filesystem::path& data_dir) {
 
 bool save_account(const std::filesystem::path& data_dir, const Account& account) {
     // The secret is the account: readable by this user only.
-    const bool kept = write_file_durably(data_dir / kAccountFile,
-                                         json{{"secret", account.secret}, {"last_session", account.last_session}}.dump());
+    const bool kept = write_file_durably(
+        data_dir / kAccountFile, json{{"secret", account.secret}, {"last_session", account.last_session}}.dump());
     if (!kept) log_line("cannot keep the online account in " + (data_dir / kAccountFile).string());
     return kept;
 }
 
-std::string sign_in_body(const std::string& player_name) { return json{{"name", player_name}}.dump(); }
+std::string sign_in_body(const std::string& player_name) {
+    return json{{"name", player_name}}.dump();
+}
 
 }  // namespace app::online

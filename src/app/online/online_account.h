@@ -11,7 +11,7 @@ namespace app::online {
 inline constexpr const char* kAccountFile = "gyrelle_account.json";
 
 struct Account {
-    std::string secret;  // 64 hex digits
+    std::string secret;          // 64 hex digits
     long long last_session = 0;  // the server's id of the last upload it took; 0: none yet
 };
 

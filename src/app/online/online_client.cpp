@@ -36,7 +36,8 @@ OnlineClient::~OnlineClient() {
 bool OnlineClient::sign_in(std::chrono::milliseconds timeout) {
     const std::string name = platform::system_user_name();
     HttpResponse r = http_.request("POST", "/v1/sign-in", sign_in_body(name), account_.secret, timeout);
-    if (r.status == 400) r = http_.request("POST", "/v1/sign-in", "", account_.secret, timeout);  // a name it will not take
+    if (r.status == 400)
+        r = http_.request("POST", "/v1/sign-in", "", account_.secret, timeout);  // a name it will not take
     signed_in_ = r.status == 200 || r.status == 201;
     if (!signed_in_ && r.status == 0)
         log_line("the online services are out of reach (" + r.error + "); playing offline");
@@ -53,8 +54,8 @@ void OnlineClient::before_session() {
 
 void OnlineClient::take_server_saves_if_behind() {
     if (!wants_server_saves(account_.last_session, outbox_.waiting().empty())) return;
-    const HttpResponse s =
-        http_.request("GET", "/v1/sessions/" + std::to_string(account_.last_session), "", account_.secret, kStartTimeout);
+    const HttpResponse s = http_.request("GET", "/v1/sessions/" + std::to_string(account_.last_session), "",
+                                         account_.secret, kStartTimeout);
     if (s.status != 200 || session_still_queued(s.body)) return;
     const HttpResponse r = http_.request("GET", "/v1/me/saves", "", account_.secret, kStartTimeout);
     if (r.status != 200) return;
@@ -146,8 +147,8 @@ void OnlineClient::upload_loop() {
             continue;
         }
         if (r.status == 400 || r.status == 413) {
-            log_line("the online services will not take " + entry.filename().string() + ": " +
-                     read_error(r.body) + "; it is kept in outbox/refused");
+            log_line("the online services will not take " + entry.filename().string() + ": " + read_error(r.body) +
+                     "; it is kept in outbox/refused");
             outbox_.set_aside(entry);
             continue;
         }
@@ -178,9 +179,10 @@ void OnlineClient::fetch_boards(const std::vector<std::string>& ids, std::chrono
     if (signed_in_ || sign_in(timeout)) {
         got.player_name = read_player_name(http_.request("GET", "/v1/me", "", account_.secret, timeout).body);
         if (account_.last_session > 0 &&
-            session_still_queued(
-                http_.request("GET", "/v1/sessions/" + std::to_string(account_.last_session), "", account_.secret, timeout)
-                    .body))
+            session_still_queued(http_
+                                     .request("GET", "/v1/sessions/" + std::to_string(account_.last_session), "",
+                                              account_.secret, timeout)
+                                     .body))
             ++got.checking;
     }
     got.reachable = true;

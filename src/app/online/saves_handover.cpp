@@ -15,7 +15,9 @@ using nlohmann::json;
 
 }  // namespace
 
-bool wants_server_saves(long long last_session, bool outbox_empty) { return last_session > 0 && outbox_empty; }
+bool wants_server_saves(long long last_session, bool outbox_empty) {
+    return last_session > 0 && outbox_empty;
+}
 
 bool session_still_queued(const std::string& status_body) {
     const json s = json::parse(status_body, nullptr, false);
