@@ -3,7 +3,8 @@
 // each its own browser profile) that play a run by touch. The next visit
 // sends each page's session up; the public table then holds exactly their
 // best scores once verified, and each page's leaderboard screen shows the
-// other's entry. The server comes from the desktop build
+// other's entry. A third phone plays with the services out of reach: its
+// game starts all the same and its session goes up once they are back. The server comes from the desktop build
 // (GYRELLE_SERVER_BINARY, by default build/debug/gyrelle-server); without
 // it the suite is skipped, saying so.
 
@@ -61,7 +62,6 @@ async function phone(siteUrl, servicesUrl) {
   const browser = await h.launch({ width: 390, height: 844, scale: 3, mobile: true });
   const page = browser.page;
   const cdp = await browser.context.newCDPSession(page);
-  const url = `${siteUrl}?os=android&services=${encodeURIComponent(servicesUrl)}`;
   const touch = async (type, x, y) => {
     const p = type === 'touchEnd' ? null : await h.pagePoint(page, x, y);
     await cdp.send('Input.dispatchTouchEvent', { type, touchPoints: p ? [{ x: p.x, y: p.y, id: 1 }] : [] });
@@ -74,7 +74,8 @@ async function phone(siteUrl, servicesUrl) {
   const online = () => page.evaluate(() => window.GyrelleWeb.online.state());
   return {
     browser, page, touch, tap, online,
-    open: () => h.openGame(page, url),
+    open: (services = servicesUrl) =>
+      h.openGame(page, `${siteUrl}?os=android&services=${encodeURIComponent(services)}`),
     reopen: async () => {
       await page.reload();
       await page.waitForFunction(() => window.gyrelle !== undefined, null, { timeout: 15000 });
@@ -102,7 +103,7 @@ async function playARun(p) {
 }
 
 describe('the browser game online', { skip: missing }, () => {
-  let site, services, one, two;
+  let site, services, one, two, three;
 
   before(async () => {
     site = await h.startServer();
@@ -114,6 +115,7 @@ describe('the browser game online', { skip: missing }, () => {
   after(async () => {
     await one?.browser.close();
     await two?.browser.close();
+    await three?.browser.close();
     services?.close();
     await site?.close();
   });
@@ -168,5 +170,22 @@ describe('the browser game online', { skip: missing }, () => {
       await p.page.waitForTimeout(500);
       await h.screenshot(p.page, `online-leaderboard-${i + 1}`);
     }
+  });
+
+  test('a phone playing with the services out of reach keeps its session and sends it once they are back', async () => {
+    three = await phone(site.url, services.url);
+    const closed = `http://127.0.0.1:${await freePort()}`;
+    await three.open(closed);
+    const st = await three.online();
+    assert.ok(st.started, 'the game starts without the services');
+    const scores = await playARun(three);
+    await three.page.waitForTimeout(300);
+    await three.open();  // the next visit, the services in reach again
+    await h.waitFor(async () => ((await three.online()).waiting === 0 ? true : null), 'the session sent', 15000);
+    await h.waitFor(async () => ((await services.get('/v1/health')).queued === 0 ? true : null), 'the verdict', 30000);
+    const { board, score } = scores.reduce((a, b) => (b.score > a.score ? b : a));
+    const table = await services.get(`/v1/leaderboards/${board}?limit=100`);
+    assert.equal(table.entries.length, 3, `${board}: ${JSON.stringify(table)}\n${services.log()}`);
+    assert.ok(table.entries.some((e) => e.score === score));
   });
 });
