@@ -53,7 +53,11 @@
     attach(module) {
       this.module = module;
       if (this.timer !== null || !module._gyrelle_online_poll) return;
-      this.timer = setInterval(() => module._gyrelle_online_poll(performance.now()), POLL_MS);
+      this.timer = setInterval(() => {
+        // Handed over to another tab: that one sends the outbox now.
+        if (GW.onePlayer && GW.onePlayer.stopped) return;
+        module._gyrelle_online_poll(performance.now());
+      }, POLL_MS);
     }
   }
 
