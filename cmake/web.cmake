@@ -84,8 +84,6 @@ add_library(gyrelle_web_online STATIC ${WEB_ONLINE_SOURCES}
   ${CMAKE_SOURCE_DIR}/src/app/online/saves_handover.cpp
   ${CMAKE_SOURCE_DIR}/src/app/online/world_board_reader.cpp
   ${CMAKE_SOURCE_DIR}/src/app/frame_driver.cpp
-  ${CMAKE_SOURCE_DIR}/src/app/autoplay.cpp
-  ${CMAKE_SOURCE_DIR}/src/app/autoplay_pilot.cpp
   ${CMAKE_SOURCE_DIR}/src/app/stop_signal.cpp
   ${CMAKE_SOURCE_DIR}/src/app/replay.cpp
   ${CMAKE_SOURCE_DIR}/src/app/input_script.cpp
