@@ -24,6 +24,7 @@
       const init = { method, headers, signal: abort.signal, cache: 'no-store', credentials: 'omit' };
       if (method !== 'GET') init.body = body;
       this.pending++;
+      this.startPolling();
       this.sent.push(method + ' ' + new URL(url).pathname);
       if (this.sent.length > 1000) this.sent.shift();
       fetch(url, init)
@@ -49,10 +50,21 @@
       return a ? a.body : '';
     }
 
-    // The module's uploads go on between frames too, and after the game has ended.
+    // The module's uploads go on between frames too, and after the game has
+    // ended; a game without the online services sends nothing and polls never.
     attach(module) {
       this.module = module;
-      if (this.timer !== null || !module._gyrelle_online_poll) return;
+      if (this.sent.length > 0) this.startPolling();
+    }
+
+    // What the game has of the services (sessions waiting, the world's tables); null without them.
+    state() {
+      return this.module ? JSON.parse(this.module.UTF8ToString(this.module._gyrelle_online_state())) : null;
+    }
+
+    startPolling() {
+      const module = this.module;
+      if (this.timer !== null || !module || !module._gyrelle_online_poll) return;
       this.timer = setInterval(() => {
         // Handed over to another tab: that one sends the outbox now.
         if (GW.onePlayer && GW.onePlayer.stopped) return;
@@ -60,11 +72,6 @@
       }, POLL_MS);
     }
   }
-
-  // What the game has of the services (sessions waiting, the world's tables), or null when offline-only.
-  Online.prototype.state = function () {
-    return this.module ? JSON.parse(this.module.UTF8ToString(this.module._gyrelle_online_state())) : null;
-  };
 
   GW.online = new Online();
 })();
