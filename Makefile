@@ -32,7 +32,7 @@ test: build
 	@scripts/ensure-deps.sh test
 	@scripts/ensure-deps.sh postgresql
 	@cd $(DEBUG_DIR) && ctest --output-on-failure -j $(JOBS)
-	@scripts/web-test.sh $(WEB_DIR)
+	@DESKTOP_DIR=$(DEBUG_DIR) scripts/web-test.sh $(WEB_DIR)
 	@$(MAKE) --no-print-directory sanitize
 
 # The suite again under AddressSanitizer and UndefinedBehaviorSanitizer (the
@@ -93,7 +93,7 @@ web:
 	@scripts/web-build.sh $(WEB_DIR)
 
 serve-web: web
-	@scripts/web-serve.sh $(WEB_DIR)/site $(PORT)
+	@SERVICES=$(SERVICES) scripts/web-serve.sh $(WEB_DIR)/site $(PORT)
 
 # The online game services on this machine, with a SQLite file under build/
 # (SERVICES_PORT, SERVICES_ORIGIN for the browser game's origin).

@@ -77,10 +77,27 @@ add_library(gyrelle_web_app STATIC
   ${CMAKE_SOURCE_DIR}/src/app/phone_services.cpp)
 target_link_libraries(gyrelle_web_app PUBLIC gyrelle_game)
 
+# The online services' client of the page: the desktop's recording, outbox,
+# account and saves handover, with fetch() for transport (the page only:
+# the node build has these files from its own list).
+file(GLOB WEB_ONLINE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/app/online/web/*.cpp)
+add_library(gyrelle_web_online STATIC ${WEB_ONLINE_SOURCES}
+  ${CMAKE_SOURCE_DIR}/src/app/online/session_outbox.cpp
+  ${CMAKE_SOURCE_DIR}/src/app/online/online_account.cpp
+  ${CMAKE_SOURCE_DIR}/src/app/online/saves_handover.cpp
+  ${CMAKE_SOURCE_DIR}/src/app/online/world_board_reader.cpp
+  ${CMAKE_SOURCE_DIR}/src/app/frame_driver.cpp
+  ${CMAKE_SOURCE_DIR}/src/app/stop_signal.cpp
+  ${CMAKE_SOURCE_DIR}/src/app/replay.cpp
+  ${CMAKE_SOURCE_DIR}/src/app/input_script.cpp
+  ${CMAKE_SOURCE_DIR}/src/app/saves_text.cpp
+  ${CMAKE_SOURCE_DIR}/src/app/world_board_overlay.cpp)
+target_link_libraries(gyrelle_web_online PUBLIC gyrelle_web_app gyrelle_game)
+
 # The page's options are the desktop's command line, read the same way.
 add_executable(gyrelle_web ${CMAKE_SOURCE_DIR}/src/app/web_main.cpp
   ${CMAKE_SOURCE_DIR}/src/app/options.cpp ${CMAKE_SOURCE_DIR}/src/app/platform_config.cpp)
-target_link_libraries(gyrelle_web PRIVATE gyrelle_web_app gyrelle_game gyrelle_web_js)
+target_link_libraries(gyrelle_web PRIVATE gyrelle_web_online gyrelle_web_app gyrelle_game gyrelle_web_js)
 set_target_properties(gyrelle_web PROPERTIES
   OUTPUT_NAME gyrelle
   SUFFIX .js

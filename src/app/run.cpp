@@ -3,6 +3,7 @@
 #include "app/headless.h"
 #include "app/input_script.h"
 #include "app/log_line.h"
+#include "app/online_sign_in.h"
 #include "app/options.h"
 #include "app/phone_services.h"
 #include "app/platform_config.h"
@@ -108,6 +109,7 @@ int run(const std::string& argv0, const std::vector<std::string>& args, const Fr
     std::unique_ptr<WorldBoardOverlay> world_boards;
     if (online) {
         world.set_services(&posted);
+        sign_in_for_online_play(world, posted);
         world_boards = std::make_unique<WorldBoardOverlay>(phone.game_services(), *online);
         world.add_overlay(*world_boards);
     }

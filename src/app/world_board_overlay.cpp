@@ -19,6 +19,7 @@ constexpr Color kDim{150, 156, 186};
 constexpr Color kGold{255, 200, 64};
 constexpr Color kMine{120, 210, 255};
 constexpr double kHeaderHeight = 96, kFooterHeight = 56, kColumnHalf = 210, kRow = 24, kGap = 10;
+constexpr int kRecheckFrames = 180;
 const char* const kHeading = "fnt_stats";
 const char* const kBody = "fnt_tutorial";
 
@@ -56,11 +57,14 @@ void WorldBoardOverlay::draw(platform::DisplayLayer& layer, int display_w, int d
     const bool showing = local_.screen() == platform::ServicesScreen::leaderboards;
     std::vector<std::string> ids;
     for (const auto& b : local_.leaderboards()) ids.push_back(b.item.id);
-    if (showing && !was_showing_) online_.refresh_boards(ids);
+    const bool opened = showing && !was_showing_;
     was_showing_ = showing;
     if (!showing) return;
-
     const WorldBoards world = online_.world_boards();
+    shown_frames_ = opened ? 0 : shown_frames_ + 1;
+    // Fresh tables when the screen opens, and every few seconds while a verdict is awaited.
+    if (opened || (world.checking > 0 && shown_frames_ % kRecheckFrames == 0)) online_.refresh_boards(ids);
+
     layer.view = platform::ServicesOverlay::layout_for(display_w, display_h);
     const double w = layer.view.w, h = layer.view.h, cx = w / 2;
     const Pen pen{layer};

@@ -23,6 +23,7 @@ private:
     platform::LocalGameServices& local_;
     OnlineServices& online_;
     mutable bool was_showing_ = false;  // to ask for fresh tables each time the screen opens
+    mutable int shown_frames_ = 0;      // while open, and scores are being checked, asked for again now and then
 };
 
 // The status line of the world's tables, or "" when there is nothing to say.

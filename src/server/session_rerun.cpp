@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "app/frame_driver.h"
+#include "app/online_sign_in.h"
 #include "app/phone_services.h"
 #include "platform/world.h"
 #include "screens/scenes.h"
@@ -88,6 +89,7 @@ RerunResult rerun_session(const app::Replay& replay, const platform::AssetManife
         app::PhoneServices phone(world, h.player);
         app::PostedServices posted(phone.game_services());
         world.set_services(&posted);
+        app::sign_in_for_online_play(world, posted);
         app::FrameDriver driver(world);
         driver.set_script(&replay.script);
         while (world.frame() < *h.frames && !world.exit_requested()) {

@@ -99,6 +99,23 @@ TEST_F(EndToEndTest, TwoGamesPostAndThePublicTableHoldsExactlyTheirVerifiedBests
         EXPECT_EQ(table(server, board), expected[board]) << board << sessions_of(server, one);
 }
 
+// A computer signs in at start-up when it plays online, so its scores go up as a phone's do.
+TEST_F(EndToEndTest, ADesktopGamesScoreReachesThePublicTable) {
+    testing::ServerProcess server("sqlite:" + (scratch_ / "s.db").string(), testing::free_port());
+    ASSERT_TRUE(server.start());
+    const fs::path data = scratch_ / "desktop";
+    const auto run =
+        gyrelle::testing::run_binary("--headless --os desktop --autoplay --frames 3000 --seed 7 --data-dir " +
+                                     data.string() + " --services-url " + server.url());
+    ASSERT_EQ(run.code, 0) << run.output;
+    EXPECT_EQ(outbox_size(data), 0u);
+    wait_until_judged(server);
+    const std::map<std::string, double> bests = local_bests(data);
+    ASSERT_FALSE(bests.empty()) << "the desktop game posted no score";
+    for (const auto& [board, best] : bests)
+        EXPECT_EQ(table(server, board), std::multiset<double>{best}) << board << sessions_of(server, data);
+}
+
 // Scaled out on PostgreSQL: one API process that verifies nothing and two
 // verifier processes sharing the queue.
 TEST_F(EndToEndTest, OnPostgresqlSeparateVerifierProcessesShareTheQueue) {

@@ -1,38 +1,19 @@
 #include "app/online/online_client.h"
 
-#include <fstream>
-#include <nlohmann/json.hpp>
-#include <random>
-#include <sstream>
-
 #include "app/log_line.h"
-#include "app/replay.h"
-#include "app/saves_text.h"
-#include "platform/clock.h"
+#include "app/online/saves_handover.h"
+#include "app/online/world_board_reader.h"
 #include "platform/local_services.h"
 
 namespace app::online {
 namespace {
 
 namespace fs = std::filesystem;
-using nlohmann::json;
 using namespace std::chrono_literals;
 
 constexpr auto kStartTimeout = 2000ms;  // each request before the session
 constexpr auto kUploadTimeout = 10000ms;
 constexpr auto kRetryPause = 2000ms;
-
-std::string random_secret() {
-    std::random_device rd;  // the kernel's random source
-    static const char* const hex = "0123456789abcdef";
-    std::string s;
-    for (int i = 0; i < 64; ++i) s += hex[rd() & 15];
-    return s;
-}
-
-json parse(const HttpResponse& r) {
-    return json::parse(r.body, nullptr, false);
-}
 
 }  // namespace
 
@@ -40,16 +21,7 @@ OnlineClient::OnlineClient(std::string url, fs::path data_dir)
     : http_(std::move(url)), data_dir_(std::move(data_dir)), outbox_(data_dir_ / "outbox") {
     std::error_code ec;
     fs::create_directories(data_dir_ / "outbox", ec);
-    std::ifstream in(data_dir_ / kAccountFile);
-    const json j = json::parse(in, nullptr, false);
-    if (j.is_object() && j.contains("secret") && j["secret"].is_string() && j["secret"].get<std::string>().size() == 64)
-        secret_ = j["secret"].get<std::string>();
-    if (j.is_object() && j.contains("last_session") && j["last_session"].is_number_integer())
-        last_session_ = j["last_session"].get<long long>();
-    if (secret_.empty()) {
-        secret_ = random_secret();
-        save_account();
-    }
+    account_ = load_or_make_account(data_dir_);
 }
 
 OnlineClient::~OnlineClient() {
@@ -61,17 +33,11 @@ OnlineClient::~OnlineClient() {
     if (uploader_.joinable()) uploader_.join();
 }
 
-void OnlineClient::save_account() {
-    // The secret is the account: readable by this user only.
-    if (!write_file_durably(data_dir_ / kAccountFile,
-                            json{{"secret", secret_}, {"last_session", last_session_}}.dump()))
-        log_line("cannot keep the online account in " + (data_dir_ / kAccountFile).string());
-}
-
 bool OnlineClient::sign_in(std::chrono::milliseconds timeout) {
     const std::string name = platform::system_user_name();
-    HttpResponse r = http_.request("POST", "/v1/sign-in", json{{"name", name}}.dump(), secret_, timeout);
-    if (r.status == 400) r = http_.request("POST", "/v1/sign-in", "", secret_, timeout);  // a name it will not take
+    HttpResponse r = http_.request("POST", "/v1/sign-in", sign_in_body(name), account_.secret, timeout);
+    if (r.status == 400)
+        r = http_.request("POST", "/v1/sign-in", "", account_.secret, timeout);  // a name it will not take
     signed_in_ = r.status == 200 || r.status == 201;
     if (!signed_in_ && r.status == 0)
         log_line("the online services are out of reach (" + r.error + "); playing offline");
@@ -81,38 +47,19 @@ bool OnlineClient::sign_in(std::chrono::milliseconds timeout) {
 void OnlineClient::before_session() {
     std::string error;
     // A session that ended without its upload being sealed (the game was killed) still goes up.
-    if (!outbox_.seal_current({}, error)) log_line(error);
+    if (!outbox_.seal_interrupted(error)) log_line(error);
     if (sign_in(kStartTimeout)) take_server_saves_if_behind();
     uploader_ = std::thread([this] { upload_loop(); });
 }
 
 void OnlineClient::take_server_saves_if_behind() {
-    if (last_session_ == 0 || !outbox_.waiting().empty()) return;
-    const HttpResponse s =
-        http_.request("GET", "/v1/sessions/" + std::to_string(last_session_), "", secret_, kStartTimeout);
-    const json status = parse(s);
-    if (s.status != 200 || !status.is_object() || status.value("status", "") == "queued") return;
-    const HttpResponse r = http_.request("GET", "/v1/me/saves", "", secret_, kStartTimeout);
-    const json saves = parse(r);
-    if (r.status != 200 || !saves.is_object() || !saves["saves"].is_string()) return;
-    const std::string server = saves["saves"].get<std::string>();
-    const std::vector<SavedFile> ours = read_saved_files(data_dir_);
-    if (saves_text(ours) == server) return;
-    // This device's saves are not the verified ones: keep them aside and take the server's.
-    const fs::path aside =
-        data_dir_ / ("replaced-saves-" + std::to_string(std::chrono::system_clock::now().time_since_epoch().count()));
-    std::error_code ec;
-    fs::create_directories(aside, ec);
-    for (const SavedFile& f : ours) {
-        fs::copy_file(data_dir_ / f.name, aside / f.name, fs::copy_options::overwrite_existing, ec);
-        fs::remove(data_dir_ / f.name, ec);
-    }
-    for (const SavedFile& f : saves_from_text(server))
-        if (!write_file_durably(data_dir_ / f.name, f.bytes)) log_line("cannot write " + (data_dir_ / f.name).string());
-    const std::string why = status.value("status", "") == "refused"
-                                ? "the last session was refused: " + status.value("message", std::string())
-                                : std::string("this device's saves are not the ones the services verified");
-    log_line(why + "; took the services' verified saves (this device's are kept in " + aside.string() + ")");
+    if (!wants_server_saves(account_.last_session, outbox_.waiting().empty())) return;
+    const HttpResponse s = http_.request("GET", "/v1/sessions/" + std::to_string(account_.last_session), "",
+                                         account_.secret, kStartTimeout);
+    if (s.status != 200 || session_still_queued(s.body)) return;
+    const HttpResponse r = http_.request("GET", "/v1/me/saves", "", account_.secret, kStartTimeout);
+    if (r.status != 200) return;
+    if (const std::string done = take_server_saves(data_dir_, s.body, r.body); !done.empty()) log_line(done);
 }
 
 void OnlineClient::session_ended(const std::vector<ScorePost>& scores) {
@@ -188,11 +135,10 @@ void OnlineClient::upload_loop() {
             outbox_.remove(entry);
             continue;
         }
-        const HttpResponse r = http_.request("POST", "/v1/sessions", *body, secret_, timeout);
+        const HttpResponse r = http_.request("POST", "/v1/sessions", *body, account_.secret, timeout);
         if (r.status == 202) {
-            const json j = parse(r);
-            if (j.is_object() && j["session"].is_number_integer()) last_session_ = j["session"].get<long long>();
-            save_account();
+            if (const long long id = read_session_id(r.body); id > 0) account_.last_session = id;
+            save_account(data_dir_, account_);
             outbox_.remove(entry);  // only once the server has it for good
             continue;
         }
@@ -201,8 +147,8 @@ void OnlineClient::upload_loop() {
             continue;
         }
         if (r.status == 400 || r.status == 413) {
-            log_line("the online services will not take " + entry.filename().string() + ": " +
-                     parse(r).value("error", r.body) + "; it is kept in outbox/refused");
+            log_line("the online services will not take " + entry.filename().string() + ": " + read_error(r.body) +
+                     "; it is kept in outbox/refused");
             outbox_.set_aside(entry);
             continue;
         }
@@ -231,33 +177,25 @@ void OnlineClient::fetch_boards(const std::vector<std::string>& ids, std::chrono
     WorldBoards got;
     got.checking = static_cast<int>(outbox_.waiting().size());
     if (signed_in_ || sign_in(timeout)) {
-        const json me = parse(http_.request("GET", "/v1/me", "", secret_, timeout));
-        if (me.is_object()) got.player_name = me.value("name", "");
-        if (last_session_ > 0) {
-            const json s =
-                parse(http_.request("GET", "/v1/sessions/" + std::to_string(last_session_), "", secret_, timeout));
-            if (s.is_object() && s.value("status", "") == "queued") ++got.checking;
-        }
+        got.player_name = read_player_name(http_.request("GET", "/v1/me", "", account_.secret, timeout).body);
+        if (account_.last_session > 0 &&
+            session_still_queued(http_
+                                     .request("GET", "/v1/sessions/" + std::to_string(account_.last_session), "",
+                                              account_.secret, timeout)
+                                     .body))
+            ++got.checking;
     }
     got.reachable = true;
     for (const std::string& id : ids) {
-        const HttpResponse r = http_.request("GET", "/v1/leaderboards/" + id + "?limit=100", "", secret_, timeout);
-        const json j = parse(r);
-        if (r.status != 200 || !j.is_object() || !j["entries"].is_array()) {
+        const HttpResponse r =
+            http_.request("GET", "/v1/leaderboards/" + id + "?limit=100", "", account_.secret, timeout);
+        std::optional<WorldBoard> b = r.status == 200 ? read_world_board(id, r.body) : std::nullopt;
+        if (!b) {
             got.reachable = r.status != 0;
             if (!got.reachable) break;
             continue;
         }
-        WorldBoard b;
-        b.id = id;
-        for (const json& e : j["entries"])
-            if (e.is_object() && e["rank"].is_number_integer() && e["name"].is_string() && e["score"].is_number())
-                b.entries.push_back({e["rank"].get<int>(), e["name"].get<std::string>(), e["score"].get<double>()});
-        if (j.contains("player") && j["player"].is_object() && j["player"]["rank"].is_number_integer()) {
-            b.player_rank = j["player"]["rank"].get<int>();
-            b.player_score = j["player"]["score"].get<double>();
-        }
-        got.boards.push_back(std::move(b));
+        got.boards.push_back(std::move(*b));
     }
     std::lock_guard lock(mutex_);
     const bool fetched_before = boards_.fetched;

@@ -9,12 +9,11 @@
 #include <thread>
 
 #include "app/online/http_client.h"
+#include "app/online/online_account.h"
 #include "app/online/session_outbox.h"
 #include "app/online_services.h"
 
 namespace app::online {
-
-inline constexpr const char* kAccountFile = "gyrelle_account.json";
 
 class OnlineClient final : public OnlineServices {
 public:
@@ -34,14 +33,12 @@ private:
     bool sign_in(std::chrono::milliseconds timeout);
     void take_server_saves_if_behind();
     void upload_loop();
-    void save_account();
     void fetch_boards(const std::vector<std::string>& ids, std::chrono::milliseconds timeout);
 
     HttpClient http_;
     std::filesystem::path data_dir_;
     SessionOutbox outbox_;
-    std::string secret_;
-    long long last_session_ = 0;
+    Account account_;
     bool signed_in_ = false;
 
     mutable std::mutex mutex_;

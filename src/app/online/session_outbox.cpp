@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -45,15 +46,65 @@ bool write_file_durably(const fs::path& file, const std::string& text) {
     return true;
 }
 
+namespace {
+
+std::string read_whole(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The replay's header and the events of frames up to `frame`, then its `# frames` line.
+std::string cut_at(const std::string& replay, long frame) {
+    std::istringstream in(replay);
+    std::string out, line;
+    while (std::getline(in, line)) {
+        if (line.rfind("# frames", 0) == 0) continue;
+        if (!line.empty() && line[0] != '#') {
+            char* end = nullptr;
+            const long at = std::strtol(line.c_str(), &end, 10);
+            if (end == line.c_str() || at > frame) continue;
+        }
+        out += line + '\n';
+    }
+    return out + "# frames " + std::to_string(frame) + '\n';
+}
+
+}  // namespace
+
 bool SessionOutbox::seal_current(const std::vector<ScorePost>& scores, std::string& error) {
     std::error_code ec;
     if (!fs::exists(current_file(), ec)) return true;
-    std::ifstream in(current_file(), std::ios::binary);
-    std::ostringstream replay;
-    replay << in.rdbuf();
+    return seal(read_whole(current_file()), scores, error);
+}
+
+bool SessionOutbox::seal_interrupted(std::string& error) {
+    std::error_code ec;
+    if (!fs::exists(current_file(), ec)) return true;
+    const nlohmann::json mark = nlohmann::json::parse(read_whole(checkpoint_file()), nullptr, false);
+    if (!mark.is_object() || !mark.contains("frame") || !mark["frame"].is_number_integer() ||
+        !mark.contains("scores") || !mark["scores"].is_array())
+        return seal(read_whole(current_file()), {}, error);
+    std::vector<ScorePost> scores;
+    for (const nlohmann::json& p : mark["scores"])
+        if (p.is_object() && p.contains("board") && p["board"].is_string() && p.contains("score") &&
+            p["score"].is_number())
+            scores.push_back({p["board"].get<std::string>(), p["score"].get<double>()});
+    return seal(cut_at(read_whole(current_file()), mark["frame"].get<long>()), scores, error);
+}
+
+bool SessionOutbox::checkpoint(long frame, const std::vector<ScorePost>& scores) {
     nlohmann::json claims = nlohmann::json::array();
     for (const ScorePost& p : scores) claims.push_back({{"board", p.board}, {"score", p.score}});
-    const std::string body = nlohmann::json{{"replay", replay.str()}, {"scores", claims}}.dump();
+    return write_file_durably(checkpoint_file(), nlohmann::json{{"frame", frame}, {"scores", claims}}.dump());
+}
+
+bool SessionOutbox::seal(const std::string& replay, const std::vector<ScorePost>& scores, std::string& error) {
+    std::error_code ec;
+    nlohmann::json claims = nlohmann::json::array();
+    for (const ScorePost& p : scores) claims.push_back({{"board", p.board}, {"score", p.score}});
+    const std::string body = nlohmann::json{{"replay", replay}, {"scores", claims}}.dump();
     int next = 1;
     for (const fs::path& p : waiting()) next = std::max(next, std::stoi(p.filename().string().substr(0, 8)) + 1);
     char name[16];
@@ -63,6 +114,7 @@ bool SessionOutbox::seal_current(const std::vector<ScorePost>& scores, std::stri
         return false;
     }
     fs::remove(current_file(), ec);
+    fs::remove(checkpoint_file(), ec);
     return true;
 }
 

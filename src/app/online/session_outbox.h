@@ -22,6 +22,13 @@ public:
     // upload with these claimed scores; it is synced to disk before the
     // replay is removed.
     bool seal_current(const std::vector<ScorePost>& scores, std::string& error);
+    // Seals a session that ended without seal_current (the game was killed,
+    // the tab closed): up to its last checkpoint, with the scores posted by
+    // then, when it has one; otherwise as it is, claiming nothing.
+    bool seal_interrupted(std::string& error);
+    // Notes that the current replay has run to `frame` having posted
+    // `scores`, so a session cut short still goes up as the part it kept.
+    bool checkpoint(long frame, const std::vector<ScorePost>& scores);
     // The waiting uploads, oldest first.
     [[nodiscard]] std::vector<std::filesystem::path> waiting() const;
     [[nodiscard]] std::optional<std::string> read(const std::filesystem::path& entry) const;
@@ -30,6 +37,9 @@ public:
     void set_aside(const std::filesystem::path& entry) const;
 
 private:
+    [[nodiscard]] std::filesystem::path checkpoint_file() const { return dir_ / "current.claims"; }
+    bool seal(const std::string& replay, const std::vector<ScorePost>& scores, std::string& error);
+
     std::filesystem::path dir_;
 };
 

@@ -60,6 +60,9 @@
       const [w, h] = canvasSize();
       args.push('--display', w + 'x' + h);
     }
+    // The online services' address, for tests; a release names its own in config.json.
+    const services = new URLSearchParams(location.search).get('services');
+    if (services) args.push('--services-url', services);
     return args;
   }
 
@@ -104,6 +107,7 @@
     GW.input.attach(module, canvas);
     GW.page.attach(module, OS);
     GW.onePlayer.listen();
+    GW.online.attach(module);
 
     const frame = (timestamp) => {
       const [w, h] = canvasSize();
