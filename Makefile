@@ -19,7 +19,7 @@ FUZZ_SECONDS ?= 60
 # Every sanitizer report ends the run with a failure, leaks included.
 SANITIZER_ENV := ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
-.PHONY: play test deps build release bench install screenshots clean web serve-web sanitize soak fuzz
+.PHONY: play test deps build release bench bench-web install screenshots clean web serve-web sanitize soak fuzz serve-services
 
 deps:
 	@scripts/ensure-deps.sh
@@ -30,10 +30,11 @@ build: deps
 
 test: build
 	@scripts/ensure-deps.sh test
+	@scripts/ensure-deps.sh postgresql
 	@cd $(DEBUG_DIR) && ctest --output-on-failure -j $(JOBS)
 	@if command -v run-clang-tidy > /dev/null; then JOBS=$(JOBS) scripts/check-tidy.sh $(DEBUG_DIR); \
 	  else echo "clang-tidy is not installed: the naming rules (.clang-tidy) were not checked"; fi
-	@scripts/web-test.sh $(WEB_DIR)
+	@DESKTOP_DIR=$(DEBUG_DIR) scripts/web-test.sh $(WEB_DIR)
 	@$(MAKE) --no-print-directory sanitize
 
 # The suite again under AddressSanitizer and UndefinedBehaviorSanitizer (the
@@ -81,12 +82,31 @@ bench: deps
 	@cmake --build $(RELEASE_DIR) -j $(JOBS) --target gyrelle_bench
 	@$(RELEASE_DIR)/bench/gyrelle_bench
 
+# The browser version beside a peer game, in one headless Chromium as a
+# 390 x 844 phone at 3x: main-thread time per frame, frames per second with
+# the CPU throttled 6x, the first drawn frame and the first visit's download,
+# for both and their ratio (PEER=DIR names the peer's static files).
+PEER ?= $(firstword $(wildcard ../shared/peers/hextris ../../shared/peers/hextris))
+bench-web:
+	@bench/web/run.sh $(WEB_DIR) "$(PEER)"
+
 # The browser version: one folder for any static web server.
 web:
 	@scripts/web-build.sh $(WEB_DIR)
 
 serve-web: web
-	@scripts/web-serve.sh $(WEB_DIR)/site $(PORT)
+	@SERVICES=$(SERVICES) scripts/web-serve.sh $(WEB_DIR)/site $(PORT)
+
+# The online game services on this machine, with a SQLite file under build/
+# (SERVICES_PORT, SERVICES_ORIGIN for the browser game's origin).
+SERVICES_PORT ?= 8090
+SERVICES_ORIGIN ?= http://localhost:$(PORT)
+serve-services: deps
+	@cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release > /dev/null
+	@cmake --build $(RELEASE_DIR) -j $(JOBS) --target gyrelle-server
+	@mkdir -p build
+	@$(RELEASE_DIR)/gyrelle-server --db sqlite:build/services.db --listen 127.0.0.1:$(SERVICES_PORT) \
+	  --web-origin $(SERVICES_ORIGIN) --assets assets
 
 clean:
 	rm -rf build

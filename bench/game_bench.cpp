@@ -1,12 +1,16 @@
 // The real game's costs: one busy frame of the game scene (24 spikes, ten
 // explosion circles, a gem, the HUD) in its logic, its draw list and its
-// software rendering at 480 x 800; headless fast-forward; start-up to the
-// first drawn frame; and the peak memory of a long run.
+// software rendering at 480 x 800; the spread of whole frames over a long
+// autoplayed session, and of those with the flyer in flight past 32
+// points; headless fast-forward; start-up to the first drawn frame; and
+// the memory of a long run drawn frame by frame.
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cstdio>
 
 #include <algorithm>
 #include <chrono>
@@ -192,6 +196,52 @@ void BM_HeadlessFastForward(benchmark::State& state) {
 }
 BENCHMARK(BM_HeadlessFastForward)->Unit(benchmark::kMicrosecond)->Iterations(kFastForwardFrames);
 
+double percentile(std::vector<double> v, double p) {
+    if (v.empty()) return 0;
+    const auto k = static_cast<std::size_t>(p * static_cast<double>(v.size() - 1));
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(k), v.end());
+    return v[k];
+}
+
+void report_spread(benchmark::State& state, const std::string& prefix, const std::vector<double>& us) {
+    state.counters[prefix + "frames"] = static_cast<double>(us.size());
+    state.counters[prefix + "p50_us"] = percentile(us, 0.5);
+    state.counters[prefix + "p99_us"] = percentile(us, 0.99);
+    state.counters[prefix + "p99.9_us"] = percentile(us, 0.999);
+    state.counters[prefix + "max_us"] = us.empty() ? 0 : *std::max_element(us.begin(), us.end());
+}
+
+// Every frame of a long autoplayed session timed on its own, whole (logic,
+// collisions, draw list, the saves made inside the frame): their spread,
+// and that of the busy ones, the flyer in flight with more than 32 points,
+// where the spikes turn and every collision query runs.
+void BM_AutoplayedFrameSpread(benchmark::State& state) {
+    const auto& input = autoplayed_input();
+    std::vector<double> all, busy;
+    all.reserve(input.size());
+    for (auto _ : state) {
+        auto world = make_world("spread");
+        all.clear();
+        busy.clear();
+        double total = 0;
+        for (const auto& events : input) {
+            for (const platform::InputEvent& e : events) world->input().queue(e);
+            const auto t0 = std::chrono::steady_clock::now();
+            world->tick();
+            const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
+            world->audio().take_started();
+            total += us;
+            all.push_back(us);
+            const Player* flyer = world->first<Player>();
+            if (flyer && flyer->active.truthy() && global().jumps.value() > 32) busy.push_back(us);
+        }
+        state.SetIterationTime(total / 1e6);
+    }
+    report_spread(state, "", all);
+    report_spread(state, "busy_", busy);
+}
+BENCHMARK(BM_AutoplayedFrameSpread)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
 // From nothing to the first frame drawn: the asset manifest, the world and
 // start-up scene, the first tick, and its picture through the software renderer.
 void BM_StartupToFirstDrawnFrame(benchmark::State& state) {
@@ -251,20 +301,70 @@ void BM_ProcessStartupToFirstDrawnFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_ProcessStartupToFirstDrawnFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
-// A minute of autoplayed game, every frame drawn by the software renderer:
-// the most the game ever holds in memory.
+// The resident memory of this process now, in bytes.
+double resident_bytes() {
+    long pages = 0, resident = 0;
+    if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE));
+}
+
+constexpr long kMemoryFrames = 108000;  // half an hour of play at 60 frames a second
+
+// Half an hour of autoplayed game, every frame drawn by the software
+// renderer at 480 x 800, in a child process of its own: the most it holds
+// (over what the child starts with from this process), and how much more it holds at the end than after its first minutes
+// (what a leak would show as).
 void BM_PeakMemory(benchmark::State& state) {
-    const fs::path dir = bench_data_dir("peak");
-    fs::create_directories(dir);  // the picture goes in it too
-    ProcessRun r;
+    struct Result {
+        double before = 0, peak = 0, settled = 0, end = 0, seconds = 0;
+        int ok = 0;
+    } r;
     for (auto _ : state) {
-        r = run_binary({"--headless", "--frames", "3600", "--autoplay", "--seed", "5", "--data-dir", dir.string(),
-                        "--screenshot", (dir / "last.png").string(), "--screenshot-at", "3600"});
-        if (!r.ok) state.SkipWithError("the game binary failed");
+        int fds[2];
+        if (::pipe(fds) != 0) {
+            state.SkipWithError("no pipe");
+            return;
+        }
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::close(fds[0]);
+            Result c;
+            c.before = resident_bytes();  // what the child shares from the benchmark process
+            const auto start = std::chrono::steady_clock::now();
+            auto world = make_world("peak");
+            app::Autoplayer player(*world, 5);
+            platform::sdl::SoftwareCanvas canvas(480, 800, game_assets(), [](const std::string&) {});
+            for (long f = 1; f <= kMemoryFrames; ++f) {
+                player.play();
+                world->tick();
+                world->audio().take_started();
+                canvas.render(world->draw_list());
+                if (f % 600 == 0) {
+                    const double now = resident_bytes();
+                    c.peak = std::max(c.peak, now);
+                    if (f == 6 * 3600) c.settled = now;  // after six minutes
+                    c.end = now;
+                }
+            }
+            c.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            c.ok = 1;
+            if (::write(fds[1], &c, sizeof c) != static_cast<ssize_t>(sizeof c)) _exit(1);
+            _exit(0);
+        }
+        ::close(fds[1]);
+        if (::read(fds[0], &r, sizeof r) != static_cast<ssize_t>(sizeof r)) r.ok = 0;
+        ::close(fds[0]);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        if (!r.ok) state.SkipWithError("the session failed");
         state.SetIterationTime(r.seconds);
     }
-    state.counters["peak_MiB"] = r.peak_bytes / (1024.0 * 1024.0);
-    fs::remove_all(dir);
+    state.counters["frames_drawn"] = static_cast<double>(kMemoryFrames);
+    state.counters["peak_MiB"] = (r.peak - r.before) / (1024.0 * 1024.0);
+    state.counters["growth_after_6min_MiB"] = (r.end - r.settled) / (1024.0 * 1024.0);
 }
 BENCHMARK(BM_PeakMemory)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -18,9 +18,12 @@ file(MAKE_DIRECTORY ${WEB_INCLUDE_SHIM})
 file(CREATE_LINK ${WEB_NLOHMANN_DIR}/nlohmann ${WEB_INCLUDE_SHIM}/nlohmann SYMBOLIC)
 
 # Exceptions are caught in a few places (malformed manifests, config), so
-# the wasm build must support catching them.
-add_compile_options(-fexceptions)
-add_link_options(-fexceptions)
+# the wasm build must support catching them: with WebAssembly's own
+# exception handling, as JavaScript's would route every call that may
+# unwind (most calls in a function holding a destructor) through a JS
+# trampoline, which costs the frame's script time and the module's size.
+add_compile_options(-fwasm-exceptions)
+add_link_options(-fwasm-exceptions)
 
 # Floating-point <charconv>, missing from this libc++.
 set(WEB_COMPAT_DIR ${CMAKE_SOURCE_DIR}/src/platform/web/compat)
@@ -68,32 +71,59 @@ add_library(gyrelle_web_app STATIC
   ${CMAKE_SOURCE_DIR}/src/app/state_dump.cpp
   ${CMAKE_SOURCE_DIR}/src/app/state_hash.cpp
   ${CMAKE_SOURCE_DIR}/src/app/services_dump.cpp
+  ${CMAKE_SOURCE_DIR}/src/app/service_posts.cpp
   ${CMAKE_SOURCE_DIR}/src/app/phone_services.cpp
   ${CMAKE_SOURCE_DIR}/src/app/game_scenes.cpp)
 target_link_libraries(gyrelle_web_app PUBLIC gyrelle_game)
 
+# The online services' client of the page: the desktop's recording, outbox,
+# account and saves handover, with fetch() for transport (the page only:
+# the node build has these files from its own list).
+file(GLOB WEB_ONLINE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/app/online/web/*.cpp)
+add_library(gyrelle_web_online STATIC ${WEB_ONLINE_SOURCES}
+  ${CMAKE_SOURCE_DIR}/src/app/online/session_outbox.cpp
+  ${CMAKE_SOURCE_DIR}/src/app/online/online_account.cpp
+  ${CMAKE_SOURCE_DIR}/src/app/online/saves_handover.cpp
+  ${CMAKE_SOURCE_DIR}/src/app/online/world_board_reader.cpp
+  ${CMAKE_SOURCE_DIR}/src/app/frame_driver.cpp
+  ${CMAKE_SOURCE_DIR}/src/app/stop_signal.cpp
+  ${CMAKE_SOURCE_DIR}/src/app/replay.cpp
+  ${CMAKE_SOURCE_DIR}/src/app/input_script.cpp
+  ${CMAKE_SOURCE_DIR}/src/app/saves_text.cpp
+  ${CMAKE_SOURCE_DIR}/src/app/world_board_overlay.cpp)
+target_link_libraries(gyrelle_web_online PUBLIC gyrelle_web_app gyrelle_game)
+
 # The page's options are the desktop's command line, read the same way.
 add_executable(gyrelle_web ${CMAKE_SOURCE_DIR}/src/app/web_main.cpp
   ${CMAKE_SOURCE_DIR}/src/app/options.cpp ${CMAKE_SOURCE_DIR}/src/app/platform_config.cpp)
-target_link_libraries(gyrelle_web PRIVATE gyrelle_web_app gyrelle_game gyrelle_web_js)
+target_link_libraries(gyrelle_web PRIVATE gyrelle_web_online gyrelle_web_app gyrelle_game gyrelle_web_js)
 set_target_properties(gyrelle_web PROPERTIES
   OUTPUT_NAME gyrelle
   SUFFIX .js
   RUNTIME_OUTPUT_DIRECTORY ${WEB_SITE_DIR}
   LINK_DEPENDS "${WEB_EMBED_DEPENDS}")
+# Size first: the module is most of a first visit. emmalloc is the small
+# allocator; the game allocates little and rarely.
 target_link_options(gyrelle_web PRIVATE
+  -Oz -sMALLOC=emmalloc
   -sMODULARIZE=1 -sEXPORT_NAME=createGyrelle -sENVIRONMENT=web
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=33554432
   -sEXPORTED_RUNTIME_METHODS=FS,UTF8ToString,ccall,addRunDependency,removeRunDependency
   -lidbfs.js
   ${WEB_EMBED_FLAGS})
 
+# Binaryen's size passes once more over the linked module, to a fixed point.
+find_program(WEB_WASM_OPT wasm-opt REQUIRED)
+add_custom_command(TARGET gyrelle_web POST_BUILD
+  COMMAND ${WEB_WASM_OPT} -Oz --converge --enable-exception-handling ${WEB_SITE_DIR}/gyrelle.wasm -o ${WEB_SITE_DIR}/gyrelle.wasm
+  COMMENT "Shrinking the module" VERBATIM)
+
 # The headless game under node: the desktop's command line and harness over
 # the page's own compiled game, so the kept recordings can be replayed in
 # the browser's arithmetic (scripts/web-test.sh).
 file(GLOB NODE_APP_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/app/*.cpp)
 list(FILTER NODE_APP_SOURCES EXCLUDE REGEX
-  ".*/(main|web_main|desktop_frontends|state_dump|state_hash|services_dump|phone_services|game_scenes)\\.cpp$")
+  ".*/(main|web_main|desktop_frontends|state_dump|state_hash|services_dump|service_posts|phone_services|game_scenes)\\.cpp$")
 add_executable(gyrelle_headless EXCLUDE_FROM_ALL ${NODE_APP_SOURCES})
 target_link_libraries(gyrelle_headless PRIVATE gyrelle_web_app gyrelle_game)
 target_compile_definitions(gyrelle_headless PRIVATE GYRELLE_VERSION="${PROJECT_VERSION}"
@@ -110,15 +140,17 @@ file(GLOB WEB_SOUNDS CONFIGURE_DEPENDS ${WEB_ASSETS}/sounds/*.wav)
 file(GLOB WEB_FONTS CONFIGURE_DEPENDS ${WEB_ASSETS}/fonts/*.ttf)
 file(GLOB WEB_LICENCES CONFIGURE_DEPENDS ${WEB_ASSETS}/fonts/*.txt)
 
+# Each sound twice: Ogg Vorbis, and MP3 for browsers without Vorbis.
 set(WEB_OGGS)
 foreach(wav ${WEB_SOUNDS})
   get_filename_component(stem ${wav} NAME_WE)
   set(ogg ${WEB_SITE_DIR}/sounds/${stem}.ogg)
-  add_custom_command(OUTPUT ${ogg}
-    COMMAND ${WEB_SCRIPTS}/web-sound.sh ${wav} ${ogg}
+  set(mp3 ${WEB_SITE_DIR}/sounds/${stem}.mp3)
+  add_custom_command(OUTPUT ${ogg} ${mp3}
+    COMMAND ${WEB_SCRIPTS}/web-sound.sh ${wav} ${ogg} ${mp3}
     DEPENDS ${wav} ${WEB_SCRIPTS}/web-sound.sh
     COMMENT "Compressing ${stem} for the web" VERBATIM)
-  list(APPEND WEB_OGGS ${ogg})
+  list(APPEND WEB_OGGS ${ogg} ${mp3})
 endforeach()
 
 add_custom_command(OUTPUT ${WEB_SITE_DIR}/fonts/fonts.json

@@ -10,7 +10,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 build=${2:-build/fuzz}
-targets=(progress_file ini_file input_script replay)
+targets=(progress_file ini_file input_script replay server_request)
 
 # clang and its fuzzer runtime, installed like the rest of the build's packages.
 scripts/ensure-deps.sh fuzz

@@ -5,7 +5,8 @@
 #
 #     scripts/ensure-deps.sh [SET]
 #
-#   desktop   (the default) the game, its tests and benchmarks
+#   desktop   (the default) the game, the services' server, their tests and benchmarks
+#   postgresql  the PostgreSQL server programs the server's tests start
 #   test      the validators the install tests use for the desktop entry and
 #             metainfo (optional: those checks are skipped without them)
 #   web       the browser build
@@ -26,14 +27,19 @@ case "$set_name" in
     what="Gyrelle needs"
     packages=(cmake g++ make pkg-config
               libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
-              nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev) ;;
+              nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev
+              libcpp-httplib-dev libsqlite3-dev libpq-dev libssl-dev libcurl4-openssl-dev) ;;
+  postgresql)
+    what="The server's PostgreSQL tests are skipped until you install"
+    packages=(postgresql)
+    optional=true ;;
   test)
     what="The desktop entry and metainfo checks are skipped until you install"
     packages=(appstream desktop-file-utils)
     optional=true ;;
   web)
     what="The web build needs"
-    packages=(emscripten vorbis-tools python3-fonttools python3-brotli librsvg2-bin
+    packages=(emscripten vorbis-tools lame binaryen python3-fonttools python3-brotli librsvg2-bin
               nlohmann-json3-dev googletest cmake make) ;;
   web-test)
     what="The web build's tests need"
@@ -44,7 +50,7 @@ case "$set_name" in
     packages=(libclang-rt-dev)
     commands=(clang++:clang) ;;
   *)
-    echo "usage: $0 [desktop|test|web|web-test|fuzz]" >&2
+    echo "usage: $0 [desktop|postgresql|test|web|web-test|fuzz]" >&2
     exit 2 ;;
 esac
 

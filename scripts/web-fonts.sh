@@ -30,21 +30,28 @@ def face_file(ref):
 def face_stem(rel):
     return os.path.splitext(os.path.basename(rel))[0]
 
-# Each face once, with every character any font asset needs from it.
+def cmap(rel):
+    return set(TTFont(os.path.join(assets, rel)).getBestCmap())
+
+def codepoints(ranges):
+    return set(subset.parse_unicodes(ranges))
+
+# Each face once, with every character any font asset needs from it: its
+# own text in full, and as a fallback only what the main faces lack.
 needs = {}
 assets_out = {}
 for name, info in fonts.items():
     entry = {"size": info["size"], "faces": [face_stem(info["file"])]}
-    needs.setdefault(info["file"], set()).add(LATIN)
+    needs.setdefault(info["file"], set()).update(codepoints(LATIN))
     if info.get("fallback"):
         rel = face_file(info["fallback"])
         entry["faces"].append(face_stem(rel))
-        needs.setdefault(rel, set()).add(SYMBOLS)
+        needs.setdefault(rel, set()).update(codepoints(SYMBOLS) - cmap(info["file"]))
     assets_out[name] = entry
 
 logging.getLogger("fontTools").setLevel(logging.ERROR)  # tables it drops are of no use to browsers
 faces = {}
-for rel, ranges in sorted(needs.items()):
+for rel, wanted in sorted(needs.items()):
     stem = face_stem(rel)
     src = os.path.join(assets, rel)
     options = subset.Options()
@@ -54,7 +61,7 @@ for rel, ranges in sorted(needs.items()):
     options.name_IDs = ["*"]
     font = subset.load_font(src, options)
     sub = subset.Subsetter(options)
-    sub.populate(unicodes=subset.parse_unicodes(",".join(sorted(ranges))))
+    sub.populate(unicodes=sorted(wanted))
     sub.subset(font)
     dest = os.path.join(out, stem + ".woff2")
     subset.save_font(font, dest + ".tmp", options)

@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # Writes the service worker of the web build: the template with the list of
 # every file of the site (what it keeps for offline play) and a version made
-# from their contents, so each new build replaces the offline copy.
+# from their contents, so each new build replaces the offline copy. The
+# MP3 sounds, which only browsers without Vorbis fetch, are left out of the
+# list: the worker keeps them as such a browser fetches them.
 # Usage: web-precache.sh SW_TEMPLATE.js SITE_DIR
 set -euo pipefail
 template=$1
 site=$2
 cd "$site"
-files=$(find . -type f ! -name 'sw.js' ! -name '.*' | sed 's|^\./||' | LC_ALL=C sort)
-version=$(echo "$files" | xargs sha256sum | sha256sum | cut -c1-16)
-list=$(echo "$files" | sed 's|.*|  "&",|')
+all=$(find . -type f ! -name 'sw.js' ! -name '.*' | sed 's|^\./||' | LC_ALL=C sort)
+version=$(echo "$all" | xargs sha256sum | sha256sum | cut -c1-16)
+list=$(echo "$all" | grep -v '\.mp3$' | sed 's|.*|  "&",|')
 list="[
   \"./\",
 $list

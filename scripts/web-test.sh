@@ -7,6 +7,9 @@
 # MiniBrowser over WebDriver, under Xvfb) and in Firefox ESR (WebDriver BiDi,
 # puppeteer-core). The npm drivers are installed into tests/web/node_modules
 # on first use. Screenshots of every step land in BUILD_DIR/screenshots.
+# The online suite plays against a gyrelle-server from the desktop build
+# (DESKTOP_DIR, build/debug by default), built here when that build exists
+# and skipped, saying so, when it does not.
 # Usage: web-test.sh [BUILD_DIR]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -25,7 +28,14 @@ if [ ! -d tests/web/node_modules/playwright-core ] || [ ! -d tests/web/node_modu
 fi
 export GYRELLE_WEB_SITE=$PWD/$build/site GYRELLE_WEB_SHOTS=$PWD/$build/screenshots
 export GYRELLE_WEB_HEADLESS=$PWD/$build/gyrelle_headless.js
+desktop=${DESKTOP_DIR:-build/debug}
+if [ -f "$desktop/CMakeCache.txt" ]; then
+  cmake --build "$desktop" -j "${JOBS:-$(nproc 2>/dev/null || echo 2)}" --target gyrelle-server
+  export GYRELLE_SERVER_BINARY=$PWD/$desktop/gyrelle-server
+else
+  echo "web-test: no desktop build in $desktop, so no gyrelle-server: the online suite is skipped (make build makes one)"
+fi
 # One browser suite at a time: they time the game's frames.
-for suite in game phone webkit firefox; do
+for suite in game renderer phone online webkit firefox; do
   node --test "tests/web/$suite.test.js"
 done

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <sstream>
 
+#include "app/frame_driver.h"
 #include "core/global_state.h"
 #include "core/scene_numbers.h"
 #include "game/end_buttons.h"
@@ -490,6 +491,11 @@ bool Autoplayer::carry_out(PlanStep& step) {
     }
     if (in_game && flying) fly();
     return done;
+}
+
+void FrameDriver::set_autoplayer(Autoplayer* autoplayer) {
+    autoplayer_ = autoplayer;
+    autoplay_ = [](Autoplayer& a) { a.play(); };
 }
 
 }  // namespace app

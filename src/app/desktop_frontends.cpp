@@ -1,6 +1,8 @@
 #include "app/desktop_frontends.h"
 
 #include "platform/log_line.h"
+#include "app/log_line.h"
+#include "app/online/online_client.h"
 #include "platform/sdl/software_canvas.h"
 #include "platform/sdl/window.h"
 
@@ -39,6 +41,7 @@ Frontends desktop_frontends() {
         window.play_h = play_h;
         return platform::sdl::run_window(host, manifest, window, platform::log_line);
     };
+    f.connect_online = online::connect;
     return f;
 }
 

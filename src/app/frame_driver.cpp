@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "app/autoplay.h"
 #include "app/replay.h"
 #include "app/stop_signal.h"
 
@@ -10,11 +9,11 @@ namespace app {
 
 void FrameDriver::tick() {
     if (stop_signal() != 0) world_.end_app();  // both loops end once the app asks to
-    const long frame = world_.frame() + 1;  // the frame whose input phase comes next
+    const long frame = world_.frame() + 1;     // the frame whose input phase comes next
     if (script_)
         if (const auto* events = script_->at(frame))
             for (const auto& e : *events) world_.input().queue(e);
-    if (autoplayer_) autoplayer_->play();
+    if (autoplayer_) autoplay_(*autoplayer_);
     if (recorder_) {
         // Events the world queued for itself in the last frame come back
         // by themselves in a replay; only the ones from outside are recorded.

@@ -17,7 +17,9 @@ public:
     explicit FrameDriver(platform::World& world) : world_(world) {}
 
     void set_script(const InputScript* script) { script_ = script; }
-    void set_autoplayer(Autoplayer* autoplayer) { autoplayer_ = autoplayer; }
+    // Defined with the autoplayer, so a build that never plays by itself
+    // (the page) links none of it.
+    void set_autoplayer(Autoplayer* autoplayer);
     void set_recorder(ReplayWriter* recorder) { recorder_ = recorder; }
     // The audio keeps every sound started until someone takes them (a state
     // dump does); without one they are let go each frame, so a long run
@@ -33,6 +35,7 @@ private:
     platform::World& world_;
     const InputScript* script_ = nullptr;
     Autoplayer* autoplayer_ = nullptr;
+    void (*autoplay_)(Autoplayer&) = nullptr;  // plays one frame
     ReplayWriter* recorder_ = nullptr;
     std::size_t own_events_ = 0;  // queued by the world itself during the last tick
     bool keeps_started_sounds_ = false;

@@ -94,6 +94,8 @@ Both:
   --os desktop|android    the platform to behave as
   --display WxH           the display size, e.g. 540x960
   --assets DIR            where the game's assets are
+  --services-url URL      play with the online game services at URL (default: the
+                            release's services_url; empty keeps the local ones)
   --help                  show this text
   --version               show the version
 )";
@@ -203,6 +205,11 @@ ParseResult parse_options(const std::vector<std::string>& args) {
             if (!value(v)) return r;
             o.autoplay = true;
             o.autoplay_plan = v;
+        } else if (a == "--services-url") {
+            if (!value(v)) return r;
+            if (!v.empty() && v.rfind("http://", 0) != 0 && v.rfind("https://", 0) != 0)
+                return bad(v, "an http:// or https:// address");
+            o.services_url = v;
         } else {
             r.error = "unknown option '" + a + "' (see --help)";
             return r;

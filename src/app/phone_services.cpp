@@ -5,9 +5,19 @@
 
 namespace app {
 
-PhoneServices::PhoneServices(platform::World& world)
+namespace {
+
+platform::LocalServicesOptions options_for(const std::string& player_name) {
+    platform::LocalServicesOptions o = gyrelle::local_services_options(gyrelle::release_config());
+    o.player_name = player_name;
+    return o;
+}
+
+}  // namespace
+
+PhoneServices::PhoneServices(platform::World& world, const std::string& player_name)
     : world_(world),
-      services_(world.storage(), gyrelle::local_services_options(gyrelle::release_config())),
+      services_(world.storage(), options_for(player_name)),
       screens_(services_),
       ads_(world.display_width(), world.display_height()),
       banner_(ads_) {

@@ -3,6 +3,8 @@
 // own with their screens, and a stand-in banner service that shows where
 // the banner stands. Made right after the world and handed to it.
 
+#include <string>
+
 #include "platform/local_ads.h"
 #include "platform/local_services.h"
 #include "platform/services_overlay.h"
@@ -12,11 +14,14 @@ namespace app {
 
 class PhoneServices {
 public:
-    // Keeps the game services' file in the world's data folder.
-    explicit PhoneServices(platform::World& world);
+    // Keeps the game services' file in the world's data folder. The player
+    // is named `player_name`, or after the system user when it is empty.
+    explicit PhoneServices(platform::World& world, const std::string& player_name = {});
     ~PhoneServices();
     PhoneServices(const PhoneServices&) = delete;
     PhoneServices& operator=(const PhoneServices&) = delete;
+
+    platform::LocalGameServices& game_services() { return services_; }
 
 private:
     platform::World& world_;

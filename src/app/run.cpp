@@ -3,10 +3,14 @@
 #include "app/game_scenes.h"
 #include "app/headless.h"
 #include "app/input_script.h"
+#include "app/log_line.h"
+#include "app/online_sign_in.h"
 #include "app/options.h"
 #include "app/phone_services.h"
 #include "app/platform_config.h"
 #include "app/run_session.h"
+#include "app/service_posts.h"
+#include "app/world_board_overlay.h"
 #include "core/global_state.h"
 #include "core/release_config.h"
 #include "platform/log_line.h"
@@ -29,6 +33,15 @@ std::filesystem::path locate_assets(const Options& o, const std::string& argv0) 
 #else
     return "assets";
 #endif
+}
+
+// The session's replay goes into the outbox with what it posted; the run
+// waits a bounded time for the uploads before it ends.
+int finish_online(OnlineServices* online, const PostedServices& posted, int code) {
+    if (!online) return code;
+    online->session_ended(posted.scores());
+    online->finish_uploads(std::chrono::seconds(10));
+    return code;
 }
 
 }  // namespace
@@ -64,9 +77,20 @@ int run(const std::string& argv0, const std::vector<std::string>& args, const Fr
 
     gyrelle::release_config() = gyrelle::load_release_config(manifest.dir() / "config.json");
 
+    // With online services every session is recorded, to go up once played.
+    Options given = o;
+    std::unique_ptr<OnlineServices> online;
+    const std::string services_url = o.services_url.empty() ? gyrelle::release_config().services_url : o.services_url;
+    if (!services_url.empty() && o.replay.empty() && frontends.connect_online) {
+        if (given.data_dir.empty()) given.data_dir = default_data_dir();
+        online = frontends.connect_online(services_url, given.data_dir);
+        online->before_session();
+        if (given.record.empty()) given.record = online->session_file();
+    }
+
     // A replay or a recording settles the seed, clock, platform and saves here.
     RunSession session;
-    if (const int code = session.prepare(o); code != 0) return code;
+    if (const int code = session.prepare(given); code != 0) return code;
     const Options& run = session.options();
 
     platform::WorldConfig config;
@@ -81,6 +105,14 @@ int run(const std::string& argv0, const std::vector<std::string>& args, const Fr
     // Alone on the folder: what a copy killed mid-save left behind can go.
     if (session.holds_lock()) world.storage().remove_leftover_temporaries();
     PhoneServices phone(world);  // the local game services and the stand-in banner
+    PostedServices posted(phone.game_services());  // what the session posts, for its upload
+    std::unique_ptr<WorldBoardOverlay> world_boards;
+    if (online) {
+        world.set_services(&posted);
+        sign_in_for_online_play(world, posted);
+        world_boards = std::make_unique<WorldBoardOverlay>(phone.game_services(), *online);
+        world.add_overlay(*world_boards);
+    }
     FrameDriver driver(world);
     if (const int code = session.attach(driver); code != 0) return code;
 
@@ -93,12 +125,13 @@ int run(const std::string& argv0, const std::vector<std::string>& args, const Fr
             return frontends.make_renderer(manifest, w, h);
         };
         const int code = run_headless(driver, run, [] { return gyrelle::dump_global(gyrelle::global()); }, factory);
-        return session.finish(world.frame(), code);
+        return finish_online(online.get(), posted, session.finish(world.frame(), code));
     }
 
     DrivenHost host(driver);
-    return session.finish(world.frame(),
-                          frontends.run_window(host, manifest, o, world.display_width(), world.display_height()));
+    return finish_online(online.get(), posted,
+                         session.finish(world.frame(), frontends.run_window(host, manifest, o, world.display_width(),
+                                                                            world.display_height())));
 }
 
 }  // namespace app

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/headless.h"
+#include "app/online_services.h"
 #include "app/options.h"
 #include "platform/assets.h"
 #include "platform/host.h"
@@ -22,6 +23,9 @@ struct Frontends {
     // Runs the game in a window until it closes; returns the exit code.
     std::function<int(platform::Host&, const platform::AssetManifest&, const Options&, int play_w, int play_h)>
         run_window;
+    // The online game services at a URL, keeping their files in a data folder.
+    std::function<std::unique_ptr<OnlineServices>(const std::string& url, const std::filesystem::path& data_dir)>
+        connect_online;
 };
 
 // The whole program behind main: returns the exit code.

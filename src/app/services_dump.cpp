@@ -1,5 +1,7 @@
 #include "app/services_dump.h"
 
+#include "app/service_posts.h"
+
 #include "platform/local_ads.h"
 #include "platform/local_services.h"
 
@@ -51,7 +53,10 @@ json banner_json(const platform::Banner& b) {
 }  // namespace
 
 json dump_services(platform::World& world) {
-    auto& services = world.services();
+    // Online, the world's services are the local ones behind a notebook of posts.
+    platform::GameServices* seen = &world.services();
+    if (auto* posted = dynamic_cast<PostedServices*>(seen)) seen = &posted->inner();
+    auto& services = *seen;
     json out = {{"signed_in", services.signed_in()}, {"available", services.available()}};
     if (auto* rec = dynamic_cast<platform::RecordingGameServices*>(&services)) out["calls"] = rec->calls();
     if (auto* local = dynamic_cast<platform::LocalGameServices*>(&services)) add_local(out, *local);

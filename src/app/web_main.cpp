@@ -1,22 +1,36 @@
 // The browser's entry point. main() builds the world, as the desktop does,
 // and returns; from then on the page drives everything through the
 // functions below: a frame per requestAnimationFrame, and its events.
+// With online services the world is built once the services have had
+// their say on the saves (a few seconds at most), and the session is
+// recorded and sent as the desktop's is.
 
 #include <emscripten.h>
 
 #include <cstdlib>
 #include <memory>
+#include <nlohmann/json.hpp>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "app/game_scenes.h"
+#include "app/frame_driver.h"
+#include "app/log_line.h"
+#include "app/online/web/web_online_client.h"
+#include "app/online_sign_in.h"
 #include "app/options.h"
 #include "app/phone_services.h"
 #include "app/platform_config.h"
+#include "app/replay.h"
+#include "app/service_posts.h"
 #include "app/state_dump.h"
+#include "app/world_board_overlay.h"
 #include "core/global_state.h"
 #include "core/release_config.h"
 #include "platform/log_line.h"
+#include "platform/clock.h"
+#include "platform/local_services.h"
 #include "platform/web/js_audio.h"
 #include "platform/web/js_canvas.h"
 #include "platform/web/js_page.h"
@@ -28,10 +42,27 @@ namespace {
 // Embedded in the module at build time: the manifests and the release config.
 constexpr const char* kAssetsDir = "/assets";
 
+using app::log_line;
+
+// The online part of a page's game: its session's replay and what it posted.
+struct OnlineSession {
+    std::unique_ptr<app::online::WebOnlineClient> client;
+    std::unique_ptr<app::PostedServices> posted;
+    std::unique_ptr<app::WorldBoardOverlay> boards;
+    std::unique_ptr<app::FrameDriver> driver;
+    std::unique_ptr<app::DrivenHost> host;
+    app::ReplayWriter writer;
+    long checkpointed_frame = -1;
+    std::size_t checkpointed_scores = 0;
+    bool sealed = false;
+};
+
 struct WebApp {
+    app::Options options;
     platform::AssetManifest manifest;
     std::unique_ptr<platform::World> world;
     std::unique_ptr<app::PhoneServices> phone;  // the local game services and the stand-in banner
+    std::unique_ptr<OnlineSession> online;
     std::unique_ptr<platform::web::JsAudio> audio;
     platform::web::JsCanvas canvas;
     platform::web::JsPage page;
@@ -40,6 +71,104 @@ struct WebApp {
 };
 
 WebApp* running = nullptr;
+WebApp* starting = nullptr;  // waiting on the online services before its world is built
+
+constexpr long kCheckpointFrames = 60;  // how much of a session a closed tab may lose at most
+
+std::filesystem::path data_dir_of(const app::Options& o) {
+    return o.data_dir.empty() ? std::filesystem::path("/data") : o.data_dir;
+}
+
+// The start of a session that can be played again: a fixed seed and clock
+// and the saves as they are now, as the desktop's recordings have.
+app::ReplayHeader session_header(const app::Options& o) {
+    app::ReplayHeader h;
+    std::random_device rd;
+    h.seed = (std::uint64_t{rd()} << 32) | rd();
+    h.now = *platform::Clock::parse_iso(platform::Clock::format_iso(platform::Clock().now()));  // whole seconds
+    h.android = o.android;
+    h.display = o.display.value_or(std::pair<int, int>{480, 800});
+    h.files = app::read_saved_files(data_dir_of(o));
+    h.player = platform::system_user_name();
+    return h;
+}
+
+void checkpoint(OnlineSession& s, const platform::World& world, bool now) {
+    if (s.sealed) return;
+    const long frame = world.frame();
+    const std::size_t scores = s.posted->scores().size();
+    if (!now && scores == s.checkpointed_scores && frame - s.checkpointed_frame < kCheckpointFrames) return;
+    s.client->checkpoint(frame, s.posted->scores());
+    s.checkpointed_frame = frame;
+    s.checkpointed_scores = scores;
+}
+
+// The game ended: the session goes into the outbox whole and up from there.
+void seal(OnlineSession& s, const platform::World& world) {
+    if (s.sealed) return;
+    std::string error;
+    if (!s.writer.finish(world.frame(), error)) log_line(error);
+    s.client->session_ended(s.posted->scores());
+    s.sealed = true;
+}
+
+bool build_world(WebApp& a) {
+    const app::Options& options = a.options;
+    std::optional<app::ReplayHeader> header;
+    if (a.online) header = session_header(options);
+
+    platform::WorldConfig config;
+    config.assets = &a.manifest;
+    config.scenes = gyrelle::game_scenes();
+    app::apply_platform(options, config);
+    config.data_dir = data_dir_of(options);
+    config.log = log_line;
+    if (header) {
+        config.seed = header->seed;
+        config.now = header->now;
+        config.display_w = header->display.first;
+        config.display_h = header->display.second;
+    }
+    a.world = std::make_unique<platform::World>(std::move(config));
+    a.phone = std::make_unique<app::PhoneServices>(*a.world);
+
+    platform::Host* host = a.world.get();
+    if (OnlineSession* s = a.online.get()) {
+        s->posted = std::make_unique<app::PostedServices>(a.phone->game_services());
+        a.world->set_services(s->posted.get());
+        app::sign_in_for_online_play(*a.world, *s->posted);
+        s->boards = std::make_unique<app::WorldBoardOverlay>(a.phone->game_services(), *s->client);
+        a.world->add_overlay(*s->boards);
+        s->driver = std::make_unique<app::FrameDriver>(*a.world);
+        s->driver->set_keeps_started_sounds(true);  // as the page's world keeps them without a driver
+        std::string error;
+        if (s->writer.open(s->client->session_file(), *header, error)) {
+            s->driver->set_recorder(&s->writer);
+            checkpoint(*s, *a.world, true);
+        } else {
+            log_line(error + "; this session will not go up to the online services");
+            s->sealed = true;
+        }
+        s->host = std::make_unique<app::DrivenHost>(*s->driver);
+        host = s->host.get();
+    }
+
+    a.audio = std::make_unique<platform::web::JsAudio>(a.manifest);
+    a.world->audio().set_backend(a.audio.get());
+    a.loop = std::make_unique<platform::web::WebLoop>(*host, a.canvas, a.page, a.manifest, a.world->display_width(),
+                                                      a.world->display_height());
+    return true;
+}
+
+// While the online services have their say, then the game starts.
+void advance_start(double now_ms) {
+    if (!starting) return;
+    starting->online->client->poll(now_ms);
+    if (!starting->online->client->ready()) return;
+    WebApp* a = starting;
+    starting = nullptr;
+    if (build_world(*a)) running = a;
+}
 
 platform::web::PointerKind kind_of(int is_mouse) {
     return is_mouse ? platform::web::PointerKind::mouse : platform::web::PointerKind::touch;
@@ -56,8 +185,8 @@ int main(int argc, char** argv) {
         platform::log_line(parsed.error);
         return 2;
     }
-    const app::Options& options = parsed.options;
     auto a = std::make_unique<WebApp>();
+    a->options = parsed.options;
     try {
         a->manifest = platform::AssetManifest::load(kAssetsDir);
     } catch (const std::exception& e) {
@@ -65,22 +194,19 @@ int main(int argc, char** argv) {
         return 1;
     }
     gyrelle::release_config() = gyrelle::load_release_config(a->manifest.dir() / "config.json");
-
-    platform::WorldConfig config;
-    config.assets = &a->manifest;
-    config.scenes = gyrelle::game_scenes();
-    app::apply_platform(options, config);
-    config.data_dir = options.data_dir.empty() ? std::filesystem::path("/data") : options.data_dir;
-    config.log = platform::log_line;
-    a->world = std::make_unique<platform::World>(std::move(config));
     // A browser has no user name to sign in with; the services' screens show this one.
     setenv("USER", "Player", 1);
-    a->phone = std::make_unique<app::PhoneServices>(*a->world);
 
-    a->audio = std::make_unique<platform::web::JsAudio>(a->manifest);
-    a->world->audio().set_backend(a->audio.get());
-    a->loop = std::make_unique<platform::web::WebLoop>(*a->world, a->canvas, a->page, a->manifest,
-                                                       a->world->display_width(), a->world->display_height());
+    const std::string services_url =
+        a->options.services_url.empty() ? gyrelle::release_config().services_url : a->options.services_url;
+    if (!services_url.empty()) {
+        a->online = std::make_unique<OnlineSession>();
+        a->online->client = std::make_unique<app::online::WebOnlineClient>(services_url, data_dir_of(a->options));
+        a->online->client->before_session();
+        starting = a.release();  // lives as long as the page; built by advance_start
+        return 0;
+    }
+    build_world(*a);
     running = a.release();  // lives as long as the page
     return 0;
 }
@@ -88,7 +214,26 @@ int main(int argc, char** argv) {
 extern "C" {
 
 EMSCRIPTEN_KEEPALIVE int gyrelle_frame(double now_ms, int canvas_w, int canvas_h) {
-    return running && running->loop->frame(now_ms, canvas_w, canvas_h) ? 1 : 0;
+    if (!running) {
+        advance_start(now_ms);
+        return starting || running ? 1 : 0;
+    }
+    const bool going = running->loop->frame(now_ms, canvas_w, canvas_h);
+    if (OnlineSession* s = running->online.get()) {
+        s->client->poll(now_ms);
+        if (going)
+            checkpoint(*s, *running->world, false);
+        else
+            seal(*s, *running->world);
+    }
+    return going ? 1 : 0;
+}
+
+// From js/online.js a few times a second, frames or not: the online
+// services' answers come in and the waiting sessions go up.
+EMSCRIPTEN_KEEPALIVE void gyrelle_online_poll(double now_ms) {
+    if (starting) return advance_start(now_ms);
+    if (running && running->online) running->online->client->poll(now_ms);
 }
 
 // phase: 0 down, 1 move, 2 up or cancel. Coordinates in canvas pixels.
@@ -108,10 +253,13 @@ EMSCRIPTEN_KEEPALIVE int gyrelle_key(int down, const char* key, const char* code
 
 EMSCRIPTEN_KEEPALIVE void gyrelle_visibility(int visible) {
     if (!running) return;
-    if (visible)
+    if (visible) {
         running->loop->shown();
-    else
+    } else {
         running->loop->hidden();
+        // The page may never come back: what was played so far is kept for the next visit.
+        if (running->online) checkpoint(*running->online, *running->world, true);
+    }
 }
 
 EMSCRIPTEN_KEEPALIVE void gyrelle_blur() {
@@ -123,6 +271,39 @@ EMSCRIPTEN_KEEPALIVE const char* gyrelle_state() {
     if (!running) return "null";
     running->state = app::dump_state(*running->world, [] { return gyrelle::dump_global(gyrelle::global()); }).dump();
     return running->state.c_str();
+}
+
+// What the online services have given the page so far, as JSON text (for
+// the tests and the console); valid until the next call.
+EMSCRIPTEN_KEEPALIVE const char* gyrelle_online_state() {
+    static std::string text;
+    WebApp* a = running ? running : starting;
+    if (!a || !a->online) return "null";
+    const OnlineSession& s = *a->online;
+    nlohmann::json posted = nlohmann::json::array();
+    if (s.posted)
+        for (const app::ScorePost& p : s.posted->scores()) posted.push_back({{"board", p.board}, {"score", p.score}});
+    const app::WorldBoards w = s.client->world_boards();
+    nlohmann::json boards = nlohmann::json::array();
+    for (const app::WorldBoard& b : w.boards) {
+        nlohmann::json entries = nlohmann::json::array();
+        for (const auto& e : b.entries) entries.push_back({{"rank", e.rank}, {"name", e.name}, {"score", e.score}});
+        boards.push_back(
+            {{"id", b.id}, {"entries", entries}, {"player_rank", b.player_rank}, {"player_score", b.player_score}});
+    }
+    text = nlohmann::json{{"started", running != nullptr},
+                          {"waiting", s.client->waiting()},
+                          {"sealed", s.sealed},
+                          {"posted", posted},
+                          {"world",
+                           {{"fetched", w.fetched},
+                            {"reachable", w.reachable},
+                            {"player_name", w.player_name},
+                            {"checking", w.checking},
+                            {"status", app::world_status_line(w)},
+                            {"boards", boards}}}}
+               .dump();
+    return text.c_str();
 }
 
 }  // extern "C"

@@ -69,6 +69,7 @@ ReleaseConfig load_release_config(const std::filesystem::path& file) {
         text("banner_unit_id", c.banner_unit_id);
         text("maker_name", c.maker_name);
         text("music_source_name", c.music_source_name);
+        text("services_url", c.services_url);
         if (j.contains("services") && j["services"].is_object())
             for (const auto& [k, v] : j["services"].items())
                 if (v.is_string()) c.services[k] = v.get<std::string>();

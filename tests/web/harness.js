@@ -127,6 +127,17 @@ export async function waitForState(page, test, what, timeout = 15000) {
   throw new Error(`timed out waiting for ${what}; last scene ${last?.scene}, frame ${last?.frame}`);
 }
 
+// Polls `get` until it gives something other than null; returns that.
+export async function waitFor(get, what, timeout = 15000) {
+  const until = Date.now() + timeout;
+  while (Date.now() < until) {
+    const got = await get();
+    if (got !== null && got !== undefined) return got;
+    await new Promise((ok) => setTimeout(ok, 100));
+  }
+  throw new Error(`timed out waiting for ${what}`);
+}
+
 export async function openGame(page, url) {
   await page.goto(url);
   await page.waitForFunction(() => window.gyrelle !== undefined, null, { timeout: 15000 });

@@ -5,10 +5,13 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "platform/frame_pacer.h"
 #include "platform/sdl/fullscreen_switch.h"
 #include "platform/sdl/open_url.h"
+#include "platform/sdl/renderer_choice.h"
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_input.h"
 #include "platform/sdl/sdl_renderer.h"
@@ -18,6 +21,37 @@ namespace {
 
 double seconds_now() {
     return static_cast<double>(SDL_GetPerformanceCounter()) / static_cast<double>(SDL_GetPerformanceFrequency());
+}
+
+// The GL_RENDERER string of an OpenGL renderer's context, current once SDL
+// has made the renderer; empty for any other kind of renderer.
+std::string gl_renderer_name(SDL_Renderer* sdl) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(sdl, &info) != 0 || std::string_view(info.name).rfind("opengl", 0) != 0) return {};
+    using GetString = const unsigned char* (*)(unsigned int);
+    auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    constexpr unsigned int kGlRenderer = 0x1F01;
+    const unsigned char* name = get_string ? get_string(kGlRenderer) : nullptr;
+    return name ? reinterpret_cast<const char*>(name) : "";
+}
+
+// The accelerated renderer, unless it is OpenGL emulated on the CPU (then
+// SDL's software renderer costs far less for the same picture) or the
+// player named a driver through SDL_RENDER_DRIVER.
+SDL_Renderer* make_renderer(SDL_Window* window, bool want_vsync, LogFn& log) {
+    Uint32 flags = SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE;
+    if (want_vsync) flags |= SDL_RENDERER_PRESENTVSYNC;
+    SDL_Renderer* sdl = SDL_CreateRenderer(window, -1, flags);
+    if (sdl && !SDL_GetHint(SDL_HINT_RENDER_DRIVER)) {
+        const std::string gl = gl_renderer_name(sdl);
+        if (is_software_gl(gl)) {
+            log_line(log, "window: OpenGL here is " + gl + ", emulated on the CPU: drawing with SDL's software renderer");
+            SDL_DestroyRenderer(sdl);
+            sdl = nullptr;
+        }
+    }
+    if (!sdl) sdl = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
+    return sdl;
 }
 
 // The window's first size, in SDL window units.
@@ -145,10 +179,7 @@ int run_window(Host& host, const AssetManifest& manifest, const WindowOptions& o
     }
     SDL_SetWindowMinimumSize(window, std::max(1, options.play_w / 4), std::max(1, options.play_h / 4));
 
-    Uint32 renderer_flags = SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE;
-    if (options.vsync) renderer_flags |= SDL_RENDERER_PRESENTVSYNC;
-    SDL_Renderer* sdl = SDL_CreateRenderer(window, -1, renderer_flags);
-    if (!sdl) sdl = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
+    SDL_Renderer* sdl = make_renderer(window, options.vsync, log);
     if (!sdl) {
         log_line(log, std::string("window: no renderer: ") + SDL_GetError());
         SDL_DestroyWindow(window);

@@ -12,7 +12,9 @@ namespace platform::web {
 struct SpritePaint {
     std::string file;        // the frame's file, relative to the assets folder
     int width = 0, height = 0;  // the sprite's size in sprite pixels
-    double raster_scale = 1;  // rasterise at this many pixels per sprite pixel (a size bucket)
+    // Rasterise at this many pixels per sprite pixel across and down (size
+    // buckets, each axis its own: a spike stretched long stays thin).
+    double raster_scale_x = 1, raster_scale_y = 1;
     double at_x = 0, at_y = 0;  // where the origin lands
     double left = 0, top = 0;   // the origin's offset inside the drawn box, mirroring included
     double box_w = 0, box_h = 0;

@@ -14,11 +14,11 @@ EM_JS(void, gy_canvas_fill_rect, (double x, double y, double w, double h, int co
 EM_JS(void, gy_canvas_fill_circle, (double cx, double cy, double rx, double ry, int segments, int color, double alpha), {
     GyrelleWeb.canvas.fillCircle(cx, cy, rx, ry, segments, color, alpha);
 });
-EM_JS(void, gy_canvas_sprite, (const char* file, int width, int height, double raster_scale, double at_x, double at_y,
-                               double left, double top, double box_w, double box_h, double angle, int flips,
-                               int blend, double alpha), {
-    GyrelleWeb.canvas.sprite(UTF8ToString(file), width, height, raster_scale, at_x, at_y, left, top, box_w, box_h,
-                             angle, flips, blend, alpha);
+EM_JS(void, gy_canvas_sprite, (const char* file, int width, int height, double raster_x, double raster_y,
+                               double at_x, double at_y, double left, double top, double box_w, double box_h,
+                               double angle, int flips, int blend, double alpha), {
+    GyrelleWeb.canvas.sprite(UTF8ToString(file), width, height, raster_x, raster_y, at_x, at_y, left, top, box_w,
+                             box_h, angle, flips, blend, alpha);
 });
 EM_JS(void, gy_canvas_text, (const char* font, int pixels, const char* text, double x, double y, int halign,
                              int valign, double angle, int color, double alpha), {
@@ -68,8 +68,8 @@ void JsCanvas::fill_circle(double cx, double cy, double rx, double ry, int segme
 
 void JsCanvas::sprite(const SpritePaint& s) {
     const int flips = (s.flip_x ? 1 : 0) | (s.flip_y ? 2 : 0);
-    gy_canvas_sprite(s.file.c_str(), s.width, s.height, s.raster_scale, s.at_x, s.at_y, s.left, s.top, s.box_w,
-                     s.box_h, s.angle, flips, rgb(s.blend), s.alpha);
+    gy_canvas_sprite(s.file.c_str(), s.width, s.height, s.raster_scale_x, s.raster_scale_y, s.at_x, s.at_y, s.left,
+                     s.top, s.box_w, s.box_h, s.angle, flips, rgb(s.blend), s.alpha);
 }
 
 void JsCanvas::text(const TextPaint& t) {

@@ -1,7 +1,8 @@
 #pragma once
 // The browser's frame loop: the page calls frame() from every
 // requestAnimationFrame with the canvas size; logic runs at exactly 60 Hz
-// whatever the display's refresh, and the newest picture is painted.
+// whatever the display's refresh (up to two frames a refresh), and the
+// newest picture is painted.
 // Page events come in between frames and are queued for the next one.
 
 #include <string_view>
@@ -53,7 +54,10 @@ private:
     Page& page_;
     WebRenderer renderer_;
     PointerInput input_;
-    platform::sdl::FramePacer pacer_;
+    // One catch-up frame a refresh at most: a browser that cannot keep up
+    // (a slow phone) would spend each refresh catching up on the last one,
+    // and fall further behind. The game then runs slower instead.
+    platform::sdl::FramePacer pacer_{platform::sdl::FramePacer::Options{.max_catch_up = 2}};
     int play_w_, play_h_;
     OutputLayout layout_;
     bool ended_ = false;

@@ -165,7 +165,8 @@ void WebRenderer::draw_sprite(const ScreenMapping& m, const DrawSprite& c) {
     s.file = info->frames[static_cast<std::size_t>(frame)];
     s.width = info->width;
     s.height = info->height;
-    s.raster_scale = raster_scale_for(std::max(sx, sy));
+    s.raster_scale_x = raster_scale_for(sx);
+    s.raster_scale_y = raster_scale_for(sy);
     // The origin pixel lands on (x, y); mirroring moves it across the box.
     s.box_w = info->width * sx;
     s.box_h = info->height * sy;

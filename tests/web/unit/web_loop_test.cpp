@@ -57,8 +57,23 @@ TEST_F(WebLoopTest, RunsSixtyLogicFramesASecondWhateverTheRefresh) {
 TEST_F(WebLoopTest, CatchesUpAStallByAFewFramesOnly) {
     loop.frame(0, 480, 800);
     loop.frame(2000, 480, 800);
-    EXPECT_EQ(host.ticks, 1 + 5);
+    EXPECT_EQ(host.ticks, 1 + 2);
     EXPECT_EQ(canvas.begins, 2);  // one picture per refresh
+}
+
+// A browser painting 20 pictures a second gets two logic frames each, not
+// three: catching up on every slow refresh would only make the next slower.
+TEST_F(WebLoopTest, ASlowBrowserRunsOneCatchUpFrameARefresh) {
+    double t = 1000;
+    for (int i = 0; i < 21; ++i, t += 50) loop.frame(t, 480, 800);
+    EXPECT_EQ(host.ticks, 1 + 20 * 2);
+}
+
+// A 30 Hz display still gets the full 60 logic frames a second.
+TEST_F(WebLoopTest, ThirtyHertzKeepsSixtyLogicFrames) {
+    double t = 1000;
+    for (int i = 0; i < 31; ++i, t += 1000.0 / 30) loop.frame(t, 480, 800);
+    EXPECT_EQ(host.ticks, 1 + 60);
 }
 
 TEST_F(WebLoopTest, PointerEventsReachTheGameInSceneCoordinates) {

@@ -204,6 +204,21 @@ TEST_F(WebRendererTest, BarsBesideAPortShowTheBackdrop) {
     EXPECT_EQ(canvas.clear, clear);
 }
 
+// A sprite stretched along one axis is rasterised at each axis's own
+// scale: a long thin spike must not become a tall square raster.
+TEST_F(WebRendererTest, SpritesAreRasterisedAtEachAxissOwnScale) {
+    const struct {
+        double xscale, yscale, raster_x, raster_y;
+    } cases[] = {{1, 1, 2, 2}, {8, 1, 16, 2}, {-8, 0.5, 16, 1}, {1, 16, 2, 32}};
+    for (const auto& c : cases) {
+        renderer.submit(list_with({sprite(c.xscale, c.yscale)}), kDoubled);
+        renderer.show(kDoubled);
+        const SpritePaint& s = canvas.sprites.back();
+        EXPECT_DOUBLE_EQ(s.raster_scale_x, c.raster_x) << c.xscale << "," << c.yscale;
+        EXPECT_DOUBLE_EQ(s.raster_scale_y, c.raster_y) << c.xscale << "," << c.yscale;
+    }
+}
+
 TEST(RasterScale, GoesInQuarterOctaves) {
     const struct {
         double scale, raster;

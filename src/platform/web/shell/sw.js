@@ -37,7 +37,10 @@ self.addEventListener('fetch', (event) => {
       const hit = await cache.match(request, { ignoreSearch: true });
       if (hit) return hit;
       try {
-        return await fetch(request);
+        const response = await fetch(request);
+        // The sounds of the other format are kept once fetched, for offline play.
+        if (response.ok && /\/sounds\/[^/]+\.mp3$/.test(new URL(request.url).pathname)) cache.put(request, response.clone());
+        return response;
       } catch (error) {
         // Offline and not kept: a page load still gets the game.
         if (request.mode === 'navigate') {

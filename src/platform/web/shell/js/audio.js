@@ -11,6 +11,23 @@
   // still decoding) is dropped: a late sound is worse than none.
   const ONE_SHOT_GRACE = 0.15;
 
+  // MP3 decoders that do not read LAME's gapless header keep its encoder
+  // and decoder delay (576 + 529 samples) at the start of every sound.
+  const MP3_DELAY_SAMPLES = 1105;
+  const MP3_RATE = 44100;  // every MP3 of the build is encoded at this rate
+
+  // Ogg Vorbis where the browser decodes it, else the MP3 beside it (older iPhones).
+  function soundFormat() {
+    try {
+      const probe = document.createElement('audio');
+      if (probe.canPlayType('audio/ogg; codecs="vorbis"') !== '') return 'ogg';
+      if (probe.canPlayType('audio/mpeg') !== '') return 'mp3';
+    } catch (e) {
+      /* no media element: try Vorbis */
+    }
+    return 'ogg';
+  }
+
   function now() {
     return performance.now() / 1000;
   }
@@ -23,6 +40,7 @@
       this.fades = new Map();   // sound -> { from, to, start, ms }, in page seconds
       this.unlocked = false;
       this.hidden = false;
+      this.format = soundFormat();
     }
 
     // What the debug hook reports: sounds decoded or failed, voices heard now.
@@ -30,6 +48,7 @@
       const sounds = [...this.sounds.values()];
       return {
         state: this.ctx ? this.ctx.state : 'none',
+        format: this.format,
         decoded: sounds.filter((s) => s.buffer).length,
         failed: sounds.filter((s) => s.failed).length,
         sounding: [...this.voices.values()].filter((v) => v.node).map((v) => v.sound),
@@ -54,9 +73,10 @@
       return this.ctx !== null && this.ctx.state === 'running';
     }
 
-    // The web build ships every sound as Ogg Vorbis beside where the WAV was.
+    // The web build ships every sound as Ogg Vorbis and as MP3 beside where the WAV was.
     declare(name, file, seconds) {
-      this.sounds.set(name, { url: file.replace(/\.[^./]+$/, '.ogg'), seconds, buffer: null, failed: false });
+      this.sounds.set(name, { url: file.replace(/\.[^./]+$/, '.' + this.format), seconds, buffer: null, failed: false,
+                              lead: 0 });
     }
 
     // Fetches and decodes every declared sound; never rejects.
@@ -74,6 +94,7 @@
             .then((bytes) => new Promise((resolve, reject) => ctx.decodeAudioData(bytes, resolve, reject)))
             .then((buffer) => {
               s.buffer = buffer;
+              s.lead = this.leadOf(s, buffer);
               this.startWaiting();
             })
             .catch((e) => {
@@ -83,6 +104,15 @@
         );
       }
       return Promise.all(jobs);
+    }
+
+    // Where the sound itself starts in its decoded buffer: past the MP3
+    // delay when the decoder kept it (the buffer then runs at least that
+    // much longer than the sound), else at once.
+    leadOf(s, buffer) {
+      if (this.format !== 'mp3') return 0;
+      const delay = MP3_DELAY_SAMPLES / MP3_RATE;
+      return buffer.duration - s.seconds >= delay - 0.0005 ? delay : 0;
     }
 
     // Called from the first touches and keys: the only moment a browser lets audio start.
@@ -132,14 +162,14 @@
       if (v.loop) {
         // The manifest's length is the loop's exact period.
         source.loop = true;
-        source.loopStart = 0;
-        source.loopEnd = Math.min(s.seconds, s.buffer.duration);
+        source.loopStart = s.lead;
+        source.loopEnd = Math.min(s.lead + s.seconds, s.buffer.duration);
       }
       const g = ctx.createGain();
       this.applyGain(v.sound, g, v.gain);
       source.connect(g).connect(ctx.destination);
       const offset = v.loop ? v.offset % Math.max(1e-3, s.seconds) : v.offset;
-      source.start(0, offset);
+      source.start(0, s.lead + offset);
       v.node = source;
       v.gainNode = g;
       v.began = ctx.currentTime - offset;

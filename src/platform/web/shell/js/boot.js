@@ -8,6 +8,7 @@
   const GW = window.GyrelleWeb;
   const DATA_DIR = '/data';  // the module's data folder, kept in IndexedDB
   const MAX_PIXEL_RATIO = 3;
+  const WASM = 'gyrelle.wasm';
 
   const canvas = document.getElementById('game');
   const loading = document.getElementById('loading');
@@ -34,23 +35,12 @@
     });
   }
 
-  // A frame whose art cannot be decoded is left out (and named once when
-  // drawn); the game still runs.
+  // The art's SVG text only: each frame is decoded when first drawn (one
+  // that cannot be is left out, and named once; the game still runs).
   function loadArt() {
-    return fetchOk('art.json').then((r) => r.json()).then((bundle) => Promise.all(
-      Object.entries(bundle).map(([file, svg]) => new Promise((resolve) => {
-        const image = new Image();
-        image.onload = () => {
-          GW.canvas.addArt(file, image);
-          resolve();
-        };
-        image.onerror = () => {
-          console.warn('gyrelle: cannot decode ' + file);
-          resolve();
-        };
-        image.src = URL.createObjectURL(new Blob([svg], { type: 'image/svg+xml' }));
-      })),
-    ));
+    return fetchOk('art.json').then((r) => r.json()).then((bundle) => {
+      for (const [file, svg] of Object.entries(bundle)) GW.canvas.addArt(file, svg);
+    });
   }
 
   // A phone or tablet is a touch-first device: a coarse main pointer and no
@@ -70,12 +60,33 @@
       const [w, h] = canvasSize();
       args.push('--display', w + 'x' + h);
     }
+    // The online services' address, for tests; a release names its own in config.json.
+    const services = new URLSearchParams(location.search).get('services');
+    if (services) args.push('--services-url', services);
     return args;
+  }
+
+  // The module compiles as it downloads, from the start: meanwhile the
+  // page's scripts run, the fonts and art load, and the lock is taken. A
+  // server that does not call it application/wasm gets it compiled whole.
+  function compileModule() {
+    const whole = () => fetchOk(WASM).then((r) => r.arrayBuffer()).then((bytes) => WebAssembly.compile(bytes));
+    if (!WebAssembly.compileStreaming) return whole();
+    return WebAssembly.compileStreaming(fetchOk(WASM)).catch(whole);
   }
 
   function loadModule() {
     return createGyrelle({
       arguments: gameArguments(OS),
+      instantiateWasm: (imports, receive) => {
+        compiled
+          .then((wasm) => WebAssembly.instantiate(wasm, imports).then((instance) => receive(instance, wasm)))
+          .catch((e) => {
+            loading.textContent = 'Gyrelle could not start: ' + e;
+            console.error(e);
+          });
+        return {};  // the exports come later, through receive
+      },
       preRun: [(module) => GW.storage.mount(module, DATA_DIR)],
       print: (line) => console.log(line),
       printErr: (line) => console.warn(line),
@@ -95,8 +106,8 @@
     GW.canvas.attach(canvas, document.getElementById('layers'));
     GW.input.attach(module, canvas);
     GW.page.attach(module, OS);
-    GW.audio.loadAll();
     GW.onePlayer.listen();
+    GW.online.attach(module);
 
     const frame = (timestamp) => {
       const [w, h] = canvasSize();
@@ -106,6 +117,8 @@
       if (firstFrameMs === null && GW.canvas.framesPainted > 0) {
         firstFrameMs = performance.now();  // since the page was asked for
         loading.hidden = true;
+        GW.audio.loadAll();  // the sounds and the rest of the art only now: the first picture should not wait on them
+        GW.canvas.decodeRest();
         resolveReady();
         registerWorker();
       }
@@ -138,6 +151,7 @@
   }
 
   const OS = chosenOs();  // once per start, as the game fits itself once
+  const compiled = compileModule();
 
   // The art and fonts load meanwhile; the saves are read only once no other page plays.
   Promise.all([GW.onePlayer.acquire().then(loadModule), loadFonts(), loadArt()])

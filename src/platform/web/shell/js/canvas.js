@@ -10,6 +10,8 @@
   const MAX_RASTER = 4096;             // pixels along a side, as on the desktop
   const RASTER_BUDGET = 16 * 1024 * 1024;  // pixels kept in rasters before the oldest go
   const WHITE = 0xffffff;
+  // Calls that may go into a picture's background.
+  const SHAPES = new Set(['paintRect', 'paintCircle', 'paintSnapshot']);
 
   function cssColor(rgb) {
     return '#' + (rgb & 0xffffff).toString(16).padStart(6, '0');
@@ -22,11 +24,75 @@
     return c;
   }
 
+  function resetContext(ctx) {
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
+    ctx.globalAlpha = 1;
+    ctx.globalCompositeOperation = 'source-over';
+    ctx.imageSmoothingEnabled = true;
+    ctx.imageSmoothingQuality = 'high';
+  }
+
+  // The bounding box of a box [left, top, w, h] given about an origin at
+  // (x, y), turned `angle` degrees counterclockwise about it.
+  function turnedBox(x, y, left, top, w, h, angle) {
+    if (angle === 0) return [x + left, y + top, w, h];
+    const a = (-angle * Math.PI) / 180, c = Math.cos(a), s = Math.sin(a);
+    let x0 = Infinity, y0 = Infinity, x1 = -Infinity, y1 = -Infinity;
+    for (const [u, v] of [[left, top], [left + w, top], [left, top + h], [left + w, top + h]]) {
+      const px = x + u * c - v * s, py = y + u * s + v * c;
+      x0 = Math.min(x0, px); y0 = Math.min(y0, py); x1 = Math.max(x1, px); y1 = Math.max(y1, py);
+    }
+    return [x0, y0, x1 - x0, y1 - y0];
+  }
+
+  // A call's arguments as text, numbers to a thousandth: what the game
+  // recomputes each frame drifts in its last digits, which no pixel shows.
+  function opKey(kind, args) {
+    let key = kind;
+    for (const a of args) key += ',' + (typeof a === 'number' ? Math.round(a * 1000) : a);
+    return key;
+  }
+
+  function grow([x, y, w, h], m) {
+    return [x - m, y - m, w + 2 * m, h + 2 * m];
+  }
+
+  // In whole pixels, inside the canvas.
+  function clampBox([x, y, w, h], cw, ch) {
+    const x0 = Math.max(0, Math.floor(x)), y0 = Math.max(0, Math.floor(y));
+    const x1 = Math.min(cw, Math.ceil(x + w)), y1 = Math.min(ch, Math.ceil(y + h));
+    return [x0, y0, x1 - x0, y1 - y0];
+  }
+
+  function overlaps(a, b) {
+    return a[0] < b[0] + b[2] && b[0] < a[0] + a[2] && a[1] < b[1] + b[3] && b[1] < a[1] + a[3];
+  }
+
+  // Boxes whose union costs no more pixels than the two apart become that
+  // union, until no two do. Painting a pixel twice gives the same picture,
+  // so boxes that stay apart may overlap.
+  function mergeBoxes(boxes) {
+    const out = [];
+    for (let b of boxes) {
+      for (let i = 0; i < out.length; i++) {
+        const o = out[i];
+        const x0 = Math.min(o[0], b[0]), y0 = Math.min(o[1], b[1]);
+        const u = [x0, y0, Math.max(o[0] + o[2], b[0] + b[2]) - x0, Math.max(o[1] + o[3], b[1] + b[3]) - y0];
+        if (u[2] * u[3] > o[2] * o[3] + b[2] * b[3]) continue;
+        b = u;
+        out.splice(i, 1);
+        i = -1;
+      }
+      out.push(b);
+    }
+    return out;
+  }
+
   class Painter {
     constructor() {
       this.el = null;
       this.ctx = null;
-      this.art = new Map();      // frame file -> decoded image
+      this.art = new Map();      // frame file -> { svg, image, state: 'new' | 'decoding' | 'ready' | 'failed' }
       this.rasters = new Map();  // "file|scale|tint" -> canvas, oldest first
       this.rasterPixels = 0;
       this.snapshots = new Map();
@@ -34,6 +100,10 @@
       this.fontCss = new Map();  // "font|px" -> CSS font string
       this.warned = new Set();
       this.framesPainted = 0;
+      this.frame = null;  // the picture being written down
+      this.shown = null;  // what the canvas shows: its background's key and its other calls
+      this.back = null;   // the background canvas and its key
+      this.snapshotVersions = new Map();  // id -> how many times it was taken
     }
 
     // `el` keeps the game's picture; `layerEl`, a clear canvas over it, the
@@ -49,8 +119,44 @@
 
     // --- what the page loads before the first frame --------------------------
 
-    addArt(file, image) {
-      this.art.set(file, image);
+    // The art comes as SVG text and is decoded when first drawn, so the
+    // first picture waits only for its own sprites; once it is up, the rest
+    // is decoded in the background (decodeRest).
+    addArt(file, svg) {
+      this.art.set(file, { svg, image: null, state: 'new' });
+    }
+
+    // Starts decoding a frame's art; true once it can be drawn (or never will).
+    artReady(file) {
+      const a = this.art.get(file);
+      if (!a) return true;  // unknown: named once when drawn
+      if (a.state === 'new') {
+        a.state = 'decoding';
+        const image = new Image();
+        const url = URL.createObjectURL(new Blob([a.svg], { type: 'image/svg+xml' }));
+        image.onload = () => {
+          a.image = image;
+          a.state = 'ready';
+          URL.revokeObjectURL(url);
+        };
+        image.onerror = () => {
+          a.state = 'failed';
+          URL.revokeObjectURL(url);
+          this.warnOnce('cannot decode ' + file);
+        };
+        image.src = url;
+      }
+      return a.state === 'ready' || a.state === 'failed';
+    }
+
+    // Decodes the art not drawn yet, a few frames at a time between pictures.
+    decodeRest() {
+      const waiting = [...this.art.entries()].filter(([, a]) => a.state === 'new').map(([file]) => file);
+      const step = () => {
+        for (let i = 0; i < 4 && waiting.length; i++) this.artReady(waiting.shift());
+        if (waiting.length) setTimeout(step, 16);
+      };
+      step();
     }
 
     // `faces` from fonts.json: the family names and vertical metrics of each
@@ -73,20 +179,78 @@
     }
 
     // --- a frame -------------------------------------------------------------
+    //
+    // A picture is not painted call by call: its calls are written down
+    // and painted at its end. What leads it unchanged from the last picture
+    // (the bars, the clear colour and the shapes before the first sprite or
+    // text: the ground, the ring, the hub) is painted once into a background
+    // canvas and reused; all its calls are compared with the last picture's,
+    // and only the rectangles where they differ are painted again, from the
+    // background up. Inside such a rectangle every call that touches it is
+    // painted, clipped to it, so each pixel comes out as a full repaint
+    // would make it. A picture that takes a snapshot is painted whole, as it
+    // goes, since a snapshot copies from the canvas.
 
     begin(w, h, clear, px, py, pw, ph) {
       if (this.el.width !== w || this.el.height !== h) {
         this.el.width = w;
         this.el.height = h;
+        this.shown = null;  // resizing wipes the canvas
       }
-      const ctx = this.ctx;
-      ctx.setTransform(1, 0, 0, 1, 0, 0);
-      ctx.globalAlpha = 1;
-      ctx.globalCompositeOperation = 'source-over';
-      ctx.imageSmoothingEnabled = true;
-      ctx.imageSmoothingQuality = 'high';
+      this.frame = { w, h, clear, port: [px, py, pw, ph], ops: [], direct: false };
+    }
+
+    end() {
+      const f = this.frame;
+      this.frame = null;
+      if (f.direct) {
+        this.ctx.restore();
+      } else {
+        // A picture whose art is still decoding is not shown: the canvas
+        // keeps the last one (or the page its loading notice) meanwhile.
+        let ready = true;
+        for (const op of f.ops) if (op.kind === 'paintSprite' && !this.artReady(op.args[0])) ready = false;
+        if (!ready) return;
+        this.paintFrame(f);
+      }
+      this.framesPainted++;
+    }
+
+    // Writes a call down, or paints it at once in a direct picture or on the layers.
+    record(kind, args) {
+      const f = this.frame;
+      if (!f || f.direct || this.ctx !== this.mainCtx) {
+        this[kind].apply(this, args);
+        return;
+      }
+      f.ops.push({ kind, args, key: opKey(kind, args), box: null });
+    }
+
+    fillRect(...args) { this.record('paintRect', args); }
+    fillCircle(...args) { this.record('paintCircle', args); }
+    sprite(...args) { this.record('paintSprite', args); }
+    text(...args) { this.record('paintText', args); }
+
+    // From here on the picture paints as it goes: what was written down so far first.
+    goDirect() {
+      const f = this.frame;
+      if (!f || f.direct) return;
+      this.startPicture(this.ctx, f);
+      for (const op of f.ops) this[op.kind].apply(this, op.args);
+      f.direct = true;
+      this.shown = null;
+    }
+
+    // The bars in black, the port in the clear colour, and drawing clipped to the port.
+    startPicture(ctx, f) {
+      const { w, h, clear } = f;
+      const [px, py, pw, ph] = f.port;
+      resetContext(ctx);
       ctx.fillStyle = '#000';
-      ctx.fillRect(0, 0, w, h);
+      if (py > 0) ctx.fillRect(0, 0, w, py);
+      if (py + ph < h) ctx.fillRect(0, py + ph, w, h - py - ph);
+      if (px > 0) ctx.fillRect(0, py, px, ph);
+      if (px + pw < w) ctx.fillRect(px + pw, py, w - px - pw, ph);
       ctx.fillStyle = cssColor(clear);
       ctx.fillRect(px, py, pw, ph);
       ctx.save();
@@ -95,19 +259,113 @@
       ctx.clip();
     }
 
-    end() {
-      this.ctx.restore();
-      this.framesPainted++;
+    paintFrame(f) {
+      const geometry = [f.w, f.h, f.clear, f.port.join(',')].join('|');
+      const shown = this.shown && this.shown.geometry === geometry ? this.shown : null;
+      // The background: the leading shapes that are as they were in the last picture.
+      let keep = 0;
+      while (shown && keep < f.ops.length && keep < shown.ops.length && SHAPES.has(f.ops[keep].kind) &&
+             f.ops[keep].key === shown.ops[keep].key) keep++;
+      const backKey = geometry + '|' + f.ops.slice(0, keep).map((op) => op.key).join('|');
+      if (!this.back || this.back.key !== backKey) this.back = this.makeBackground(f, keep, backKey);
+      const rest = f.ops.slice(keep);
+      const rects = shown ? this.changedRects(shown.ops, f.ops, f) : null;
+      if (!rects) this.paintArea(this.mainCtx, f, rest, [0, 0, f.w, f.h]);
+      else for (const r of rects) this.paintArea(this.mainCtx, f, rest, r);
+      this.shown = { geometry, ops: f.ops };
     }
 
-    fillRect(x, y, w, h, color, alpha) {
+    makeBackground(f, lead, key) {
+      const canvas = this.back && this.back.canvas.width === f.w && this.back.canvas.height === f.h
+        ? this.back.canvas : makeCanvas(f.w, f.h);
+      const ctx = canvas.getContext('2d', { alpha: false });
+      const saved = this.ctx;
+      this.ctx = ctx;
+      this.startPicture(ctx, f);
+      for (let i = 0; i < lead; i++) this[f.ops[i].kind].apply(this, f.ops[i].args);
+      ctx.restore();
+      this.ctx = saved;
+      return { key, canvas };
+    }
+
+    // The background and every call that touches `r`, clipped to it.
+    paintArea(ctx, f, ops, r) {
+      const [x, y, w, h] = r;
+      resetContext(ctx);
+      ctx.save();
+      ctx.beginPath();
+      ctx.rect(x, y, w, h);
+      ctx.clip();
+      ctx.drawImage(this.back.canvas, x, y, w, h, x, y, w, h);
+      const [px, py, pw, ph] = f.port;
+      ctx.beginPath();
+      ctx.rect(px, py, pw, ph);
+      ctx.clip();
+      for (const op of ops) if (overlaps(this.box(op), r)) this[op.kind].apply(this, op.args);
+      ctx.restore();
+    }
+
+    // Where two pictures' calls differ, as a few whole-pixel rectangles of
+    // the canvas; null when most of the picture changed.
+    changedRects(before, after, f) {
+      const boxes = [];
+      const n = Math.max(before.length, after.length);
+      for (let i = 0; i < n; i++) {
+        const a = before[i], b = after[i];
+        if (a && b && a.key === b.key) continue;
+        if (a) boxes.push(this.box(a));
+        if (b) boxes.push(this.box(b));
+      }
+      const rects = mergeBoxes(boxes.map((bx) => clampBox(bx, f.w, f.h)).filter((bx) => bx[2] > 0 && bx[3] > 0));
+      const area = rects.reduce((sum, r) => sum + r[2] * r[3], 0);
+      return area > 0.5 * f.w * f.h ? null : rects;
+    }
+
+    // What a call may touch, in canvas pixels, with room for smoothing: [x, y, w, h].
+    box(op) {
+      if (op.box) return op.box;
+      const a = op.args;
+      let bx;
+      if (op.kind === 'paintRect') {
+        bx = [Math.min(a[0], a[0] + a[2]), Math.min(a[1], a[1] + a[3]), Math.abs(a[2]), Math.abs(a[3])];
+      } else if (op.kind === 'paintCircle') {
+        bx = [a[0] - a[2], a[1] - a[3], 2 * a[2], 2 * a[3]];
+      } else if (op.kind === 'paintSnapshot') {
+        bx = [Math.min(a[2], a[2] + a[4]), Math.min(a[3], a[3] + a[5]), Math.abs(a[4]), Math.abs(a[5])];
+      } else if (op.kind === 'paintSprite') {
+        const [, , , , , atX, atY, left, top, boxW, boxH, angle] = a;
+        bx = turnedBox(atX, atY, -left, -top, boxW, boxH, angle);
+      } else {
+        bx = this.textBox(a);
+      }
+      op.box = grow(bx, 2);
+      return op.box;
+    }
+
+    textBox([font, px, text, x, y, halign, valign, angle]) {
+      const f = this.fonts.get(font);
+      if (!f) return [0, 0, 0, 0];
+      const lineSkip = Math.ceil(f.lineSkip * px);
+      const lines = text.split('\n');
+      const height = lineSkip * lines.length;
+      const top = valign === 1 ? -height / 2 : valign === 2 ? -height : 0;
+      this.mainCtx.font = this.fontFor(font, px);
+      let width = 0;
+      for (const line of lines) width = Math.max(width, Math.ceil(this.mainCtx.measureText(line).width));
+      const left = halign === 1 ? -width / 2 : halign === 2 ? -width : 0;
+      // Glyphs may reach past their advance and line box: a margin of a third of the size.
+      const m = Math.ceil(px / 3) + 2;
+      return turnedBox(x, y, left - m, top - m, width + 2 * m, height + 2 * m, angle);
+    }
+
+    paintRect(x, y, w, h, color, alpha) {
       const ctx = this.ctx;
       ctx.globalAlpha = alpha;
       ctx.fillStyle = cssColor(color);
       ctx.fillRect(x, y, w, h);
     }
 
-    fillCircle(cx, cy, rx, ry, segments, color, alpha) {
+    paintCircle(cx, cy, rx, ry, segments, color, alpha) {
       const ctx = this.ctx;
       ctx.globalAlpha = alpha;
       ctx.fillStyle = cssColor(color);
@@ -122,11 +380,12 @@
       ctx.fill();
     }
 
-    // The frame at `scale` pixels per sprite pixel, tinted by `tint`, or null
-    // when its art is missing.
-    raster(file, width, height, scale, tint) {
-      scale = Math.min(scale, MAX_RASTER / Math.max(width, height, 1));
-      const key = file + '|' + scale + '|' + tint;
+    // The frame at `scaleX` x `scaleY` pixels per sprite pixel, tinted by
+    // `tint`, or null when its art is missing.
+    raster(file, width, height, scaleX, scaleY, tint) {
+      scaleX = Math.min(scaleX, MAX_RASTER / Math.max(width, 1));
+      scaleY = Math.min(scaleY, MAX_RASTER / Math.max(height, 1));
+      const key = file + '|' + scaleX + '|' + scaleY + '|' + tint;
       const hit = this.rasters.get(key);
       if (hit) {
         this.rasters.delete(key);  // most recently used goes last
@@ -135,16 +394,17 @@
       }
       let made;
       if (tint === WHITE) {
-        const image = this.art.get(file);
+        const a = this.art.get(file);
+        const image = a && a.image;
         if (!image) {
-          this.warnOnce('no art for ' + file);
+          if (!a || a.state === 'failed') this.warnOnce('no art for ' + file);
           return null;
         }
-        made = makeCanvas(Math.ceil(width * scale), Math.ceil(height * scale));
+        made = makeCanvas(Math.ceil(width * scaleX), Math.ceil(height * scaleY));
         made.getContext('2d').drawImage(image, 0, 0, made.width, made.height);
       } else {
         // Multiplied by the tint, as the desktop's colour modulation does.
-        const base = this.raster(file, width, height, scale, WHITE);
+        const base = this.raster(file, width, height, scaleX, scaleY, WHITE);
         if (!base) return null;
         made = makeCanvas(base.width, base.height);
         const c = made.getContext('2d');
@@ -169,8 +429,8 @@
       }
     }
 
-    sprite(file, width, height, rasterScale, atX, atY, left, top, boxW, boxH, angle, flips, blend, alpha) {
-      const image = this.raster(file, width, height, rasterScale, blend);
+    paintSprite(file, width, height, rasterX, rasterY, atX, atY, left, top, boxW, boxH, angle, flips, blend, alpha) {
+      const image = this.raster(file, width, height, rasterX, rasterY, blend);
       if (!image) return;
       const ctx = this.ctx;
       ctx.globalAlpha = alpha;
@@ -201,7 +461,7 @@
 
     // halign 0 left, 1 centre, 2 right; valign 0 top, 1 middle, 2 bottom.
     // Lines are aligned one by one, each a line skip below the last.
-    text(font, px, text, x, y, halign, valign, angle, color, alpha) {
+    paintText(font, px, text, x, y, halign, valign, angle, color, alpha) {
       const f = this.fonts.get(font);
       if (!f) {
         this.warnOnce('font ' + font + ' is not loaded');
@@ -236,8 +496,10 @@
     }
 
     takeSnapshot(id, x, y, w, h) {
+      this.goDirect();
       if (w <= 0 || h <= 0) {
         this.snapshots.set(id, null);
+        this.snapshotVersions.set(id, (this.snapshotVersions.get(id) || 0) + 1);
         return;
       }
       const snap = makeCanvas(w, h);
@@ -246,9 +508,16 @@
       const ex = Math.min(this.el.width, x + w), ey = Math.min(this.el.height, y + h);
       if (ex > sx && ey > sy) snap.getContext('2d').drawImage(this.el, sx, sy, ex - sx, ey - sy, sx - x, sy - y, ex - sx, ey - sy);
       this.snapshots.set(id, snap);
+      this.snapshotVersions.set(id, (this.snapshotVersions.get(id) || 0) + 1);
     }
 
+    // Recorded with the snapshot's version: a snapshot taken again under
+    // the same id is a different picture.
     drawSnapshot(id, x, y, w, h) {
+      this.record('paintSnapshot', [id, this.snapshotVersions.get(id) || 0, x, y, w, h]);
+    }
+
+    paintSnapshot(id, version, x, y, w, h) {
       const snap = this.snapshots.get(id);
       if (!snap) return;
       this.ctx.globalAlpha = 1;

@@ -1,0 +1,77 @@
+// A static server for one site that counts what it serves, so a first
+// visit can be weighed: every request's body bytes as sent, and as they
+// would be uncompressed. Text, scripts and the module go gzipped to a
+// browser that asks for it, as static hosts send them.
+
+import { createServer } from 'node:http';
+import { readFileSync, statSync } from 'node:fs';
+import { extname, join, normalize } from 'node:path';
+import { gzipSync } from 'node:zlib';
+
+const TYPES = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript; charset=utf-8',
+  '.css': 'text/css; charset=utf-8',
+  '.json': 'application/json',
+  '.wasm': 'application/wasm',
+  '.webmanifest': 'application/manifest+json',
+  '.png': 'image/png',
+  '.ico': 'image/x-icon',
+  '.svg': 'image/svg+xml',
+  '.ogg': 'audio/ogg',
+  '.mp3': 'audio/mpeg',
+  '.m4a': 'audio/mp4',
+  '.woff': 'font/woff',
+  '.woff2': 'font/woff2',
+  '.ttf': 'font/ttf',
+  '.txt': 'text/plain; charset=utf-8',
+};
+
+const COMPRESSED = new Set(['.html', '.js', '.css', '.json', '.wasm', '.webmanifest', '.svg', '.ico', '.txt', '.ttf']);
+
+export async function serveCounting(root) {
+  const log = [];
+  const gzipped = new Map();  // file -> its gzip, made once
+  const server = createServer((req, res) => {
+    const path = decodeURIComponent(new URL(req.url, 'http://x').pathname);
+    const file = normalize(join(root, path.endsWith('/') ? path + 'index.html' : path));
+    let body, modified;
+    try {
+      if (!file.startsWith(root)) throw new Error('outside');
+      body = readFileSync(file);
+      modified = statSync(file).mtime.toUTCString();
+    } catch {
+      res.writeHead(404);
+      res.end();
+      log.push({ path, bytes: 0, raw: 0, at: Date.now(), status: 404 });
+      return;
+    }
+    // Revalidation, as any real server answers it: unchanged files cost nothing.
+    if (req.headers['if-modified-since'] === modified) {
+      res.writeHead(304, { 'Last-Modified': modified });
+      res.end();
+      log.push({ path, bytes: 0, raw: 0, at: Date.now(), status: 304 });
+      return;
+    }
+    const headers = { 'Last-Modified': modified, 'Content-Type': TYPES[extname(file)] || 'application/octet-stream',
+                      'Cache-Control': 'no-cache', Vary: 'Accept-Encoding' };
+    let sent = body;
+    if (COMPRESSED.has(extname(file)) && /\bgzip\b/.test(req.headers['accept-encoding'] || '')) {
+      if (!gzipped.has(file)) gzipped.set(file, gzipSync(body, { level: 9 }));
+      sent = gzipped.get(file);
+      headers['Content-Encoding'] = 'gzip';
+    }
+    res.writeHead(200, headers);
+    res.end(sent);
+    log.push({ path, bytes: sent.length, raw: body.length, at: Date.now(), status: 200 });
+  });
+  await new Promise((ok) => server.listen(0, '127.0.0.1', ok));
+  return {
+    url: `http://localhost:${server.address().port}/`,
+    log,
+    bytes: () => log.reduce((sum, r) => sum + r.bytes, 0),
+    rawBytes: () => log.reduce((sum, r) => sum + r.raw, 0),
+    lastRequestAt: () => (log.length ? log[log.length - 1].at : 0),
+    close: () => new Promise((ok) => { server.closeAllConnections?.(); server.close(ok); }),
+  };
+}

@@ -1,0 +1,215 @@
+#include "app/online/online_client.h"
+
+#include "app/log_line.h"
+#include "app/online/saves_handover.h"
+#include "app/online/world_board_reader.h"
+#include "platform/local_services.h"
+
+namespace app::online {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr auto kStartTimeout = 2000ms;  // each request before the session
+constexpr auto kUploadTimeout = 10000ms;
+constexpr auto kRetryPause = 2000ms;
+
+}  // namespace
+
+OnlineClient::OnlineClient(std::string url, fs::path data_dir)
+    : http_(std::move(url)), data_dir_(std::move(data_dir)), outbox_(data_dir_ / "outbox") {
+    std::error_code ec;
+    fs::create_directories(data_dir_ / "outbox", ec);
+    account_ = load_or_make_account(data_dir_);
+}
+
+OnlineClient::~OnlineClient() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    if (uploader_.joinable()) uploader_.join();
+}
+
+bool OnlineClient::sign_in(std::chrono::milliseconds timeout) {
+    const std::string name = platform::system_user_name();
+    HttpResponse r = http_.request("POST", "/v1/sign-in", sign_in_body(name), account_.secret, timeout);
+    if (r.status == 400)
+        r = http_.request("POST", "/v1/sign-in", "", account_.secret, timeout);  // a name it will not take
+    signed_in_ = r.status == 200 || r.status == 201;
+    if (!signed_in_ && r.status == 0)
+        log_line("the online services are out of reach (" + r.error + "); playing offline");
+    return signed_in_;
+}
+
+void OnlineClient::before_session() {
+    std::string error;
+    // A session that ended without its upload being sealed (the game was killed) still goes up.
+    if (!outbox_.seal_interrupted(error)) log_line(error);
+    if (sign_in(kStartTimeout)) take_server_saves_if_behind();
+    uploader_ = std::thread([this] { upload_loop(); });
+}
+
+void OnlineClient::take_server_saves_if_behind() {
+    if (!wants_server_saves(account_.last_session, outbox_.waiting().empty())) return;
+    const HttpResponse s = http_.request("GET", "/v1/sessions/" + std::to_string(account_.last_session), "",
+                                         account_.secret, kStartTimeout);
+    if (s.status != 200 || session_still_queued(s.body)) return;
+    const HttpResponse r = http_.request("GET", "/v1/me/saves", "", account_.secret, kStartTimeout);
+    if (r.status != 200) return;
+    if (const std::string done = take_server_saves(data_dir_, s.body, r.body); !done.empty()) log_line(done);
+}
+
+void OnlineClient::session_ended(const std::vector<ScorePost>& scores) {
+    std::string error;
+    if (!outbox_.seal_current(scores, error)) log_line(error);
+    wake_.notify_all();
+}
+
+bool OnlineClient::finish_uploads(std::chrono::milliseconds budget) {
+    {
+        std::unique_lock lock(mutex_);
+        deadline_ = std::chrono::steady_clock::now() + budget;
+    }
+    wake_.notify_all();
+    {
+        std::unique_lock lock(mutex_);
+        wake_.wait_until(lock, deadline_, [&] { return uploader_done_ || outbox_.waiting().empty(); });
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    if (uploader_.joinable()) uploader_.join();
+    const std::size_t left = outbox_.waiting().size();
+    if (left > 0)
+        log_line(std::to_string(left) + " session(s) wait in the outbox for the next run with the services in reach");
+    return left == 0;
+}
+
+void OnlineClient::upload_loop() {
+    // However the loop ends, finish_uploads stops waiting for it.
+    struct WakeOnExit {
+        OnlineClient& client;
+        ~WakeOnExit() {
+            {
+                std::lock_guard lock(client.mutex_);
+                client.uploader_done_ = true;
+            }
+            client.wake_.notify_all();
+        }
+    } wake_on_exit{*this};
+    for (;;) {
+        std::chrono::milliseconds timeout = kUploadTimeout;
+        std::filesystem::path entry;
+        {
+            std::unique_lock lock(mutex_);
+            if (stopping_) return;
+            const auto waiting = outbox_.waiting();
+            if (!boards_wanted_.empty() && deadline_ == std::chrono::steady_clock::time_point::max()) {
+                const std::vector<std::string> ids = std::move(boards_wanted_);
+                boards_wanted_.clear();
+                lock.unlock();
+                fetch_boards(ids, kStartTimeout);
+                continue;
+            }
+            if (waiting.empty()) {
+                wake_.notify_all();  // finish_uploads may be waiting for this
+                wake_.wait_for(lock, 500ms);
+                continue;
+            }
+            entry = waiting.front();
+            const auto now = std::chrono::steady_clock::now();
+            if (deadline_ != std::chrono::steady_clock::time_point::max())
+                timeout = std::min(timeout, std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - now));
+            if (timeout <= 0ms) return;
+        }
+        if (!signed_in_ && !sign_in(timeout)) {
+            std::unique_lock lock(mutex_);
+            if (deadline_ != std::chrono::steady_clock::time_point::max()) return;  // ending, and out of reach
+            wake_.wait_for(lock, kRetryPause, [&] { return stopping_; });
+            continue;
+        }
+        const auto body = outbox_.read(entry);
+        if (!body) {
+            outbox_.remove(entry);
+            continue;
+        }
+        const HttpResponse r = http_.request("POST", "/v1/sessions", *body, account_.secret, timeout);
+        if (r.status == 202) {
+            if (const long long id = read_session_id(r.body); id > 0) account_.last_session = id;
+            save_account(data_dir_, account_);
+            outbox_.remove(entry);  // only once the server has it for good
+            continue;
+        }
+        if (r.status == 401) {
+            signed_in_ = false;
+            continue;
+        }
+        if (r.status == 400 || r.status == 413) {
+            log_line("the online services will not take " + entry.filename().string() + ": " + read_error(r.body) +
+                     "; it is kept in outbox/refused");
+            outbox_.set_aside(entry);
+            continue;
+        }
+        // Offline, busy or rate-limited: try again a little later, unless
+        // the run is ending and the services are out of reach.
+        std::unique_lock lock(mutex_);
+        if (r.status == 0 && deadline_ != std::chrono::steady_clock::time_point::max()) return;
+        wake_.wait_for(lock, kRetryPause, [&] { return stopping_; });
+    }
+}
+
+void OnlineClient::refresh_boards(const std::vector<std::string>& board_ids) {
+    {
+        std::lock_guard lock(mutex_);
+        boards_wanted_ = board_ids;
+    }
+    wake_.notify_all();
+}
+
+WorldBoards OnlineClient::world_boards() const {
+    std::lock_guard lock(mutex_);
+    return boards_;
+}
+
+void OnlineClient::fetch_boards(const std::vector<std::string>& ids, std::chrono::milliseconds timeout) {
+    WorldBoards got;
+    got.checking = static_cast<int>(outbox_.waiting().size());
+    if (signed_in_ || sign_in(timeout)) {
+        got.player_name = read_player_name(http_.request("GET", "/v1/me", "", account_.secret, timeout).body);
+        if (account_.last_session > 0 &&
+            session_still_queued(http_
+                                     .request("GET", "/v1/sessions/" + std::to_string(account_.last_session), "",
+                                              account_.secret, timeout)
+                                     .body))
+            ++got.checking;
+    }
+    got.reachable = true;
+    for (const std::string& id : ids) {
+        const HttpResponse r =
+            http_.request("GET", "/v1/leaderboards/" + id + "?limit=100", "", account_.secret, timeout);
+        std::optional<WorldBoard> b = r.status == 200 ? read_world_board(id, r.body) : std::nullopt;
+        if (!b) {
+            got.reachable = r.status != 0;
+            if (!got.reachable) break;
+            continue;
+        }
+        got.boards.push_back(std::move(*b));
+    }
+    std::lock_guard lock(mutex_);
+    const bool fetched_before = boards_.fetched;
+    if (got.reachable) {
+        got.fetched = true;
+        boards_ = std::move(got);
+    } else {
+        boards_.reachable = false;
+        boards_.fetched = fetched_before;
+    }
+}
+
+std::unique_ptr<OnlineServices> connect(const std::string& url, const fs::path& data_dir) {
+    return std::make_unique<OnlineClient>(url, data_dir);
+}
+
+}  // namespace app::online

@@ -1,0 +1,71 @@
+#pragma once
+// OnlineServices in the browser: the same account file, outbox and saves
+// handover as the desktop's client, with fetch() in place of a thread.
+// Everything moves on in poll(), which the page calls between frames, so
+// no frame waits. The page's session is its one game: it starts once
+// before_session's requests are done (or took too long) and goes up when
+// the game ends; a tab closed first leaves its checkpoint, sealed and sent
+// at the next visit.
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/online/online_account.h"
+#include "app/online/session_outbox.h"
+#include "app/online/web/fetch_transport.h"
+#include "app/online_services.h"
+
+namespace app::online {
+
+class WebOnlineClient final : public OnlineServices {
+public:
+    WebOnlineClient(std::string url, std::filesystem::path data_dir);
+
+    // Seals what an earlier visit left and starts signing in and, when
+    // behind, taking the server's saves; ready() says when that is done.
+    void before_session() override;
+    [[nodiscard]] std::filesystem::path session_file() const override { return outbox_.current_file(); }
+    void session_ended(const std::vector<ScorePost>& scores) override;
+    // A page cannot wait: the uploads go on in poll(). True when none waits.
+    bool finish_uploads(std::chrono::milliseconds budget) override;
+    void refresh_boards(const std::vector<std::string>& board_ids) override;
+    [[nodiscard]] WorldBoards world_boards() const override { return boards_; }
+
+    // Takes what came and sends what is due; `now_ms` is the page's clock.
+    void poll(double now_ms);
+    // Whether the session may start: the start's requests are done, or
+    // more than a few seconds went by (offline play starts at once then).
+    [[nodiscard]] bool ready() const { return start_ == Start::done; }
+    // Notes how far the session has run, for a tab closed without warning.
+    void checkpoint(long frame, const std::vector<ScorePost>& scores) { outbox_.checkpoint(frame, scores); }
+    [[nodiscard]] std::size_t waiting() const { return outbox_.waiting().size(); }
+
+private:
+    enum class Start { not_started, signing_in, judging, done };
+    struct Gather;
+
+    void sign_in(std::function<void(bool)> then);
+    void ask_verdict();
+    void start_done(const std::string& note);
+    void upload_next();
+    void fetch_boards();
+    void get(const std::string& path, FetchTransport::Done done);
+
+    FetchTransport http_;
+    std::filesystem::path data_dir_;
+    SessionOutbox outbox_;
+    Account account_;
+    bool signed_in_ = false;
+    Start start_ = Start::not_started;
+    double now_ms_ = 0;
+    double start_deadline_ms_ = -1;
+    bool uploading_ = false;
+    double retry_at_ms_ = 0;
+    std::vector<std::string> boards_wanted_;
+    bool fetching_boards_ = false;
+    WorldBoards boards_;
+};
+
+}  // namespace app::online

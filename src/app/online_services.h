@@ -1,0 +1,57 @@
+#pragma once
+// The game's link to the online game services, when the release or the
+// command line names a server: each session is recorded as a replay and
+// uploaded with the scores it posted, after the session and in the
+// background, never in a frame. Sessions that cannot go up wait in the
+// data folder's outbox, in order, for a later run.
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/service_posts.h"
+
+namespace app {
+
+// What the leaderboard screen shows of the world's tables.
+struct WorldBoard {
+    std::string id;
+    struct Entry {
+        int rank = 0;
+        std::string name;
+        double score = 0;
+    };
+    std::vector<Entry> entries;  // the world's top 100, best first
+    int player_rank = 0;         // 0: the player has no verified score here
+    double player_score = 0;
+};
+
+struct WorldBoards {
+    bool fetched = false;    // some answer came at least once
+    bool reachable = false;  // the last attempt got an answer
+    std::string player_name;
+    int checking = 0;  // sessions uploaded or waiting whose scores are not judged yet
+    std::vector<WorldBoard> boards;
+};
+
+class OnlineServices {
+public:
+    virtual ~OnlineServices() = default;
+    // Before the session's saves are read, in bounded time: signs in and,
+    // once every earlier session has been judged, takes the server's
+    // verified saves if this device's differ (its own are kept aside).
+    // Then starts uploading what waits in the outbox.
+    virtual void before_session() = 0;
+    // Where this session's replay is written while it is played.
+    [[nodiscard]] virtual std::filesystem::path session_file() const = 0;
+    // Puts the finished session into the outbox with the scores it posted.
+    virtual void session_ended(const std::vector<ScorePost>& scores) = 0;
+    // Waits up to `budget` for the outbox to empty; false when some wait for later.
+    virtual bool finish_uploads(std::chrono::milliseconds budget) = 0;
+    // Asks for the world's tables in the background; world_boards() has them once they come.
+    virtual void refresh_boards(const std::vector<std::string>& board_ids) = 0;
+    [[nodiscard]] virtual WorldBoards world_boards() const = 0;
+};
+
+}  // namespace app

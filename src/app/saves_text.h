@@ -1,0 +1,17 @@
+#pragma once
+// A player's save files as one canonical text, sorted by name, one file a
+// line with its bytes quoted as a replay quotes them: the form the online
+// services keep and compare an account's verified saves in.
+
+#include <string>
+#include <vector>
+
+#include "app/replay.h"
+
+namespace app {
+
+std::string saves_text(std::vector<SavedFile> files);
+// Lines that do not read back are passed over.
+std::vector<SavedFile> saves_from_text(const std::string& text);
+
+}  // namespace app

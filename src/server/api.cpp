@@ -1,0 +1,304 @@
+#include "server/api.h"
+
+#include <httplib.h>
+
+#include <cstdio>
+#include <mutex>
+#include <nlohmann/json.hpp>
+
+#include "server/database.h"
+#include "server/rate_limiter.h"
+#include "server/request_readers.h"
+#include "server/secret_hash.h"
+#include "server/store.h"
+
+namespace server {
+namespace {
+
+using nlohmann::json;
+
+// Connections for the request threads: one per request at a time, kept for reuse.
+class ConnectionPool {
+public:
+    explicit ConnectionPool(std::string url) : url_(std::move(url)) {}
+    class Lease {
+    public:
+        Lease(ConnectionPool& pool, std::unique_ptr<Database> db) : pool_(pool), db_(std::move(db)) {}
+        ~Lease() {
+            if (db_) pool_.give_back(std::move(db_));
+        }
+        Lease(const Lease&) = delete;
+        Lease& operator=(const Lease&) = delete;
+        Database& operator*() { return *db_; }
+        void discard() { db_.reset(); }  // after an error, do not reuse
+
+    private:
+        ConnectionPool& pool_;
+        std::unique_ptr<Database> db_;
+    };
+    Lease take() {
+        {
+            std::lock_guard lock(mutex_);
+            if (!idle_.empty()) {
+                auto db = std::move(idle_.back());
+                idle_.pop_back();
+                return Lease(*this, std::move(db));
+            }
+        }
+        return Lease(*this, open_database(url_));
+    }
+
+private:
+    void give_back(std::unique_ptr<Database> db) {
+        std::lock_guard lock(mutex_);
+        idle_.push_back(std::move(db));
+    }
+    std::string url_;
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<Database>> idle_;
+};
+
+void reply(httplib::Response& res, int status, const json& body) {
+    res.status = status;
+    res.set_content(body.dump(), "application/json");
+}
+
+void fail(httplib::Response& res, int status, const std::string& message) {
+    reply(res, status, {{"error", message}});
+}
+
+// The client's address: the connection's, or behind the proxy the last hop it reported.
+std::string client_address(const httplib::Request& req, bool behind_proxy) {
+    if (!behind_proxy || !req.has_header("X-Forwarded-For")) return req.remote_addr;
+    const std::string hops = req.get_header_value("X-Forwarded-For");
+    std::string last = hops.substr(hops.rfind(',') == std::string::npos ? 0 : hops.rfind(',') + 1);
+    last.erase(0, last.find_first_not_of(' '));
+    last.erase(last.find_last_not_of(' ') + 1);
+    return last.empty() || last.size() > 64 ? req.remote_addr : last;
+}
+
+}  // namespace
+
+struct Api::State {
+    explicit State(ApiConfig c)
+        : config(std::move(c)),
+          pool(config.db_url),
+          by_address(config.address_per_second, config.address_burst),
+          by_account(config.account_per_second, config.account_burst),
+          signups(config.signups_per_second, config.signups_burst) {}
+    ApiConfig config;
+    ConnectionPool pool;
+    RateLimiter by_address, by_account, signups;
+
+    [[nodiscard]] bool known_board(const std::string& id) const {
+        for (const auto& b : config.leaderboards)
+            if (b.id == id) return true;
+        return false;
+    }
+
+    // The account the request's secret names; replies itself when there is none.
+    std::optional<Account> account(Store& store, const httplib::Request& req, httplib::Response& res,
+                                   std::string* hash_out = nullptr) {
+        const auto secret = bearer_secret(req.get_header_value("Authorization"));
+        if (!secret) {
+            fail(res, 401, "send the account secret as 'Authorization: Bearer <64 hex digits>'");
+            return std::nullopt;
+        }
+        const std::string hash = sha256_hex(*secret);
+        if (hash_out) *hash_out = hash;
+        if (!by_account.allow(hash)) {
+            fail(res, 429, "too many requests for this account; wait a little");
+            return std::nullopt;
+        }
+        auto a = store.account(hash);
+        if (!a && !hash_out) fail(res, 401, "no account has this secret; sign in first");
+        return a;
+    }
+};
+
+Api::Api(ApiConfig config)
+    : state_(std::make_unique<State>(std::move(config))), http_(std::make_unique<httplib::Server>()) {
+    Store(*state_->pool.take()).create_schema();
+    State& st = *state_;
+    httplib::Server& http = *http_;
+    http.set_payload_max_length(st.config.max_replay_bytes * 2 + 64 * 1024);
+    http.set_read_timeout(10);
+    http.set_write_timeout(10);
+
+    http.set_pre_routing_handler([&st](const httplib::Request& req, httplib::Response& res) {
+        const std::string origin = req.get_header_value("Origin");
+        if (!origin.empty() && origin == st.config.web_origin) {
+            res.set_header("Access-Control-Allow-Origin", origin);
+            res.set_header("Vary", "Origin");
+            res.set_header("Access-Control-Allow-Headers", "Authorization, Content-Type");
+            res.set_header("Access-Control-Allow-Methods", "GET, POST, PUT, OPTIONS");
+            res.set_header("Access-Control-Max-Age", "600");
+        }
+        if (req.method == "OPTIONS") {
+            res.status = origin.empty() || origin != st.config.web_origin ? 403 : 204;
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        if (!st.by_address.allow(client_address(req, st.config.behind_proxy))) {
+            fail(res, 429, "too many requests from this address; wait a little");
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
+    http.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr e) {
+        std::string what = "unknown";
+        try {
+            std::rethrow_exception(e);
+        } catch (const std::exception& x) {
+            what = x.what();
+        } catch (...) {
+        }
+        std::fprintf(stderr, "gyrelle-server: %s\n", what.c_str());
+        fail(res, 503, "the server cannot reach its database just now; try again later");
+    });
+    if (st.config.log_requests)
+        // Method, path and status only: the secret travels in a header, never logged.
+        http.set_logger([](const httplib::Request& req, const httplib::Response& res) {
+            std::fprintf(stderr, "gyrelle-server: %s %s %s %d\n", req.remote_addr.c_str(), req.method.c_str(),
+                         req.path.c_str(), res.status);
+        });
+
+    http.Get("/v1/health", [&st](const httplib::Request&, httplib::Response& res) {
+        auto db = st.pool.take();
+        reply(res, 200, {{"ok", true}, {"queued", Store(*db).queued_sessions()}});
+    });
+
+    http.Post("/v1/sign-in", [&st](const httplib::Request& req, httplib::Response& res) {
+        const NameRequest body = read_name_request(req.body, false);
+        if (!body.ok()) return fail(res, 400, body.error);
+        auto db = st.pool.take();
+        Store store(*db);
+        std::string hash;
+        auto known = st.account(store, req, res, &hash);
+        if (res.status >= 400) return;
+        bool created = false;
+        if (!known) {
+            if (!st.signups.allow(client_address(req, st.config.behind_proxy)))
+                return fail(res, 429, "too many new accounts from this address");
+            known = store.sign_in(hash, body.name.value_or("Player " + hash.substr(0, 4)), created);
+        }
+        reply(res, created ? 201 : 200, {{"player_id", known->id}, {"name", known->name}, {"created", created}});
+    });
+
+    http.Get("/v1/me", [&st](const httplib::Request& req, httplib::Response& res) {
+        auto db = st.pool.take();
+        Store store(*db);
+        if (auto a = st.account(store, req, res)) reply(res, 200, {{"player_id", a->id}, {"name", a->name}});
+    });
+
+    http.Put("/v1/me/name", [&st](const httplib::Request& req, httplib::Response& res) {
+        const NameRequest body = read_name_request(req.body, true);
+        if (!body.ok()) return fail(res, 400, body.error);
+        auto db = st.pool.take();
+        Store store(*db);
+        if (auto a = st.account(store, req, res)) {
+            store.rename(a->id, *body.name);
+            reply(res, 200, {{"player_id", a->id}, {"name", *body.name}});
+        }
+    });
+
+    http.Get("/v1/me/saves", [&st](const httplib::Request& req, httplib::Response& res) {
+        auto db = st.pool.take();
+        Store store(*db);
+        if (auto a = st.account(store, req, res)) reply(res, 200, {{"saves", a->saves}});
+    });
+
+    http.Post("/v1/sessions", [&st](const httplib::Request& req, httplib::Response& res) {
+        const SessionUpload up = read_session_upload(req.body, st.config.max_replay_bytes);
+        if (!up.ok()) return fail(res, up.error.find("larger") != std::string::npos ? 413 : 400, up.error);
+        auto db = st.pool.take();
+        Store store(*db);
+        auto a = st.account(store, req, res);
+        if (!a) return;
+        json claims = json::array();
+        for (const app::ScorePost& p : up.scores) claims.push_back({{"board", p.board}, {"score", p.score}});
+        const std::int64_t id = store.add_session(a->id, sha256_hex(req.body), up.replay, claims.dump());
+        reply(res, 202, {{"session", id}, {"status", "queued"}});
+    });
+
+    http.Get(R"(/v1/sessions/(\d{1,18}))", [&st](const httplib::Request& req, httplib::Response& res) {
+        auto db = st.pool.take();
+        Store store(*db);
+        auto a = st.account(store, req, res);
+        if (!a) return;
+        const auto s = store.session(a->id, std::stoll(req.matches[1].str()));
+        if (!s) return fail(res, 404, "this account has no such session");
+        json body = {
+            {"session", s->id}, {"status", s->status == "verifying" ? "queued" : s->status}, {"frames", s->frames}};
+        if (!s->reason.empty()) body["reason"] = s->reason;
+        if (!s->message.empty()) body["message"] = s->message;
+        reply(res, 200, body);
+    });
+
+    http.Get(R"(/v1/leaderboards/([A-Za-z0-9_.\-]{1,64}))", [&st](const httplib::Request& req, httplib::Response& res) {
+        const std::string board = req.matches[1].str();
+        if (!st.known_board(board)) return fail(res, 404, "there is no leaderboard '" + board + "'");
+        const std::string first = req.get_param_value("first"), limit = req.get_param_value("limit");
+        const Range range =
+            read_range(req.has_param("first") ? &first : nullptr, req.has_param("limit") ? &limit : nullptr);
+        if (!range.ok()) return fail(res, 400, range.error);
+        auto db = st.pool.take();
+        Store store(*db);
+        json entries = json::array();
+        for (const BoardEntry& e : store.leaderboard(board, range.first, range.limit))
+            entries.push_back({{"rank", e.rank}, {"name", e.name}, {"score", e.score}});
+        json body = {{"entries", entries}};
+        if (req.has_header("Authorization")) {
+            auto a = st.account(store, req, res);
+            if (!a) return;
+            const auto mine = store.player_entry(board, a->id);
+            body["player"] = mine ? json{{"rank", mine->rank}, {"name", mine->name}, {"score", mine->score}}
+                                  : json{{"rank", nullptr}, {"name", a->name}, {"score", nullptr}};
+        }
+        reply(res, 200, body);
+    });
+
+    http.Get("/v1/achievements", [&st](const httplib::Request& req, httplib::Response& res) {
+        auto db = st.pool.take();
+        Store store(*db);
+        auto a = st.account(store, req, res);
+        if (!a) return;
+        const auto kept = store.achievements(a->id);
+        json list = json::array();
+        for (const platform::ServiceItem& item : st.config.achievements) {
+            int steps = 0;
+            double percent = 0;
+            for (const AchievementState& k : kept)
+                if (k.id == item.id) {
+                    steps = item.steps > 0 ? std::min(k.steps_done, item.steps) : k.steps_done;
+                    percent = k.percent;
+                }
+            // One without steps is unlocked by its first increment, as on the phone.
+            if (item.steps == 0 && steps > 0) percent = 100;
+            platform::LocalAchievement view{item, steps, percent};
+            list.push_back({{"id", item.id},
+                            {"title", item.title},
+                            {"steps", item.steps},
+                            {"steps_done", steps},
+                            {"progress", view.progress()},
+                            {"unlocked", view.unlocked()}});
+        }
+        reply(res, 200, {{"achievements", list}});
+    });
+}
+
+Api::~Api() = default;
+
+int Api::bind(const std::string& host, int port) {
+    if (port == 0) return http_->bind_to_any_port(host);
+    return http_->bind_to_port(host, port) ? port : -1;
+}
+
+bool Api::serve() {
+    return http_->listen_after_bind();
+}
+
+void Api::stop() {
+    http_->stop();
+}
+
+}  // namespace server

@@ -1,0 +1,53 @@
+#pragma once
+// The HTTP and JSON face of the server: sign-in, the player's name, saves,
+// session uploads and their verdicts, leaderboards and achievements. Every
+// handler validates what it reads, every request is size-capped and
+// rate-limited per address (and per account once known), and CORS headers go
+// only to the configured web origin.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/local_services.h"
+
+namespace httplib {
+class Server;
+}
+
+namespace server {
+
+struct ApiConfig {
+    std::string db_url;
+    std::string web_origin;                  // empty: no cross-origin reads at all
+    std::size_t max_replay_bytes = 1 << 20;  // one upload's replay text
+    double address_per_second = 20, address_burst = 200;
+    double account_per_second = 2, account_burst = 60;
+    double signups_per_second = 0.2, signups_burst = 20;  // new accounts per address
+    std::vector<platform::ServiceItem> leaderboards, achievements;
+    bool log_requests = true;
+    // Behind the HTTPS proxy every request comes from the proxy: then the
+    // client is the last address the proxy put in X-Forwarded-For.
+    bool behind_proxy = false;
+};
+
+class Api {
+public:
+    explicit Api(ApiConfig config);
+    ~Api();
+    Api(const Api&) = delete;
+    Api& operator=(const Api&) = delete;
+
+    // Binds HOST and PORT (0 picks a free one); returns the port or -1.
+    int bind(const std::string& host, int port);
+    // Serves until stop(); returns false when serving failed.
+    bool serve();
+    void stop();
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+    std::unique_ptr<httplib::Server> http_;
+};
+
+}  // namespace server

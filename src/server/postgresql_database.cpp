@@ -1,0 +1,113 @@
+// PostgreSQL through libpq: each statement is prepared under a name of its
+// own on first use and run with PQexecPrepared.
+
+#include <libpq-fe.h>
+
+#include <charconv>
+#include <map>
+
+#include "server/database.h"
+
+namespace server {
+namespace {
+
+// '?' placeholders become $1, $2, ... (the statements hold no '?' in literals).
+std::string numbered_placeholders(const std::string& sql) {
+    std::string out;
+    int n = 0;
+    for (const char c : sql) {
+        if (c == '?')
+            out += "$" + std::to_string(++n);
+        else
+            out += c;
+    }
+    return out;
+}
+
+std::string value_text(const Value& v) {
+    if (std::holds_alternative<std::int64_t>(v)) return std::to_string(std::get<std::int64_t>(v));
+    if (std::holds_alternative<double>(v)) {
+        char buf[64];
+        const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, std::get<double>(v));
+        return ec == std::errc{} ? std::string(buf, end) : "0";
+    }
+    return std::get<std::string>(v);
+}
+
+class PostgresDatabase final : public Database {
+public:
+    explicit PostgresDatabase(const std::string& url) {
+        conn_ = PQconnectdb(url.c_str());
+        if (PQstatus(conn_) != CONNECTION_OK) {
+            // The message may quote the address but never the password.
+            const std::string why = PQerrorMessage(conn_);
+            PQfinish(conn_);
+            throw DatabaseError("cannot connect to PostgreSQL: " + why);
+        }
+        PQsetNoticeProcessor(
+            conn_, [](void*, const char*) {}, nullptr);
+    }
+    ~PostgresDatabase() override { PQfinish(conn_); }
+
+    [[nodiscard]] Engine engine() const override { return Engine::postgresql; }
+
+    std::vector<Row> query(const std::string& sql, const std::vector<Value>& params) override {
+        const std::string& name = prepared(sql);
+        std::vector<std::string> texts;
+        std::vector<const char*> values;
+        texts.reserve(params.size());
+        for (const Value& v : params) texts.push_back(std::holds_alternative<std::nullptr_t>(v) ? "" : value_text(v));
+        for (std::size_t i = 0; i < params.size(); ++i)
+            values.push_back(std::holds_alternative<std::nullptr_t>(params[i]) ? nullptr : texts[i].c_str());
+        PGresult* res =
+            PQexecPrepared(conn_, name.c_str(), static_cast<int>(values.size()), values.data(), nullptr, nullptr, 0);
+        const ExecStatusType st = PQresultStatus(res);
+        if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
+            const std::string why = PQresultErrorMessage(res);
+            PQclear(res);
+            throw DatabaseError("PostgreSQL: " + why);
+        }
+        std::vector<Row> rows;
+        const int n = PQntuples(res), cols = PQnfields(res);
+        for (int r = 0; r < n; ++r) {
+            Row row;
+            for (int c = 0; c < cols; ++c) {
+                if (PQgetisnull(res, r, c))
+                    row.cells.emplace_back();
+                else
+                    row.cells.emplace_back(
+                        std::string(PQgetvalue(res, r, c), static_cast<std::size_t>(PQgetlength(res, r, c))));
+            }
+            rows.push_back(std::move(row));
+        }
+        PQclear(res);
+        return rows;
+    }
+
+    void begin() override { query("BEGIN", {}); }
+    void commit() override { query("COMMIT", {}); }
+    void rollback() override { query("ROLLBACK", {}); }
+
+private:
+    const std::string& prepared(const std::string& sql) {
+        if (auto it = names_.find(sql); it != names_.end()) return it->second;
+        const std::string name = "s" + std::to_string(names_.size() + 1);
+        PGresult* res = PQprepare(conn_, name.c_str(), numbered_placeholders(sql).c_str(), 0, nullptr);
+        const bool ok = PQresultStatus(res) == PGRES_COMMAND_OK;
+        const std::string why = ok ? "" : PQresultErrorMessage(res);
+        PQclear(res);
+        if (!ok) throw DatabaseError("PostgreSQL cannot prepare a statement: " + why);
+        return names_.emplace(sql, name).first->second;
+    }
+
+    PGconn* conn_ = nullptr;
+    std::map<std::string, std::string> names_;
+};
+
+}  // namespace
+
+std::unique_ptr<Database> open_postgresql(const std::string& url) {
+    return std::make_unique<PostgresDatabase>(url);
+}
+
+}  // namespace server

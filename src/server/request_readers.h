@@ -1,0 +1,55 @@
+#pragma once
+// Readers of what clients send: display names, account secrets, uploaded
+// sessions, list sizes. Each takes untrusted bytes and either gives a value
+// or says plainly what is wrong; none throws.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/service_posts.h"
+
+namespace server {
+
+inline constexpr std::size_t kMinNameChars = 2;
+inline constexpr std::size_t kMaxNameChars = 24;
+inline constexpr std::size_t kSecretHexChars = 64;
+inline constexpr int kMaxListed = 100;
+inline constexpr std::size_t kMaxClaims = 1000;
+
+struct Reading {
+    std::string error;  // empty when good
+    [[nodiscard]] bool ok() const { return error.empty(); }
+};
+
+// A display name: valid UTF-8, kMinNameChars to kMaxNameChars characters,
+// no control, format or invisible characters, no space at either end and
+// no run of spaces. Returns the error, or "".
+std::string name_problem(std::string_view name);
+
+// "Bearer <64 hex digits>" from an Authorization header; nullopt otherwise.
+std::optional<std::string> bearer_secret(std::string_view header);
+
+// {"name": "..."} with an optional name (sign-in) or a required one (rename).
+struct NameRequest : Reading {
+    std::optional<std::string> name;
+};
+NameRequest read_name_request(std::string_view body, bool name_required);
+
+// An uploaded session: {"replay": "<replay text>", "scores": [{"board", "score"}]}.
+// The replay text must be printable ASCII lines, as the game writes them.
+struct SessionUpload : Reading {
+    std::string replay;
+    std::vector<app::ScorePost> scores;
+};
+SessionUpload read_session_upload(std::string_view body, std::size_t max_replay_bytes);
+
+// ?limit=N (1 to kMaxListed; missing gives kMaxListed) and ?first=N (1 or more).
+struct Range : Reading {
+    int first = 1;
+    int limit = kMaxListed;
+};
+Range read_range(const std::string* first, const std::string* limit);
+
+}  // namespace server

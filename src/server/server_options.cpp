@@ -1,0 +1,109 @@
+#include "server/server_options.h"
+
+#include <charconv>
+
+#include "server/database.h"
+
+namespace server {
+namespace {
+
+template <class T>
+bool number(const std::string& s, T& out) {
+    const auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc() && p == s.data() + s.size();
+}
+
+}  // namespace
+
+std::string server_usage() {
+    return "usage: gyrelle-server [options]\n"
+           "  --db URL               sqlite:PATH (default sqlite:gyrelle-server.db) or postgresql://...\n"
+           "  --listen HOST:PORT     where to serve HTTP (default 127.0.0.1:8090; port 0 picks one)\n"
+           "  --web-origin ORIGIN    the browser game's origin, the only one given CORS headers\n"
+           "  --assets DIR           the game's assets folder (for re-running sessions)\n"
+           "  --verifiers N          re-run queued sessions in this process (0 or 1; default 1)\n"
+           "  --no-verify            serve only; other processes verify (PostgreSQL)\n"
+           "  --verify-only          verify only, no HTTP (PostgreSQL: run as many as you like)\n"
+           "  --max-upload-bytes N   the largest replay accepted (default 1048576)\n"
+           "  --max-frames N         the longest session re-run (default 432000, two hours)\n"
+           "  --max-cpu-seconds S    CPU time one re-run may take (default 30)\n"
+           "  --rate-per-address R   requests a second per address (default 20, bursts of 10 seconds')\n"
+           "  --rate-per-account R   requests a second per account (default 2, bursts of 30 seconds')\n"
+           "  --behind-proxy         count each client by the last X-Forwarded-For address (only behind a proxy)\n";
+}
+
+ServerParse parse_server_options(const std::vector<std::string>& args) {
+    ServerParse r;
+    ServerOptions& o = r.options;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        std::string v;
+        auto value = [&] {
+            if (i + 1 >= args.size()) {
+                r.error = "option " + a + " needs a value";
+                return false;
+            }
+            v = args[++i];
+            return true;
+        };
+        auto bad = [&](const std::string& what) {
+            r.error = "option " + a + ": '" + v + "' is not " + what;
+            return r;
+        };
+        if (a == "--help" || a == "-h") {
+            o.help = true;
+        } else if (a == "--db") {
+            if (!value()) return r;
+            if (!known_database_url(v)) return bad("sqlite:PATH or postgresql://...");
+            o.db = v;
+        } else if (a == "--listen") {
+            if (!value()) return r;
+            const std::size_t colon = v.rfind(':');
+            int port = -1;
+            if (colon == std::string::npos || colon == 0 || !number(v.substr(colon + 1), port) || port < 0 ||
+                port > 65535)
+                return bad("HOST:PORT");
+            o.host = v.substr(0, colon);
+            o.port = port;
+        } else if (a == "--web-origin") {
+            if (!value()) return r;
+            if (v.rfind("http://", 0) != 0 && v.rfind("https://", 0) != 0)
+                return bad("an origin as https://HOST[:PORT]");
+            o.web_origin = v;
+        } else if (a == "--assets") {
+            if (!value()) return r;
+            o.assets = v;
+        } else if (a == "--verifiers") {
+            if (!value()) return r;
+            if (!number(v, o.verifiers) || o.verifiers < 0 || o.verifiers > 1)
+                return bad("0 or 1 (the game's engine runs one session at a time per process; start more processes)");
+        } else if (a == "--no-verify") {
+            o.verifiers = 0;
+        } else if (a == "--behind-proxy") {
+            o.behind_proxy = true;
+        } else if (a == "--verify-only") {
+            o.serve = false;
+        } else if (a == "--max-upload-bytes") {
+            if (!value()) return r;
+            if (!number(v, o.max_replay_bytes) || o.max_replay_bytes < 1024) return bad("a size of 1024 or more");
+        } else if (a == "--max-frames") {
+            if (!value()) return r;
+            if (!number(v, o.max_frames) || o.max_frames < 1) return bad("a frame count of 1 or more");
+        } else if (a == "--max-cpu-seconds") {
+            if (!value()) return r;
+            if (!number(v, o.max_cpu_seconds) || !(o.max_cpu_seconds > 0)) return bad("a number of seconds above 0");
+        } else if (a == "--rate-per-address" || a == "--rate-per-account") {
+            double rate = 0;
+            if (!value()) return r;
+            if (!number(v, rate) || !(rate > 0)) return bad("a rate above 0");
+            (a == "--rate-per-address" ? o.address_per_second : o.account_per_second) = rate;
+        } else {
+            r.error = "unknown option '" + a + "' (see --help)";
+            return r;
+        }
+    }
+    if (!o.serve && o.verifiers == 0) r.error = "--verify-only and --no-verify leave nothing to do";
+    return r;
+}
+
+}  // namespace server

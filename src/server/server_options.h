@@ -1,0 +1,34 @@
+#pragma once
+// The server's command line.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace server {
+
+struct ServerOptions {
+    bool help = false;
+    std::string db = "sqlite:gyrelle-server.db";
+    std::string host = "127.0.0.1";
+    int port = 8090;
+    std::string web_origin;
+    std::filesystem::path assets;
+    bool serve = true;  // --verify-only turns the HTTP side off
+    int verifiers = 1;  // verification threads in this process (0: --no-verify)
+    std::size_t max_replay_bytes = 1 << 20;
+    long max_frames = 60L * 60 * 60 * 2;
+    double max_cpu_seconds = 30;
+    double address_per_second = 20, account_per_second = 2;
+    bool behind_proxy = false;
+};
+
+struct ServerParse {
+    ServerOptions options;
+    std::string error;
+};
+
+ServerParse parse_server_options(const std::vector<std::string>& args);
+std::string server_usage();
+
+}  // namespace server

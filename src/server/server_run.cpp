@@ -1,0 +1,130 @@
+#include "server/server_run.h"
+
+#include <signal.h>
+
+#include <cstdio>
+#include <iostream>
+#include <optional>
+#include <thread>
+
+#include "core/release_config.h"
+#include "platform/assets.h"
+#include "server/api.h"
+#include "server/server_options.h"
+#include "server/verifier.h"
+#include "services/service_catalogue.h"
+
+#ifndef GYRELLE_SOURCE_ASSETS
+#define GYRELLE_SOURCE_ASSETS "assets"
+#endif
+
+namespace server {
+namespace {
+
+std::filesystem::path locate_assets(const ServerOptions& o, const std::string& argv0) {
+    if (!o.assets.empty()) return o.assets;
+    if (auto found = platform::find_assets_dir(argv0); !found.empty()) return found;
+    return GYRELLE_SOURCE_ASSETS;
+}
+
+// Waits in a thread of its own for SIGINT or SIGTERM (blocked everywhere else).
+int wait_for_stop_signal() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    int sig = 0;
+    sigwait(&set, &sig);
+    return sig;
+}
+
+}  // namespace
+
+void catalogue(std::vector<platform::ServiceItem>& leaderboards, std::vector<platform::ServiceItem>& achievements) {
+    const platform::LocalServicesOptions o = gyrelle::local_services_options(gyrelle::release_config());
+    leaderboards = o.leaderboards;
+    achievements = o.achievements;
+}
+
+int run_server(const std::vector<std::string>& args, const std::string& argv0) {
+    const ServerParse parsed = parse_server_options(args);
+    if (!parsed.error.empty()) {
+        std::fprintf(stderr, "gyrelle-server: %s\n", parsed.error.c_str());
+        return 2;
+    }
+    const ServerOptions& o = parsed.options;
+    if (o.help) {
+        std::cout << server_usage();
+        return 0;
+    }
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);  // before any thread starts, so all inherit it
+
+    platform::AssetManifest assets;
+    try {
+        assets = platform::AssetManifest::load(locate_assets(o, argv0));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "gyrelle-server: %s (point --assets at the game's assets folder)\n", e.what());
+        return 1;
+    }
+    gyrelle::release_config() = gyrelle::load_release_config(assets.dir() / "config.json");
+
+    ApiConfig config;
+    config.db_url = o.db;
+    config.web_origin = o.web_origin;
+    config.max_replay_bytes = o.max_replay_bytes;
+    config.address_per_second = o.address_per_second;
+    config.address_burst = o.address_per_second * 10;
+    config.account_per_second = o.account_per_second;
+    config.account_burst = o.account_per_second * 30;
+    config.behind_proxy = o.behind_proxy;
+    catalogue(config.leaderboards, config.achievements);
+
+    std::optional<Api> api;
+    try {
+        if (o.serve) {
+            api.emplace(config);
+        } else {
+            auto db = open_database(o.db);
+            Store(*db).create_schema();
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "gyrelle-server: %s\n", e.what());
+        return 1;
+    }
+    int port = 0;
+    if (api) {
+        port = api->bind(o.host, o.port);
+        if (port < 0) {
+            std::fprintf(stderr, "gyrelle-server: cannot listen on %s:%d\n", o.host.c_str(), o.port);
+            return 1;
+        }
+    }
+    const Verifier verifier(assets, RerunLimits{o.max_frames, o.max_cpu_seconds});
+    std::optional<VerificationWorker> worker;
+    if (o.verifiers > 0) worker.emplace(o.db, verifier);
+
+    // The database URL may hold a password: it is not printed.
+    if (api)
+        std::fprintf(stderr, "gyrelle-server: serving http://%s:%d/ (%s)%s\n", o.host.c_str(), port,
+                     o.db.rfind("sqlite:", 0) == 0 ? o.db.c_str() : "PostgreSQL", worker ? ", verifying" : "");
+    else
+        std::fprintf(stderr, "gyrelle-server: verifying sessions\n");
+    std::fflush(stderr);
+
+    std::thread http;
+    if (api) http = std::thread([&] { api->serve(); });
+    const int sig = wait_for_stop_signal();
+    std::fprintf(stderr, "gyrelle-server: stopping (signal %d)\n", sig);
+    if (api) {
+        api->stop();
+        http.join();
+    }
+    worker.reset();
+    return 0;
+}
+
+}  // namespace server

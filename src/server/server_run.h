@@ -1,0 +1,16 @@
+#pragma once
+// The server's whole run from its command line, until SIGINT or SIGTERM.
+
+#include <string>
+#include <vector>
+
+#include "platform/local_services.h"
+
+namespace server {
+
+int run_server(const std::vector<std::string>& args, const std::string& argv0);
+
+// The leaderboards and achievements of the game's service catalogue.
+void catalogue(std::vector<platform::ServiceItem>& leaderboards, std::vector<platform::ServiceItem>& achievements);
+
+}  // namespace server

@@ -1,0 +1,99 @@
+// The embedded engine: one file, WAL journal, every commit synced before it
+// is reported, so a killed server keeps what it acknowledged.
+
+#include <sqlite3.h>
+
+#include <map>
+
+#include "server/database.h"
+
+namespace server {
+namespace {
+
+class SqliteDatabase final : public Database {
+public:
+    explicit SqliteDatabase(const std::string& path) {
+        if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                            nullptr) != SQLITE_OK) {
+            const std::string why = db_ ? sqlite3_errmsg(db_) : "out of memory";
+            sqlite3_close(db_);
+            throw DatabaseError("cannot open the SQLite database " + path + ": " + why);
+        }
+        sqlite3_busy_timeout(db_, 10000);
+        for (const char* pragma : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL", "PRAGMA foreign_keys=ON"})
+            query(pragma, {});
+    }
+    ~SqliteDatabase() override {
+        for (auto& [sql, statement] : statements_) sqlite3_finalize(statement);
+        sqlite3_close(db_);
+    }
+
+    [[nodiscard]] Engine engine() const override { return Engine::sqlite; }
+
+    std::vector<Row> query(const std::string& sql, const std::vector<Value>& params) override {
+        sqlite3_stmt* s = prepared(sql);
+        sqlite3_reset(s);
+        sqlite3_clear_bindings(s);
+        for (std::size_t i = 0; i < params.size(); ++i) bind(s, static_cast<int>(i + 1), params[i]);
+        std::vector<Row> rows;
+        for (;;) {
+            const int rc = sqlite3_step(s);
+            if (rc == SQLITE_DONE) break;
+            if (rc != SQLITE_ROW) {
+                const std::string why = sqlite3_errmsg(db_);
+                sqlite3_reset(s);
+                throw DatabaseError("SQLite: " + why);
+            }
+            Row row;
+            const int n = sqlite3_column_count(s);
+            for (int c = 0; c < n; ++c) {
+                if (sqlite3_column_type(s, c) == SQLITE_NULL) {
+                    row.cells.emplace_back();
+                } else {
+                    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, c));
+                    row.cells.emplace_back(std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(s, c))));
+                }
+            }
+            rows.push_back(std::move(row));
+        }
+        sqlite3_reset(s);
+        return rows;
+    }
+
+    void begin() override { query("BEGIN IMMEDIATE", {}); }
+    void commit() override { query("COMMIT", {}); }
+    void rollback() override { query("ROLLBACK", {}); }
+
+private:
+    sqlite3_stmt* prepared(const std::string& sql) {
+        if (auto it = statements_.find(sql); it != statements_.end()) return it->second;
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &s, nullptr) != SQLITE_OK)
+            throw DatabaseError(std::string("SQLite cannot prepare a statement: ") + sqlite3_errmsg(db_));
+        statements_.emplace(sql, s);
+        return s;
+    }
+
+    static void bind(sqlite3_stmt* s, int at, const Value& v) {
+        if (std::holds_alternative<std::int64_t>(v))
+            sqlite3_bind_int64(s, at, std::get<std::int64_t>(v));
+        else if (std::holds_alternative<double>(v))
+            sqlite3_bind_double(s, at, std::get<double>(v));
+        else if (std::holds_alternative<std::string>(v)) {
+            const std::string& t = std::get<std::string>(v);
+            sqlite3_bind_text(s, at, t.data(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
+        } else
+            sqlite3_bind_null(s, at);
+    }
+
+    sqlite3* db_ = nullptr;
+    std::map<std::string, sqlite3_stmt*> statements_;
+};
+
+}  // namespace
+
+std::unique_ptr<Database> open_sqlite(const std::string& path) {
+    return std::make_unique<SqliteDatabase>(path);
+}
+
+}  // namespace server

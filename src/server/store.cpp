@@ -1,0 +1,170 @@
+#include "server/store.h"
+
+#include <chrono>
+#include <nlohmann/json.hpp>
+
+namespace server {
+namespace {
+
+std::int64_t now_ms() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+void Store::create_schema() {
+    const bool pg = db_.engine() == Engine::postgresql;
+    const std::string key = pg ? "BIGSERIAL PRIMARY KEY" : "INTEGER PRIMARY KEY AUTOINCREMENT";
+    const std::string real = pg ? "DOUBLE PRECISION" : "REAL";
+    const std::vector<std::string> statements = {
+        "CREATE TABLE IF NOT EXISTS accounts (id " + key +
+            ", secret_hash TEXT NOT NULL UNIQUE, name TEXT NOT NULL, saves TEXT NOT NULL DEFAULT '',"
+            " created_ms BIGINT NOT NULL)",
+        "CREATE TABLE IF NOT EXISTS sessions (id " + key +
+            ", account_id BIGINT NOT NULL REFERENCES accounts(id), digest TEXT NOT NULL, replay TEXT NOT NULL,"
+            " claims TEXT NOT NULL, status TEXT NOT NULL, reason TEXT NOT NULL DEFAULT '',"
+            " message TEXT NOT NULL DEFAULT '', frames BIGINT NOT NULL DEFAULT 0, cpu_ms BIGINT NOT NULL DEFAULT 0,"
+            " uploaded_ms BIGINT NOT NULL, UNIQUE (account_id, digest))",
+        "CREATE INDEX IF NOT EXISTS sessions_queued ON sessions (status, id)",
+        "CREATE INDEX IF NOT EXISTS sessions_by_account ON sessions (account_id, status, id)",
+        "CREATE TABLE IF NOT EXISTS scores (account_id BIGINT NOT NULL REFERENCES accounts(id), board TEXT NOT NULL,"
+        " score " +
+            real + " NOT NULL, session_id BIGINT NOT NULL, PRIMARY KEY (account_id, board))",
+        "CREATE INDEX IF NOT EXISTS scores_by_board ON scores (board, score DESC, session_id)",
+        "CREATE TABLE IF NOT EXISTS achievements (account_id BIGINT NOT NULL REFERENCES accounts(id),"
+        " id TEXT NOT NULL, steps_done INTEGER NOT NULL DEFAULT 0, percent " +
+            real + " NOT NULL DEFAULT 0, PRIMARY KEY (account_id, id))",
+    };
+    for (const std::string& s : statements) db_.query(s);
+    // SQLite is served by one process: a session it was judging when it
+    // stopped goes back into the queue.
+    if (!pg) db_.query("UPDATE sessions SET status = 'queued' WHERE status = 'verifying'");
+}
+
+Account Store::sign_in(const std::string& secret_hash, const std::string& default_name, bool& created) {
+    created = false;
+    if (auto a = account(secret_hash)) return *a;
+    Transaction t(db_);
+    const auto rows = db_.query(
+        "INSERT INTO accounts (secret_hash, name, created_ms) VALUES (?, ?, ?) ON CONFLICT (secret_hash) DO NOTHING"
+        " RETURNING id",
+        {secret_hash, default_name, now_ms()});
+    t.commit();
+    created = !rows.empty();
+    return *account(secret_hash);
+}
+
+std::optional<Account> Store::account(const std::string& secret_hash) {
+    const auto rows = db_.query("SELECT id, name, saves FROM accounts WHERE secret_hash = ?", {secret_hash});
+    if (rows.empty()) return std::nullopt;
+    return Account{rows[0].integer(0), rows[0].text(1), rows[0].text(2)};
+}
+
+void Store::rename(std::int64_t account_id, const std::string& name) {
+    db_.query("UPDATE accounts SET name = ? WHERE id = ?", {name, account_id});
+}
+
+std::int64_t Store::add_session(std::int64_t account_id, const std::string& digest, const std::string& replay,
+                                const std::string& claims) {
+    Transaction t(db_);
+    auto rows = db_.query(
+        "INSERT INTO sessions (account_id, digest, replay, claims, status, uploaded_ms) VALUES (?, ?, ?, ?, 'queued', "
+        "?)"
+        " ON CONFLICT (account_id, digest) DO NOTHING RETURNING id",
+        {account_id, digest, replay, claims, now_ms()});
+    if (rows.empty())
+        rows = db_.query("SELECT id FROM sessions WHERE account_id = ? AND digest = ?", {account_id, digest});
+    t.commit();  // acknowledged only once this is durable
+    return rows.at(0).integer(0);
+}
+
+std::optional<SessionRecord> Store::session(std::int64_t account_id, std::int64_t session_id) {
+    const auto rows = db_.query(
+        "SELECT id, account_id, status, reason, message, claims, frames FROM sessions WHERE id = ? AND account_id = ?",
+        {session_id, account_id});
+    if (rows.empty()) return std::nullopt;
+    const Row& r = rows[0];
+    return SessionRecord{r.integer(0), r.integer(1), r.text(2), r.text(3),
+                         r.text(4),    "",           r.text(5), static_cast<long>(r.integer(6))};
+}
+
+std::int64_t Store::queued_sessions() {
+    return db_.query("SELECT COUNT(*) FROM sessions WHERE status IN ('queued', 'verifying')").at(0).integer(0);
+}
+
+void Store::mark_verifying(std::int64_t session_id, bool verifying) {
+    db_.query("UPDATE sessions SET status = ? WHERE id = ?",
+              {std::string(verifying ? "verifying" : "queued"), session_id});
+}
+
+std::optional<Store::Claimed> Store::next_queued() {
+    // An account's sessions are judged in upload order: each starts from the one before.
+    const std::string lock = db_.engine() == Engine::postgresql ? " FOR UPDATE OF s SKIP LOCKED" : "";
+    const auto rows = db_.query(
+        "SELECT s.id, s.account_id, s.replay, s.claims FROM sessions s WHERE s.status = 'queued' AND NOT EXISTS"
+        " (SELECT 1 FROM sessions p WHERE p.account_id = s.account_id AND p.status IN ('queued', 'verifying')"
+        " AND p.id < s.id) ORDER BY s.id LIMIT 1" +
+        lock);
+    if (rows.empty()) return std::nullopt;
+    Claimed c{rows[0].integer(0), rows[0].integer(1), rows[0].text(2), rows[0].text(3), ""};
+    c.saves = db_.query("SELECT saves FROM accounts WHERE id = ?", {c.account_id}).at(0).text(0);
+    return c;
+}
+
+void Store::keep_verdict(const Claimed& c, const Verdict& v) {
+    db_.query("UPDATE sessions SET status = ?, reason = ?, message = ?, frames = ?, cpu_ms = ? WHERE id = ?",
+              {std::string(v.accepted ? "verified" : "refused"), v.reason, v.message,
+               static_cast<std::int64_t>(v.frames), static_cast<std::int64_t>(v.cpu_seconds * 1000), c.session_id});
+    if (!v.accepted) return;
+    db_.query("UPDATE accounts SET saves = ? WHERE id = ?", {v.end_saves, c.account_id});
+    for (const app::ScorePost& p : v.scores)
+        db_.query(
+            "INSERT INTO scores (account_id, board, score, session_id) VALUES (?, ?, ?, ?) ON CONFLICT (account_id, "
+            "board)"
+            " DO UPDATE SET score = excluded.score, session_id = excluded.session_id WHERE excluded.score > "
+            "scores.score",
+            {c.account_id, p.board, p.score, c.session_id});
+    for (const app::AchievementPost& a : v.achievements)
+        db_.query(
+            "INSERT INTO achievements (account_id, id, steps_done, percent) VALUES (?, ?, ?, ?) ON CONFLICT "
+            "(account_id, id)"
+            " DO UPDATE SET steps_done = achievements.steps_done + excluded.steps_done,"
+            " percent = CASE WHEN excluded.percent > achievements.percent THEN excluded.percent"
+            " ELSE achievements.percent END",
+            {c.account_id, a.id, static_cast<std::int64_t>(a.increment), a.percent});
+}
+
+std::vector<BoardEntry> Store::leaderboard(const std::string& board, int first, int limit) {
+    const auto rows = db_.query(
+        "SELECT a.name, s.score FROM scores s JOIN accounts a ON a.id = s.account_id WHERE s.board = ?"
+        " ORDER BY s.score DESC, s.session_id ASC LIMIT ? OFFSET ?",
+        {board, static_cast<std::int64_t>(limit), static_cast<std::int64_t>(first - 1)});
+    std::vector<BoardEntry> out;
+    int rank = first;
+    for (const Row& r : rows) out.push_back({rank++, r.text(0), r.real(1)});
+    return out;
+}
+
+std::optional<BoardEntry> Store::player_entry(const std::string& board, std::int64_t account_id) {
+    const auto mine = db_.query(
+        "SELECT s.score, s.session_id, a.name FROM scores s JOIN accounts a ON a.id = s.account_id"
+        " WHERE s.board = ? AND s.account_id = ?",
+        {board, account_id});
+    if (mine.empty()) return std::nullopt;
+    const double score = mine[0].real(0);
+    const auto ahead =
+        db_.query("SELECT COUNT(*) FROM scores WHERE board = ? AND (score > ? OR (score = ? AND session_id < ?))",
+                  {board, score, score, mine[0].integer(1)});
+    return BoardEntry{static_cast<int>(ahead.at(0).integer(0)) + 1, mine[0].text(2), score};
+}
+
+std::vector<AchievementState> Store::achievements(std::int64_t account_id) {
+    std::vector<AchievementState> out;
+    for (const Row& r :
+         db_.query("SELECT id, steps_done, percent FROM achievements WHERE account_id = ? ORDER BY id", {account_id}))
+        out.push_back({r.text(0), static_cast<int>(r.integer(1)), r.real(2)});
+    return out;
+}
+
+}  // namespace server

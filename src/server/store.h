@@ -1,0 +1,134 @@
+#pragma once
+// What the server keeps, as operations on one database connection: accounts
+// (known by their secret's hash), uploaded sessions and their verification
+// queue, each account's last verified saves, best verified scores per board
+// and achievements.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/service_posts.h"
+#include "server/database.h"
+
+namespace server {
+
+struct Account {
+    std::int64_t id = 0;
+    std::string name;
+    std::string saves;  // the last verified saves, as saves_text()
+};
+
+struct SessionRecord {
+    std::int64_t id = 0;
+    std::int64_t account_id = 0;
+    std::string status;  // queued, verifying (SQLite), verified or refused
+    std::string reason;  // a refusal's code: stale_start, score_mismatch, unreadable, too_long
+    std::string message;
+    std::string replay;
+    std::string claims;  // the claimed score posts, as JSON
+    long frames = 0;
+};
+
+struct BoardEntry {
+    int rank = 0;
+    std::string name;
+    double score = 0;
+};
+
+struct AchievementState {
+    std::string id;
+    int steps_done = 0;
+    double percent = 0;
+};
+
+struct Verdict {
+    bool accepted = false;
+    std::string reason, message;
+    long frames = 0;
+    double cpu_seconds = 0;
+    std::string end_saves;
+    std::vector<app::ScorePost> scores;
+    std::vector<app::AchievementPost> achievements;
+};
+
+class Store {
+public:
+    explicit Store(Database& db) : db_(db) {}
+
+    // Creates the tables and indexes that are missing.
+    void create_schema();
+
+    // The account of this secret hash, made (under `name`) when there is none.
+    Account sign_in(const std::string& secret_hash, const std::string& default_name, bool& created);
+    std::optional<Account> account(const std::string& secret_hash);
+    void rename(std::int64_t account_id, const std::string& name);
+
+    // Keeps an upload for verification; the same upload twice gives the first's id.
+    std::int64_t add_session(std::int64_t account_id, const std::string& digest, const std::string& replay,
+                             const std::string& claims);
+    std::optional<SessionRecord> session(std::int64_t account_id, std::int64_t session_id);
+    std::int64_t queued_sessions();
+
+    // Takes the oldest queued session of an account with no older one queued,
+    // judges it with `judge` (given the account's saves) and keeps the
+    // verdict. On PostgreSQL the session row stays locked (SKIP LOCKED) while
+    // it is judged, so any number of verifiers share the queue. False when
+    // nothing was waiting.
+    template <class Judge>
+    bool verify_next(Judge&& judge);
+
+    std::vector<BoardEntry> leaderboard(const std::string& board, int first, int limit);
+    std::optional<BoardEntry> player_entry(const std::string& board, std::int64_t account_id);
+    std::vector<AchievementState> achievements(std::int64_t account_id);
+
+private:
+    struct Claimed {
+        std::int64_t session_id, account_id;
+        std::string replay, claims, saves;
+    };
+    std::optional<Claimed> next_queued();
+    void keep_verdict(const Claimed& c, const Verdict& v);
+    void mark_verifying(std::int64_t session_id, bool verifying);
+
+    Database& db_;
+};
+
+template <class Judge>
+bool Store::verify_next(Judge&& judge) {
+    if (db_.engine() == Engine::postgresql) {
+        Transaction t(db_);
+        const auto c = next_queued();
+        if (!c) {
+            t.commit();
+            return false;
+        }
+        keep_verdict(*c, judge(c->replay, c->claims, c->saves));
+        t.commit();
+        return true;
+    }
+    // SQLite has one writer at a time: the session is marked as being judged
+    // in one short transaction, judged outside any, and its verdict kept in another.
+    std::optional<Claimed> c;
+    {
+        Transaction t(db_);
+        c = next_queued();
+        if (c) mark_verifying(c->session_id, true);
+        t.commit();
+    }
+    if (!c) return false;
+    Verdict v;
+    try {
+        v = judge(c->replay, c->claims, c->saves);
+    } catch (...) {
+        mark_verifying(c->session_id, false);
+        throw;
+    }
+    Transaction t(db_);
+    keep_verdict(*c, v);
+    t.commit();
+    return true;
+}
+
+}  // namespace server

@@ -1,0 +1,48 @@
+#pragma once
+// The verification rule: a session counts only when it starts from the
+// account's last verified saves and its re-run posts exactly the scores the
+// client claims, in the same order. Then the re-run's end saves become the
+// account's verified saves, and its posts its scores and achievements.
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+#include "platform/assets.h"
+#include "server/session_rerun.h"
+#include "server/store.h"
+
+namespace server {
+
+class Verifier {
+public:
+    Verifier(const platform::AssetManifest& assets, RerunLimits limits) : assets_(assets), limits_(limits) {}
+    // `claims` is the JSON list of {"board", "score"} the client uploaded;
+    // `saves` the account's verified saves as saves_text().
+    [[nodiscard]] Verdict judge(const std::string& replay, const std::string& claims, const std::string& saves) const;
+
+private:
+    const platform::AssetManifest& assets_;
+    RerunLimits limits_;
+};
+
+// A thread that takes queued sessions from the database and judges them
+// until stopped; it opens a connection of its own.
+class VerificationWorker {
+public:
+    VerificationWorker(std::string db_url, const Verifier& verifier);
+    ~VerificationWorker();
+    VerificationWorker(const VerificationWorker&) = delete;
+    VerificationWorker& operator=(const VerificationWorker&) = delete;
+    [[nodiscard]] long judged() const { return judged_; }
+
+private:
+    void run();
+    std::string db_url_;
+    const Verifier& verifier_;
+    std::atomic<bool> stop_{false};
+    std::atomic<long> judged_{0};
+    std::thread thread_;
+};
+
+}  // namespace server

@@ -1,0 +1,187 @@
+// The store against both engines: one table of cases, run on SQLite and on
+// a PostgreSQL server started for the test.
+
+#include "server/store.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "server_test_support.h"
+
+namespace server {
+namespace {
+
+class StoreTest : public ::testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override {
+        const std::string url = testing::database_url_for(GetParam(), scratch_);
+        if (url.rfind("skip:", 0) == 0) GTEST_SKIP() << url.substr(5);
+        url_ = url;
+        db_ = open_database(url_);
+        store_ = std::make_unique<Store>(*db_);
+        store_->create_schema();
+    }
+    Account make(const std::string& hash, const std::string& name) {
+        bool created = false;
+        return store_->sign_in(hash, name, created);
+    }
+    // Judges everything queued, accepting each session with these posts.
+    void accept_all(const std::vector<app::ScorePost>& scores) {
+        while (store_->verify_next([&](const std::string&, const std::string&, const std::string&) {
+            Verdict v;
+            v.accepted = true;
+            v.scores = scores;
+            v.end_saves = "after";
+            return v;
+        })) {
+        }
+    }
+    testing::ScratchDir scratch_{"store", ::testing::UnitTest::GetInstance()->current_test_info()->name()};
+    std::string url_;
+    std::unique_ptr<Database> db_;
+    std::unique_ptr<Store> store_;
+};
+
+TEST_P(StoreTest, SignInMakesTheAccountOnceAndFindsItAfter) {
+    bool created = false;
+    const Account a = store_->sign_in("hash-a", "Ann", created);
+    EXPECT_TRUE(created);
+    const Account again = store_->sign_in("hash-a", "Other", created);
+    EXPECT_FALSE(created);
+    EXPECT_EQ(again.id, a.id);
+    EXPECT_EQ(again.name, "Ann");
+    EXPECT_FALSE(store_->account("hash-b"));
+    store_->rename(a.id, "Annie");
+    EXPECT_EQ(store_->account("hash-a")->name, "Annie");
+}
+
+TEST_P(StoreTest, TheSameUploadTwiceIsOneSession) {
+    const Account a = make("h", "Ann");
+    const auto first = store_->add_session(a.id, "digest1", "replay", "[]");
+    EXPECT_EQ(store_->add_session(a.id, "digest1", "replay", "[]"), first);
+    EXPECT_NE(store_->add_session(a.id, "digest2", "replay", "[]"), first);
+    EXPECT_EQ(store_->queued_sessions(), 2);
+}
+
+TEST_P(StoreTest, LeaderboardKeepsEachPlayersBestAndRanksThem) {
+    struct Case {
+        const char* hash;
+        const char* name;
+        std::vector<double> scores;
+    };
+    const std::vector<Case> players = {
+        {"h1", "Ann", {10, 30, 20}}, {"h2", "Bob", {25}}, {"h3", "Cy", {30}}, {"h4", "Di", {5}}};
+    std::vector<std::int64_t> ids;
+    for (const Case& c : players) {
+        const Account a = make(c.hash, c.name);
+        ids.push_back(a.id);
+        for (std::size_t i = 0; i < c.scores.size(); ++i) {
+            store_->add_session(a.id, c.name + std::to_string(i), "r", "[]");
+            accept_all({{"LB_PLANE", c.scores[i]}});
+        }
+    }
+    const auto top = store_->leaderboard("LB_PLANE", 1, 100);
+    ASSERT_EQ(top.size(), 4u);
+    // Ann reached 30 before Cy did, so she keeps the first place of the tie.
+    const std::vector<std::pair<std::string, double>> expected = {{"Ann", 30}, {"Cy", 30}, {"Bob", 25}, {"Di", 5}};
+    for (std::size_t i = 0; i < top.size(); ++i) {
+        EXPECT_EQ(top[i].rank, static_cast<int>(i) + 1);
+        EXPECT_EQ(top[i].name, expected[i].first);
+        EXPECT_EQ(top[i].score, expected[i].second);
+    }
+    EXPECT_EQ(store_->leaderboard("LB_PLANE", 3, 1).at(0).name, "Bob");
+    EXPECT_EQ(store_->player_entry("LB_PLANE", ids[2])->rank, 2);
+    EXPECT_EQ(store_->player_entry("LB_PLANE", ids[3])->rank, 4);
+    EXPECT_FALSE(store_->player_entry("LB_BIRD", ids[0]));
+}
+
+TEST_P(StoreTest, AnAccountsSessionsAreJudgedInUploadOrderFromTheSavesBefore) {
+    const Account a = make("h", "Ann");
+    store_->add_session(a.id, "d1", "first", "[]");
+    store_->add_session(a.id, "d2", "second", "[]");
+    std::vector<std::pair<std::string, std::string>> seen;
+    auto judge = [&](const std::string& replay, const std::string&, const std::string& saves) {
+        seen.emplace_back(replay, saves);
+        Verdict v;
+        v.accepted = replay == "first";
+        v.reason = v.accepted ? "" : "stale_start";
+        v.end_saves = "after " + replay;
+        return v;
+    };
+    while (store_->verify_next(judge)) {
+    }
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0], std::make_pair(std::string("first"), std::string("")));
+    EXPECT_EQ(seen[1], std::make_pair(std::string("second"), std::string("after first")));
+    // A refused session leaves the saves where the last verified one put them.
+    EXPECT_EQ(store_->account("h")->saves, "after first");
+    EXPECT_EQ(store_->session(a.id, 2)->status, "refused");
+    EXPECT_EQ(store_->session(a.id, 2)->reason, "stale_start");
+}
+
+TEST_P(StoreTest, AchievementsAddIncrementsAndKeepTheHighestPercent) {
+    const Account a = make("h", "Ann");
+    for (int i = 0; i < 2; ++i) {
+        store_->add_session(a.id, "d" + std::to_string(i), "r", "[]");
+        store_->verify_next([&](const std::string&, const std::string&, const std::string&) {
+            Verdict v;
+            v.accepted = true;
+            v.achievements = {{"ACH_GAMES_A", 1, 0}, {"ACH_SCORE_50", 0, i == 0 ? 100.0 : 40.0}};
+            return v;
+        });
+    }
+    const auto kept = store_->achievements(a.id);
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(kept[0].id, "ACH_GAMES_A");
+    EXPECT_EQ(kept[0].steps_done, 2);
+    EXPECT_EQ(kept[1].percent, 100);
+}
+
+// Any number of verifiers share the queue; no session is judged twice.
+TEST_P(StoreTest, SeveralVerifiersJudgeEverySessionOnce) {
+    constexpr int kAccounts = 6, kEach = 4;
+    for (int i = 0; i < kAccounts; ++i) {
+        const Account a = make("h" + std::to_string(i), "P" + std::to_string(i));
+        for (int k = 0; k < kEach; ++k) store_->add_session(a.id, "d" + std::to_string(k), std::to_string(k), "[]");
+    }
+    std::atomic<int> judged{0};
+    std::atomic<bool> out_of_order{false};
+    std::vector<std::thread> verifiers;
+    for (int v = 0; v < 3; ++v)
+        verifiers.emplace_back([&] {
+            auto db = open_database(url_);
+            Store store(*db);
+            for (int idle = 0; idle < 3;) {
+                bool any = false;
+                try {
+                    any =
+                        store.verify_next([&](const std::string& replay, const std::string&, const std::string& saves) {
+                            // Each session must see the saves its predecessor left.
+                            const int k = std::stoi(replay);
+                            if (saves != (k == 0 ? std::string() : "after " + std::to_string(k - 1)))
+                                out_of_order = true;
+                            ++judged;
+                            Verdict verdict;
+                            verdict.accepted = true;
+                            verdict.end_saves = "after " + replay;
+                            return verdict;
+                        });
+                } catch (const DatabaseError&) {
+                    any = true;  // SQLite busy: try again
+                }
+                idle = any ? 0 : idle + 1;
+                if (!any) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        });
+    for (auto& t : verifiers) t.join();
+    EXPECT_EQ(judged, kAccounts * kEach);
+    EXPECT_FALSE(out_of_order);
+    EXPECT_EQ(store_->queued_sessions(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, StoreTest, ::testing::Values("sqlite", "postgresql"),
+                         [](const auto& info) { return info.param; });
+
+}  // namespace
+}  // namespace server
