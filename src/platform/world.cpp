@@ -82,6 +82,7 @@ World::World(WorldConfig config)
     surface_w_ = gui_w_ = scenes_[static_cast<std::size_t>(first_scene_)].width;
     surface_h_ = gui_h_ = scenes_[static_cast<std::size_t>(first_scene_)].height;
     if (!fixed_seed_) random_.seed(static_cast<std::uint64_t>(clock_.micros()) ^ 0x9E3779B97F4A7C15ULL);
+    storage_.set_durable(config.durable_saves);
 }
 
 World::~World() = default;

@@ -39,6 +39,7 @@ struct WorldConfig {
     Os os = Os::desktop;
     int display_w = 480, display_h = 800;
     std::filesystem::path data_dir;
+    bool durable_saves = true;  // see Storage::set_durable
     std::optional<std::uint64_t> seed;  // fixed seed; otherwise reseeds come from the clock
     std::optional<double> now;          // fixed start of the date-time clock
     LogFn log;

@@ -81,6 +81,7 @@ RerunResult rerun_session(const app::Replay& replay, const platform::AssetManife
         config.display_w = h.display.first;
         config.display_h = h.display.second;
         config.data_dir = folder.path();
+        config.durable_saves = false;  // the folder goes when the run ends
         config.seed = h.seed;
         config.now = h.now;
         config.log = [](const std::string&) {};
