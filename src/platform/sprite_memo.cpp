@@ -1,0 +1,38 @@
+#include "platform/sprite_memo.h"
+
+#include <bit>
+#include <cstdint>
+
+namespace platform {
+namespace {
+
+// Equal bits, not equal values: 0 and -0 place points on zeros of either
+// sign, and a memo must give back exactly what a new placement would.
+bool same_bits(double a, double b) {
+    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+
+}  // namespace
+
+bool SpriteMemo::Key::same(const SpriteInfo& s, const Placement& p) const {
+    return sprite == &s && same_bits(at.x, p.x) && same_bits(at.y, p.y) && same_bits(at.xscale, p.xscale) &&
+           same_bits(at.yscale, p.yscale) && same_bits(at.angle, p.angle);
+}
+
+const std::vector<WorldShape>& SpriteMemo::shapes(const SpriteInfo& s, const Placement& p) {
+    if (!shapes_key_.same(s, p)) {
+        place_shapes(s, p, shapes_);
+        shapes_key_ = {&s, p};
+    }
+    return shapes_;
+}
+
+Box SpriteMemo::bounds(const SpriteInfo& s, const Placement& p) {
+    if (!bounds_key_.same(s, p)) {
+        bounds_ = placed_bounds(s, p);
+        bounds_key_ = {&s, p};
+    }
+    return bounds_;
+}
+
+}  // namespace platform
