@@ -86,6 +86,7 @@ RerunResult rerun_session(const app::Replay& replay, const platform::AssetManife
         config.now = h.now;
         config.log = [](const std::string&) {};
         platform::World world(std::move(config));
+        world.draw().set_recording(false);  // nobody paints a re-run
         app::PhoneServices phone(world, h.player);
         app::PostedServices posted(phone.game_services());
         world.set_services(&posted);

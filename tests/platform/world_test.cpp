@@ -248,6 +248,38 @@ TEST_F(WorldTest, CollisionsFollowEveryChangeOfSpriteMaskScaleAndPlace) {
     EXPECT_TRUE(w.point_over(successor, 75, 100));
 }
 
+struct Painter final : Entity {
+    GYRELLE_KIND("painter")
+    int drawn = 0, drawn_end = 0, snapshot = 0;
+    void on_draw() override {
+        ++drawn;
+        auto& d = world().draw();
+        d.rectangle(0, 0, 10, 10);
+        d.circle(5, 5, 3);
+        d.sprite("box", 0, 5, 5);
+        d.text("font", 5, 5, "hi");
+        if (!snapshot) snapshot = d.snapshot_take({0, 0, 10, 10});
+    }
+    void on_draw_end() override { ++drawn_end; }
+};
+
+// With recording off the draw events still run (the game acts in them) and
+// snapshots are still made and listed; only the drawing commands are left out.
+TEST_F(WorldTest, DrawingUnrecordedStillRunsTheDrawEvents) {
+    for (const bool recording : {true, false}) {
+        World w(config());
+        w.draw().set_recording(recording);
+        auto& p = w.create<Painter>(0, 0);
+        w.tick();
+        w.tick();
+        EXPECT_EQ(p.drawn, 2) << recording;
+        EXPECT_EQ(p.drawn_end, 2) << recording;
+        EXPECT_TRUE(w.draw().snapshot_exists(p.snapshot)) << recording;
+        const auto& commands = w.draw_list().commands;
+        EXPECT_EQ(commands.size(), recording ? 4u : 0u);
+    }
+}
+
 // A press and a release that fall in one frame: pressed, held and released
 // in that frame, and nothing in the next, for the pointer, a key and a region.
 TEST(Input, ATapInsideOneFrameCountsAsHeldForThatFrame) {
