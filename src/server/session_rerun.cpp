@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <mutex>
 
 #include "app/frame_driver.h"
@@ -23,12 +24,24 @@ double thread_cpu_seconds() {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
+// Where re-runs keep their files: the folder TMPDIR names, else the
+// system's memory-backed one when it has one (a session saves often, and
+// files on a disk cost the kernel far more to create, replace and remove),
+// else the usual temporary folder.
+fs::path scratch_root() {
+    if (const char* tmpdir = std::getenv("TMPDIR"); tmpdir && *tmpdir) return fs::temp_directory_path();
+    std::error_code ec;
+    if (fs::is_directory("/dev/shm", ec) && ::access("/dev/shm", W_OK | X_OK) == 0) return "/dev/shm";
+    return fs::temp_directory_path();
+}
+
 // A fresh empty folder for one re-run's files, removed when done.
 class TempFolder {
 public:
     TempFolder() {
         static std::atomic<unsigned> counter{0};
-        path_ = fs::temp_directory_path() /
+        static const fs::path root = scratch_root();
+        path_ = root /
                 ("gyrelle-rerun-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
         std::error_code ec;
         fs::remove_all(path_, ec);
