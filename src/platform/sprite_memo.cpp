@@ -1,7 +1,7 @@
 #include "platform/sprite_memo.h"
 
-#include <bit>
 #include <cstdint>
+#include <cstring>
 
 namespace platform {
 namespace {
@@ -9,7 +9,10 @@ namespace {
 // Equal bits, not equal values: 0 and -0 place points on zeros of either
 // sign, and a memo must give back exactly what a new placement would.
 bool same_bits(double a, double b) {
-    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+    std::uint64_t x, y;  // memcpy, not std::bit_cast: the browser build's library lacks it
+    std::memcpy(&x, &a, sizeof x);
+    std::memcpy(&y, &b, sizeof y);
+    return x == y;
 }
 
 }  // namespace
