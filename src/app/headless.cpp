@@ -32,6 +32,9 @@ int run_headless(FrameDriver& driver, const Options& options, const GlobalDump& 
         renderer = make_renderer(world.display_width(), world.display_height());
         if (!renderer) return 1;
     }
+    // Without a picture to take, the draw events still run (a pause is
+    // taken in draw end) but nothing needs what they draw.
+    world.draw().set_recording(renderer != nullptr);
 
     world.after_draw_end = [&](platform::World& w) {
         const long f = w.frame();

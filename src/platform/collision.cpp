@@ -3,6 +3,7 @@
 #include "platform/exact_math.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -12,11 +13,6 @@ namespace {
 constexpr int kEllipseSides = 24;
 
 double dot(Vec2 a, Vec2 b) { return a.x * b.x + a.y * b.y; }
-
-std::vector<Vec2> rect_points(const SpriteInfo& s) {
-    const double w = s.width, h = s.height;
-    return {{0, 0}, {w, 0}, {w, h}, {0, h}};
-}
 
 // Separating-axis test along the edge normals of `poly`.
 bool separated_by_edges(const std::vector<Vec2>& poly, const WorldShape& other) {
@@ -112,38 +108,52 @@ Vec2 place_point(const SpriteInfo& s, const Placement& p, Vec2 local) { return P
 
 std::vector<WorldShape> place_shapes(const SpriteInfo& s, const Placement& p) {
     std::vector<WorldShape> out;
+    place_shapes(s, p, out);
+    return out;
+}
+
+void place_shapes(const SpriteInfo& s, const Placement& p, std::vector<WorldShape>& out) {
     const Placer place{s, p};
-    auto place_polygon = [&](const std::vector<Vec2>& local) {
-        WorldShape w;
-        w.points.reserve(local.size());
+    std::size_t used = 0;
+    // The next shape of `out`, its points cleared but their room kept.
+    auto next_shape = [&]() -> WorldShape& {
+        if (used == out.size()) out.emplace_back();
+        WorldShape& w = out[used++];
+        w.circle = false;
+        w.center = {};
+        w.radius = 0;
+        w.points.clear();
+        return w;
+    };
+    auto place_polygon = [&](const auto& local) {
+        WorldShape& w = next_shape();
+        w.points.reserve(std::size(local));
         for (const Vec2& v : local) w.points.push_back(place(v));
-        out.push_back(std::move(w));
     };
     if (s.shapes.empty()) {
-        place_polygon(rect_points(s));
-        return out;
+        const double w = s.width, h = s.height;
+        place_polygon(std::array<Vec2, 4>{Vec2{0, 0}, Vec2{w, 0}, Vec2{w, h}, Vec2{0, h}});
     }
     for (const CollisionShape& shape : s.shapes) {
         if (shape.type == CollisionShape::Type::polygon) {
             place_polygon(shape.points);
         } else if (std::fabs(std::fabs(p.xscale) - std::fabs(p.yscale)) < 1e-9) {
-            WorldShape w;
+            WorldShape& w = next_shape();
             w.circle = true;
             w.center = place(shape.center);
             w.radius = shape.radius * std::fabs(p.xscale);
-            out.push_back(w);
         } else {
             // A circle scaled unevenly is an ellipse: close enough as a polygon.
-            std::vector<Vec2> ring;
+            std::array<Vec2, kEllipseSides> ring;
             for (int i = 0; i < kEllipseSides; ++i) {
                 const double a = 360.0 * i / kEllipseSides;
-                ring.push_back({shape.center.x + shape.radius * exact::cos_deg(a),
-                                shape.center.y + shape.radius * exact::sin_deg(a)});
+                ring[static_cast<std::size_t>(i)] = {shape.center.x + shape.radius * exact::cos_deg(a),
+                                                     shape.center.y + shape.radius * exact::sin_deg(a)};
             }
             place_polygon(ring);
         }
     }
-    return out;
+    out.resize(used);
 }
 
 Box placed_bounds(const SpriteInfo& s, const Placement& p) {

@@ -29,6 +29,8 @@ struct Box {
 // Sprite-local point (image pixels) to scene coordinates.
 Vec2 place_point(const SpriteInfo& s, const Placement& p, Vec2 local);
 std::vector<WorldShape> place_shapes(const SpriteInfo& s, const Placement& p);
+// The same into `out`, reusing the room its shapes already have.
+void place_shapes(const SpriteInfo& s, const Placement& p, std::vector<WorldShape>& out);
 // The sprite's whole image rectangle as placed, as an axis-aligned box.
 Box placed_bounds(const SpriteInfo& s, const Placement& p);
 

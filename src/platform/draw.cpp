@@ -28,25 +28,25 @@ void Draw::begin_frame() {
 }
 
 void Draw::rectangle(Real x1, Real y1, Real x2, Real y2) {
-    if (alpha_ <= 0) return;
+    if (!recording_ || alpha_ <= 0) return;
     list_.commands.emplace_back(FillRect{x1.value(), y1.value(), x2.value(), y2.value(), color_, visible_alpha(alpha_)});
 }
 
 void Draw::circle(Real x, Real y, Real radius) {
-    if (alpha_ <= 0) return;
+    if (!recording_ || alpha_ <= 0) return;
     list_.commands.emplace_back(
         FillCircle{x.value(), y.value(), radius.value(), std::max(3, segments_), color_, visible_alpha(alpha_)});
 }
 
 void Draw::sprite(const std::string& sprite, int frame, Real x, Real y, Real xscale, Real yscale, Real angle,
                   Color blend, Real alpha) {
-    if (alpha <= 0 || sprite.empty()) return;
+    if (!recording_ || alpha <= 0 || sprite.empty()) return;
     list_.commands.emplace_back(DrawSprite{sprite, frame, x.value(), y.value(), xscale.value(), yscale.value(),
                                            angle.value(), blend, visible_alpha(alpha)});
 }
 
 void Draw::text(const std::string& font, Real x, Real y, const std::string& text, HAlign h, VAlign v, Real angle) {
-    if (alpha_ <= 0 || text.empty()) return;
+    if (!recording_ || alpha_ <= 0 || text.empty()) return;
     list_.commands.emplace_back(
         DrawText{font, text, x.value(), y.value(), h, v, angle.value(), color_, visible_alpha(alpha_)});
 }

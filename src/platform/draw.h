@@ -19,6 +19,13 @@ public:
     [[nodiscard]] Real alpha() const { return alpha_; }
     void set_circle_precision(int segments) { segments_ = segments; }
     void set_clear_color(Color c) { list_.clear_color = c; }
+    // Whether rectangles, circles, sprites and texts go into the list. Off
+    // where nobody paints or reads the picture (a headless run without a
+    // screenshot, a server re-running a session): the draw events still
+    // run for all they do besides drawing, but their drawing costs nothing.
+    // Snapshots are listed either way.
+    void set_recording(bool on) { recording_ = on; }
+    [[nodiscard]] bool recording() const { return recording_; }
 
     void rectangle(Real x1, Real y1, Real x2, Real y2);
     void circle(Real x, Real y, Real radius);
@@ -53,6 +60,7 @@ private:
     Color color_ = kWhite;
     Real alpha_ = 1;
     int segments_ = 24;
+    bool recording_ = true;
     int next_snapshot_ = 1;
     std::set<int> live_snapshots_;
     std::size_t published_ = 0;  // releases already handed over with a list

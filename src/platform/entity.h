@@ -14,6 +14,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace platform {
@@ -22,6 +23,23 @@ class World;
 struct ServicesResult;
 
 inline constexpr int kAlarmCount = 12;
+
+class Entity;
+
+// One address for each kind of entity, the same all through the run: an
+// entity made as kind T carries kind_tag<T>(), so a query by a final kind
+// compares two pointers (comparing type_info objects may compare their
+// names, character by character, and queries run many times a frame).
+template <class T>
+const void* kind_tag() {
+    static char tag;  // writable, so that no linker folds two kinds' tags into one
+    return &tag;
+}
+
+// The entity as a T, or null. For a final kind the tag decides, giving
+// dynamic_cast's answer at a fraction of its cost.
+template <class T>
+[[nodiscard]] T* kind_cast(Entity* e);
 
 class Entity {
 public:
@@ -59,7 +77,7 @@ public:
     // live entity of kind K (or a kind built on K).
     template <class K>
     void on_collision(std::function<void(K&)> handler) {
-        collision_handlers_.push_back({[](Entity& e) { return dynamic_cast<K*>(&e) != nullptr; },
+        collision_handlers_.push_back({[](Entity& e) { return kind_cast<K>(&e) != nullptr; },
                                        [h = std::move(handler)](Entity& e) { h(static_cast<K&>(e)); }});
     }
 
@@ -99,6 +117,8 @@ public:
 
 private:
     friend class World;
+    template <class T>
+    friend T* kind_cast(Entity* e);
     struct CollisionHandler {
         bool (*matches)(Entity&);
         std::function<void(Entity&)> run;
@@ -107,6 +127,7 @@ private:
     void sync_polar();
 
     EntityId id_;
+    const void* kind_tag_ = nullptr;  // kind_tag<T>() of the kind it was made as
     World* world_ = nullptr;
     bool removed_ = false;
     bool deactivated_ = false;
@@ -114,6 +135,14 @@ private:
     Real speed_ = 0, direction_ = 0, hspeed_ = 0, vspeed_ = 0;
     std::vector<CollisionHandler> collision_handlers_;
 };
+
+template <class T>
+T* kind_cast(Entity* e) {
+    if constexpr (std::is_final_v<T>)
+        return e->kind_tag_ == kind_tag<T>() ? static_cast<T*>(e) : nullptr;
+    else
+        return dynamic_cast<T*>(e);
+}
 
 // Declares the kind's name; used as `GYRELLE_KIND("block")` in a class body.
 #define GYRELLE_KIND(name) \

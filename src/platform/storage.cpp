@@ -203,7 +203,7 @@ bool Storage::replace_file(const std::string& name, const std::string& text, std
     }
     if (!write_all(fd, text))
         failed = "cannot write " + tmp.string() + ": " + errno_text();
-    else if (::fsync(fd) != 0)
+    else if (durable_ && ::fsync(fd) != 0)
         failed = "cannot flush " + tmp.string() + ": " + errno_text();
     if (::close(fd) != 0 && failed.empty()) failed = "cannot close " + tmp.string() + ": " + errno_text();
     if (failed.empty() && std::rename(tmp.c_str(), target.c_str()) != 0)
@@ -213,7 +213,7 @@ bool Storage::replace_file(const std::string& name, const std::string& text, std
         error = "could not save " + target.string() + ": " + failed;
         return false;
     }
-    sync_dir(dir_);
+    if (durable_) sync_dir(dir_);
     return true;
 }
 
@@ -253,7 +253,7 @@ std::optional<fs::path> Storage::set_aside(const std::string& name, std::string&
         error = ec.message();
         return std::nullopt;
     }
-    sync_dir(dir_);
+    if (durable_) sync_dir(dir_);
     return kept;
 }
 

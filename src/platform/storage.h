@@ -38,6 +38,12 @@ public:
     explicit Storage(std::filesystem::path data_dir, LogFn log = {}, TimeFn now = {});
 
     const std::filesystem::path& dir() const { return dir_; }
+    // Whether a save waits until its file and folder are on the disk. A
+    // scratch folder thrown away after the run (a server re-running an
+    // uploaded session) needs only the files' contents, not their
+    // durability: without the waits a save costs a fraction.
+    void set_durable(bool durable) { durable_ = durable; }
+    [[nodiscard]] bool durable() const { return durable_; }
     bool exists(const std::string& name) const;
 
     // A JSON object of keys to numbers. Missing file -> its good backup, else
@@ -97,6 +103,7 @@ private:
     std::set<std::string> failing_saves_;     // files whose last save failed, already reported
     std::set<std::string> missing_reported_;  // missing files whose backup could not be restored, reported
     unsigned long temporaries_ = 0;           // temporary files made so far, for their names
+    bool durable_ = true;
 };
 
 }  // namespace platform

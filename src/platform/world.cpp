@@ -82,6 +82,7 @@ World::World(WorldConfig config)
     surface_w_ = gui_w_ = scenes_[static_cast<std::size_t>(first_scene_)].width;
     surface_h_ = gui_h_ = scenes_[static_cast<std::size_t>(first_scene_)].height;
     if (!fixed_seed_) random_.seed(static_cast<std::uint64_t>(clock_.micros()) ^ 0x9E3779B97F4A7C15ULL);
+    storage_.set_durable(config.durable_saves);
 }
 
 World::~World() = default;
@@ -101,6 +102,7 @@ void World::adopt(std::unique_ptr<Entity> e, Real x, Real y) {
     } else {
         index = static_cast<std::uint32_t>(slots_.size());
         slots_.push_back({});
+        memos_.emplace_back();
     }
     Slot& slot = slots_[index];
     Entity& ref = *e;
@@ -215,30 +217,34 @@ std::vector<OpenedUrl> World::take_opened_urls() {
 
 // ---------------------------------------------------------------- shapes
 
+const SpriteInfo* World::sprite_of(const Entity& e) const { return memo_of(e).sprite.find(*assets_, e.sprite_index); }
+
 const SpriteInfo* World::mask_of(const Entity& e) const {
-    const std::string& name = e.mask_index.empty() ? e.sprite_index : e.mask_index;
-    return name.empty() ? nullptr : assets_->sprite(name);
+    return memo_of(e).mask.find(*assets_, e.mask_index.empty() ? e.sprite_index : e.mask_index);
 }
 
-std::vector<WorldShape> World::shapes_of(const Entity& e) const {
+Placement World::placement_of(const Entity& e) {
+    return {e.x.value(), e.y.value(), e.image_xscale.value(), e.image_yscale.value(), e.image_angle.value()};
+}
+
+const std::vector<WorldShape>& World::shapes_of(const Entity& e) const {
+    static const std::vector<WorldShape> none;
     const SpriteInfo* s = mask_of(e);
-    if (!s) return {};
-    return place_shapes(*s, {e.x.value(), e.y.value(), e.image_xscale.value(), e.image_yscale.value(),
-                             e.image_angle.value()});
+    return s ? memo_of(e).shapes(*s, placement_of(e)) : none;
 }
 
 bool World::overlaps(const Entity& a, const Entity& b) const {
-    const auto sa = shapes_of(a);
+    const auto& sa = shapes_of(a);
     return !sa.empty() && overlaps(sa, b);
 }
 
 bool World::overlaps(const std::vector<WorldShape>& placed, const Entity& other) const {
-    const auto sb = shapes_of(other);
+    const auto& sb = shapes_of(other);
     return !sb.empty() && overlap(placed, sb);
 }
 
 bool World::point_over(const Entity& e, double px, double py) const {
-    const auto shapes = shapes_of(e);
+    const auto& shapes = shapes_of(e);
     return !shapes.empty() && contains(shapes, {px, py});
 }
 
@@ -318,7 +324,7 @@ void World::run_motion() {
         e.x += e.hspeed_;
         e.y += e.vspeed_;
         if (e.image_speed != 0 && !e.sprite_index.empty()) {
-            const SpriteInfo* s = assets_->sprite(e.sprite_index);
+            const SpriteInfo* s = sprite_of(e);
             const double frames = s ? static_cast<double>(s->frames.size()) : 1.0;
             e.image_index += e.image_speed;
             if (e.image_index.value() >= frames) e.image_index = e.image_index.value() - frames;
@@ -331,9 +337,7 @@ void World::run_outside_tests() {
     const double w = scene_width().value(), h = scene_height().value();
     for_live([&](Entity& e) {
         Box b{e.x.value(), e.y.value(), e.x.value(), e.y.value()};
-        if (const SpriteInfo* s = e.sprite_index.empty() ? nullptr : assets_->sprite(e.sprite_index))
-            b = placed_bounds(*s, {e.x.value(), e.y.value(), e.image_xscale.value(), e.image_yscale.value(),
-                                   e.image_angle.value()});
+        if (const SpriteInfo* s = sprite_of(e)) b = memo_of(e).bounds(*s, placement_of(e));
         if (b.right < 0 || b.bottom < 0 || b.left > w || b.top > h) e.on_outside_scene();
     });
 }
@@ -367,14 +371,14 @@ void World::run_draw() {
         list.drawn = false;
         return;
     }
-    std::vector<Entity*> by_depth;
+    by_depth_.clear();
     for (Entity* e : order_)
-        if (e->live() && e->visible) by_depth.push_back(e);
-    std::stable_sort(by_depth.begin(), by_depth.end(),
+        if (e->live() && e->visible) by_depth_.push_back(e);
+    std::stable_sort(by_depth_.begin(), by_depth_.end(),
                      [](const Entity* a, const Entity* b) { return a->depth.value() > b->depth.value(); });
-    for (Entity* e : by_depth)
+    for (Entity* e : by_depth_)
         if (e->live()) e->on_draw();
-    for (Entity* e : by_depth)
+    for (Entity* e : by_depth_)
         if (e->live()) e->on_draw_end();
 }
 

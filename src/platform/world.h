@@ -16,6 +16,7 @@
 #include "platform/random.h"
 #include "platform/scene.h"
 #include "platform/services.h"
+#include "platform/sprite_memo.h"
 #include "platform/storage.h"
 #include "platform/tween.h"
 
@@ -39,6 +40,7 @@ struct WorldConfig {
     Os os = Os::desktop;
     int display_w = 480, display_h = 800;
     std::filesystem::path data_dir;
+    bool durable_saves = true;  // see Storage::set_durable
     std::optional<std::uint64_t> seed;  // fixed seed; otherwise reseeds come from the clock
     std::optional<double> now;          // fixed start of the date-time clock
     LogFn log;
@@ -66,6 +68,7 @@ public:
     T& create(Real x, Real y) {
         auto owned = std::make_unique<T>();
         T& ref = *owned;
+        ref.kind_tag_ = kind_tag<T>();
         adopt(std::move(owned), x, y);
         ref.on_create();
         return ref;
@@ -110,11 +113,11 @@ public:
     // One live entity of kind T whose shape overlaps `self` as it stands, or null.
     template <class T>
     [[nodiscard]] T* collision_with(const Entity& self) const {
-        std::optional<std::vector<WorldShape>> mine;  // placed once, at the first candidate
+        const std::vector<WorldShape>* mine = nullptr;  // placed once, at the first candidate
         for (Entity* e : order_)
             if (e != &self && e->live())
                 if (T* t = as<T>(e)) {
-                    if (!mine) mine = shapes_of(self);
+                    if (!mine) mine = &shapes_of(self);
                     if (mine->empty()) return nullptr;
                     if (overlaps(*mine, *e)) return t;
                 }
@@ -190,15 +193,10 @@ public:
     // Runs after draw end, before a requested scene change takes effect.
     std::function<void(World&)> after_draw_end;
 
-    // The entity as a T, or null. Most kinds are final, and for them an
-    // exact type test gives dynamic_cast's answer at a fraction of its cost
-    // (queries by kind run many times a frame).
+    // The entity as a T, or null (see kind_cast).
     template <class T>
     [[nodiscard]] static T* as(Entity* e) {
-        if constexpr (std::is_final_v<T>)
-            return typeid(*e) == typeid(T) ? static_cast<T*>(e) : nullptr;
-        else
-            return dynamic_cast<T*>(e);
+        return kind_cast<T>(e);
     }
 
 private:
@@ -216,9 +214,13 @@ private:
     void run_collisions();
     void run_draw();
     void record_overlays();
-    [[nodiscard]] std::vector<WorldShape> shapes_of(const Entity& e) const;
+    // The entity's shapes as it stands, valid until its shapes are asked for again.
+    [[nodiscard]] const std::vector<WorldShape>& shapes_of(const Entity& e) const;
     [[nodiscard]] bool overlaps(const std::vector<WorldShape>& placed, const Entity& other) const;
+    [[nodiscard]] SpriteMemo& memo_of(const Entity& e) const { return memos_[e.id_.index]; }
+    [[nodiscard]] const SpriteInfo* sprite_of(const Entity& e) const;
     [[nodiscard]] const SpriteInfo* mask_of(const Entity& e) const;
+    [[nodiscard]] static Placement placement_of(const Entity& e);
     template <class F>
     void for_live(F&& fn) {
         for (std::size_t i = 0, n = order_.size(); i < n; ++i)
@@ -237,8 +239,10 @@ private:
     long next_serial_ = 0;
 
     std::vector<Slot> slots_;
+    mutable std::vector<SpriteMemo> memos_;  // by slot, for whichever entity holds it
     std::vector<std::uint32_t> free_slots_;
     std::vector<Entity*> order_;
+    std::vector<Entity*> by_depth_;  // the draw order, its room kept from frame to frame
     bool removals_pending_ = false;
 
     Input input_;

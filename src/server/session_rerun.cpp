@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <mutex>
 
 #include "app/frame_driver.h"
@@ -24,12 +25,24 @@ double thread_cpu_seconds() {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
+// Where re-runs keep their files: the folder TMPDIR names, else the
+// system's memory-backed one when it has one (a session saves often, and
+// files on a disk cost the kernel far more to create, replace and remove),
+// else the usual temporary folder.
+fs::path scratch_root() {
+    if (const char* tmpdir = std::getenv("TMPDIR"); tmpdir && *tmpdir) return fs::temp_directory_path();
+    std::error_code ec;
+    if (fs::is_directory("/dev/shm", ec) && ::access("/dev/shm", W_OK | X_OK) == 0) return "/dev/shm";
+    return fs::temp_directory_path();
+}
+
 // A fresh empty folder for one re-run's files, removed when done.
 class TempFolder {
 public:
     TempFolder() {
         static std::atomic<unsigned> counter{0};
-        path_ = fs::temp_directory_path() /
+        static const fs::path root = scratch_root();
+        path_ = root /
                 ("gyrelle-rerun-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
         std::error_code ec;
         fs::remove_all(path_, ec);
@@ -82,10 +95,12 @@ RerunResult rerun_session(const app::Replay& replay, const platform::AssetManife
         config.display_w = h.display.first;
         config.display_h = h.display.second;
         config.data_dir = folder.path();
+        config.durable_saves = false;  // the folder goes when the run ends
         config.seed = h.seed;
         config.now = h.now;
         config.log = [](const std::string&) {};
         platform::World world(std::move(config));
+        world.draw().set_recording(false);  // nobody paints a re-run
         app::PhoneServices phone(world, h.player);
         app::PostedServices posted(phone.game_services());
         world.set_services(&posted);

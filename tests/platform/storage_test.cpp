@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cmath>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 namespace platform {
@@ -100,6 +101,29 @@ TEST_F(StorageTest, EachSaveKeepsThePreviousGoodFileAsBackupAndLeavesNoTemporary
     EXPECT_EQ(get(data() / "gyrelle.json.bak"), "{\n  \"coins\": 2\n}\n");
     EXPECT_FALSE(fs::exists(data() / "gyrelle.json.tmp"));
     EXPECT_TRUE(log.empty());
+}
+
+// Without the waits for the disk a save leaves exactly what a durable one
+// does: the same files, backups and set-aside copies, with the same texts.
+TEST_F(StorageTest, SavesThatDoNotWaitForTheDiskLeaveTheSameFiles) {
+    auto folder_after_saves = [&](bool durable) {
+        const fs::path dir = root / (durable ? "durable" : "scratch");
+        fs::create_directories(dir);
+        std::ofstream(dir / "gyrelle.json") << "{ damaged";
+        Storage s = make(dir);
+        s.set_durable(durable);
+        EXPECT_EQ(s.durable(), durable);
+        EXPECT_TRUE(s.save_map("gyrelle.json", {{"coins", 1}}));
+        EXPECT_TRUE(s.save_map("gyrelle.json", {{"coins", 2}}));
+        EXPECT_TRUE(s.write_text("settings.ini", "[audio]\nmusic=1\n"));
+        std::map<std::string, std::string> files;
+        for (const auto& e : fs::directory_iterator(dir)) files[e.path().filename().string()] = get(e.path());
+        return files;
+    };
+    const auto scratch = folder_after_saves(false);
+    EXPECT_EQ(scratch, folder_after_saves(true));
+    EXPECT_EQ(scratch.size(), 4u) << "the map, its backup, the damaged file set aside, the settings";
+    EXPECT_EQ(scratch.at("gyrelle.json.bak"), "{\n  \"coins\": 1\n}\n");
 }
 
 TEST_F(StorageTest, SavingOverADamagedFileKeepsItAsideAndTheGoodBackup) {

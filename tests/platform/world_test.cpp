@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -200,6 +201,83 @@ TEST_F(WorldTest, CollisionsAndPointerUseTheSpriteShape) {
     w.tick();
     EXPECT_EQ(far.releases, 1);
     EXPECT_EQ(a.releases, 0);
+}
+
+// The world remembers each entity's shapes between queries; whatever an
+// entity changes, the next query sees it, and changing it back undoes it.
+TEST_F(WorldTest, CollisionsFollowEveryChangeOfSpriteMaskScaleAndPlace) {
+    AssetManifest assets = box_assets();
+    SpriteInfo wide = *assets.sprite("box");
+    wide.name = "wide";
+    wide.width = 60;
+    wide.origin = {30, 10};
+    assets.add_sprite(wide);
+    World w(config({}, &assets));
+    w.tick();
+    auto& a = w.create<Crate>(100, 100);      // covers x 90..110
+    auto& other = w.create<Crate>(135, 100);  // covers x 125..145
+    struct Case {
+        const char* what;
+        std::function<void()> change, undo;
+    } cases[] = {
+        {"moved", [&] { a.x = 120; }, [&] { a.x = 100; }},
+        {"the other moved", [&] { other.x = 115; }, [&] { other.x = 135; }},
+        {"sprite", [&] { a.sprite_index = "wide"; }, [&] { a.sprite_index = "box"; }},
+        {"mask", [&] { a.mask_index = "wide"; }, [&] { a.mask_index.clear(); }},
+        {"scale", [&] { a.image_xscale = 3; }, [&] { a.image_xscale = 1; }},
+        {"mirrored scale", [&] { a.image_xscale = -3; }, [&] { a.image_xscale = 1; }},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(w.collision_with<Crate>(a), nullptr) << c.what;
+        c.change();
+        EXPECT_EQ(w.collision_with<Crate>(a), &other) << c.what;
+        EXPECT_TRUE(w.overlaps(other, a)) << c.what;
+        c.undo();
+        EXPECT_EQ(w.collision_with<Crate>(a), nullptr) << c.what << ", undone";
+        EXPECT_FALSE(w.overlaps(other, a)) << c.what << ", undone";
+    }
+
+    // A new entity in the slot of a removed one has its own shape at once.
+    const std::uint32_t slot = a.id().index;
+    a.instance_destroy();
+    w.tick();
+    auto& successor = w.create<Crate>(100, 100);
+    successor.sprite_index = "wide";
+    ASSERT_EQ(successor.id().index, slot);
+    EXPECT_EQ(w.collision_with<Crate>(successor), &other);
+    EXPECT_TRUE(w.point_over(successor, 75, 100));
+}
+
+struct Painter final : Entity {
+    GYRELLE_KIND("painter")
+    int drawn = 0, drawn_end = 0, snapshot = 0;
+    void on_draw() override {
+        ++drawn;
+        auto& d = world().draw();
+        d.rectangle(0, 0, 10, 10);
+        d.circle(5, 5, 3);
+        d.sprite("box", 0, 5, 5);
+        d.text("font", 5, 5, "hi");
+        if (!snapshot) snapshot = d.snapshot_take({0, 0, 10, 10});
+    }
+    void on_draw_end() override { ++drawn_end; }
+};
+
+// With recording off the draw events still run (the game acts in them) and
+// snapshots are still made and listed; only the drawing commands are left out.
+TEST_F(WorldTest, DrawingUnrecordedStillRunsTheDrawEvents) {
+    for (const bool recording : {true, false}) {
+        World w(config());
+        w.draw().set_recording(recording);
+        auto& p = w.create<Painter>(0, 0);
+        w.tick();
+        w.tick();
+        EXPECT_EQ(p.drawn, 2) << recording;
+        EXPECT_EQ(p.drawn_end, 2) << recording;
+        EXPECT_TRUE(w.draw().snapshot_exists(p.snapshot)) << recording;
+        const auto& commands = w.draw_list().commands;
+        EXPECT_EQ(commands.size(), recording ? 4u : 0u);
+    }
 }
 
 // A press and a release that fall in one frame: pressed, held and released
