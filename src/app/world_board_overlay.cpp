@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <sstream>
 
+#include "platform/overlay_pen.h"
 #include "platform/services_overlay.h"
 
 namespace app {
@@ -12,35 +12,21 @@ namespace {
 using platform::Color;
 using platform::HAlign;
 
-constexpr Color kPanel{24, 28, 52};
-constexpr Color kHeader{52, 56, 96};
-constexpr Color kText{236, 238, 246};
-constexpr Color kDim{150, 156, 186};
-constexpr Color kGold{255, 200, 64};
+using platform::overlay::kColumnHalf;
+using platform::overlay::kDim;
+using platform::overlay::kFooterHeight;
+using platform::overlay::kGold;
+using platform::overlay::kHeader;
+using platform::overlay::kHeaderHeight;
+using platform::overlay::kPanel;
+using platform::overlay::kText;
+using platform::overlay::Pen;
+using platform::overlay::whole;
 constexpr Color kMine{120, 210, 255};
-constexpr double kHeaderHeight = 96, kFooterHeight = 56, kColumnHalf = 210, kRow = 24, kGap = 10;
+constexpr double kRow = 24, kGap = 10;
 constexpr int kRecheckFrames = 180;
 const char* const kHeading = "fnt_stats";
 const char* const kBody = "fnt_tutorial";
-
-struct Pen {
-    platform::DisplayLayer& layer;
-    void rect(double x1, double y1, double x2, double y2, Color c, double alpha = 1) const {
-        layer.commands.emplace_back(platform::FillRect{x1, y1, x2, y2, c, alpha});
-    }
-    void text(const char* font, double x, double y, const std::string& s, Color c, HAlign h = HAlign::left) const {
-        layer.commands.emplace_back(platform::DrawText{font, s, x, y, h, platform::VAlign::middle, 0, c, 1});
-    }
-};
-
-std::string whole(double v) {
-    std::ostringstream out;
-    if (v == std::floor(v) && std::fabs(v) < 1e15)
-        out << static_cast<long long>(v);
-    else
-        out << v;
-    return out.str();
-}
 
 }  // namespace
 

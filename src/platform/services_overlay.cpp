@@ -2,45 +2,28 @@
 
 #include <algorithm>
 #include <cmath>
-#include <sstream>
+
+#include "platform/overlay_pen.h"
 
 namespace platform {
 namespace {
 
-constexpr Color kPanel{24, 28, 52};
-constexpr Color kHeader{52, 56, 96};
-constexpr Color kText{236, 238, 246};
-constexpr Color kDim{150, 156, 186};
-constexpr Color kGold{255, 200, 64};
+using overlay::kColumnHalf;
+using overlay::kDim;
+using overlay::kFooterHeight;
+using overlay::kGold;
+using overlay::kHeader;
+using overlay::kHeaderHeight;
+using overlay::kPanel;
+using overlay::kText;
+using overlay::whole;
 constexpr Color kTrack{70, 74, 110};
 constexpr Color kFill{96, 196, 110};
 
-constexpr double kHeaderHeight = 96;
-constexpr double kFooterHeight = 56;
-constexpr double kColumnHalf = 210;  // the rows' half width, so they fit a 480-wide layout
-
-// Records into one layer.
-struct Pen {
-    DisplayLayer& layer;
+// Records into one layer, with the fonts the game names.
+struct Pen : overlay::Pen {
     const OverlayFonts& fonts;
-
-    void rect(double x1, double y1, double x2, double y2, Color c, double alpha = 1) const {
-        layer.commands.emplace_back(FillRect{x1, y1, x2, y2, c, alpha});
-    }
-    void text(const std::string& font, double x, double y, const std::string& s, Color c,
-              HAlign h = HAlign::left) const {
-        layer.commands.emplace_back(DrawText{font, s, x, y, h, VAlign::middle, 0, c, 1});
-    }
 };
-
-std::string whole(double v) {
-    std::ostringstream out;
-    if (v == std::floor(v) && std::fabs(v) < 1e15)
-        out << static_cast<long long>(v);
-    else
-        out << v;
-    return out.str();
-}
 
 std::string progress_text(const LocalAchievement& a) {
     if (a.unlocked()) return "unlocked";
@@ -119,7 +102,7 @@ void ServicesOverlay::draw(DisplayLayer& layer, int display_w, int display_h) co
     if (screen == ServicesScreen::none) return;
     layer.view = layout_for(display_w, display_h);
     const double w = layer.view.w, h = layer.view.h, cx = w / 2;
-    const Pen pen{layer, fonts_};
+    const Pen pen{{layer}, fonts_};
 
     pen.rect(0, 0, w, h, kPanel, 0.96);
     pen.rect(0, 0, w, kHeaderHeight, kHeader);

@@ -8,6 +8,9 @@
 #include <cmath>
 #include <filesystem>
 #include <numbers>
+#include <string>
+
+#include <unistd.h>
 
 #include "fixtures.h"
 #include "platform/sdl/sdl_renderer.h"
@@ -464,7 +467,10 @@ TEST_P(Canvas, SavesAPngThatReadsBack) {
     list.commands.emplace_back(
         DrawText{"fnt_with_fallback", "Hi \u2665", 60, 40, HAlign::center, VAlign::middle, 0, kWhite, 1.0});
     canvas.render(list);
-    const auto file = std::filesystem::temp_directory_path() / "gyrelle_canvas_test.png";
+    // One file per canvas and process: the canvases' cases run side by side.
+    const auto file = std::filesystem::temp_directory_path() /
+                      ("gyrelle_canvas_test_" + std::to_string(static_cast<int>(GetParam())) + "_" +
+                       std::to_string(::getpid()) + ".png");
     std::string error;
     ASSERT_TRUE(canvas.save_png(file, &error)) << error;
     SDL_Surface* back = IMG_Load(file.string().c_str());
