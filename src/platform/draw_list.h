@@ -2,6 +2,7 @@
 // One frame of drawing as plain data. Entities record into it during draw
 // and draw end; a backend renders it, and tests read it.
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <variant>
@@ -107,5 +108,19 @@ struct DrawList {
         drawn = true;
     }
 };
+
+// Whether a list takes a snapshot, or draws snapshot `id`: a renderer that
+// holds a picture back must paint it before either can be served.
+inline bool takes_snapshot(const DrawList& list) {
+    return std::any_of(list.commands.begin(), list.commands.end(),
+                       [](const DrawCommand& c) { return std::holds_alternative<TakeSnapshot>(c); });
+}
+
+inline bool draws_snapshot(const DrawList& list, int id) {
+    return std::any_of(list.commands.begin(), list.commands.end(), [&](const DrawCommand& c) {
+        const auto* d = std::get_if<DrawSnapshot>(&c);
+        return d && d->id == id;
+    });
+}
 
 }  // namespace platform

@@ -5,21 +5,6 @@
 #include <variant>
 
 namespace platform {
-namespace {
-
-bool takes_snapshot(const DrawList& list) {
-    return std::any_of(list.commands.begin(), list.commands.end(),
-                       [](const DrawCommand& c) { return std::holds_alternative<TakeSnapshot>(c); });
-}
-
-bool draws_snapshot(const DrawList& list, int id) {
-    return std::any_of(list.commands.begin(), list.commands.end(), [&](const DrawCommand& c) {
-        const auto* d = std::get_if<DrawSnapshot>(&c);
-        return d && d->id == id;
-    });
-}
-
-}  // namespace
 
 void Painter::submit(const DrawList& list, const OutputLayout& out) {
     // Released during the frame's logic, before its drawing.

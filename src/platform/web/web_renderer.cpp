@@ -6,18 +6,6 @@
 namespace platform::web {
 namespace {
 
-bool takes_snapshot(const DrawList& list) {
-    return std::any_of(list.commands.begin(), list.commands.end(),
-                       [](const DrawCommand& c) { return std::holds_alternative<TakeSnapshot>(c); });
-}
-
-bool draws_snapshot(const DrawList& list, int id) {
-    return std::any_of(list.commands.begin(), list.commands.end(), [&](const DrawCommand& c) {
-        const auto* d = std::get_if<DrawSnapshot>(&c);
-        return d && d->id == id;
-    });
-}
-
 bool same_size(const OutputLayout& a, const OutputLayout& b) { return a.out_w == b.out_w && a.out_h == b.out_h; }
 
 }  // namespace
