@@ -6,6 +6,7 @@
 // the memory of a long run drawn frame by frame.
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -27,6 +28,7 @@
 #include "game/gems.h"
 #include "game/player.h"
 #include "game/waves.h"
+#include "platform/sdl/sdl_renderer.h"
 #include "platform/sdl/software_canvas.h"
 #include "platform/world.h"
 #include "ui/room_transition.h"
@@ -311,15 +313,44 @@ double resident_bytes() {
     return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE));
 }
 
-constexpr long kMemoryFrames = 108000;  // half an hour of play at 60 frames a second
+// The bytes the allocator has handed out and not had back, the big blocks
+// it maps on its own included: what the program holds, without what the
+// allocator keeps in reserve or has lost to fragmentation.
+double live_heap_bytes() {
+    const struct mallinfo2 m = ::mallinfo2();
+    return static_cast<double>(m.uordblks + m.hblkhd);
+}
+
+constexpr long kMinute = 3600;                // frames at 60 a second
+constexpr long kMemoryFrames = 30 * kMinute;  // half an hour of play
+constexpr long kLateFrom = 15 * kMinute;      // past the start-up's caches filling
+constexpr long kMemorySampleFrames = 600;
+
+// The least of the values added.
+struct Floor {
+    double value = 0;
+    bool any = false;
+    void add(double v) {
+        value = any ? std::min(value, v) : v;
+        any = true;
+    }
+};
 
 // Half an hour of autoplayed game, every frame drawn by the software
 // renderer at 480 x 800, in a child process of its own: the most it holds
-// (over what the child starts with from this process), and how much more it holds at the end than after its first minutes
-// (what a leak would show as).
+// (over what the child starts with from this process), and how much it grew
+// between two late points, minute 15 and the end, both as resident memory
+// and as live heap. By minute 15 the sprite and text caches have filled and
+// the allocator has reached its working size, so growth there is a leak; the
+// live heap shows one without the allocator's page-level noise. Each point
+// is the least seen over the minute before it, so a pause's snapshot held
+// at that moment does not count as growth.
 void BM_PeakMemory(benchmark::State& state) {
     struct Result {
-        double before = 0, peak = 0, settled = 0, end = 0, seconds = 0;
+        double before = 0, peak = 0;
+        Floor late_resident, late_heap, end_resident, end_heap;
+        long frames_drawn = 0;
+        double seconds = 0;
         int ok = 0;
     } r;
     for (auto _ : state) {
@@ -342,13 +373,20 @@ void BM_PeakMemory(benchmark::State& state) {
                 world->tick();
                 world->audio().take_started();
                 canvas.render(world->draw_list());
-                if (f % 600 == 0) {
-                    const double now = resident_bytes();
-                    c.peak = std::max(c.peak, now);
-                    if (f == 6 * 3600) c.settled = now;  // after six minutes
-                    c.end = now;
+                if (f % kMemorySampleFrames == 0) {
+                    const double resident = resident_bytes(), heap = live_heap_bytes();
+                    c.peak = std::max(c.peak, resident);
+                    if (f > kLateFrom - kMinute && f <= kLateFrom) {
+                        c.late_resident.add(resident);
+                        c.late_heap.add(heap);
+                    }
+                    if (f > kMemoryFrames - kMinute) {
+                        c.end_resident.add(resident);
+                        c.end_heap.add(heap);
+                    }
                 }
             }
+            c.frames_drawn = canvas.renderer().stats().frames_drawn;
             c.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             c.ok = 1;
             if (::write(fds[1], &c, sizeof c) != static_cast<ssize_t>(sizeof c)) _exit(1);
@@ -362,9 +400,11 @@ void BM_PeakMemory(benchmark::State& state) {
         if (!r.ok) state.SkipWithError("the session failed");
         state.SetIterationTime(r.seconds);
     }
-    state.counters["frames_drawn"] = static_cast<double>(kMemoryFrames);
-    state.counters["peak_MiB"] = (r.peak - r.before) / (1024.0 * 1024.0);
-    state.counters["growth_after_6min_MiB"] = (r.end - r.settled) / (1024.0 * 1024.0);
+    constexpr double kMiB = 1024.0 * 1024.0;
+    state.counters["frames_drawn"] = static_cast<double>(r.frames_drawn);
+    state.counters["peak_MiB"] = (r.peak - r.before) / kMiB;
+    state.counters["growth_15_to_30min_MiB"] = (r.end_resident.value - r.late_resident.value) / kMiB;
+    state.counters["heap_growth_15_to_30min_MiB"] = (r.end_heap.value - r.late_heap.value) / kMiB;
 }
 BENCHMARK(BM_PeakMemory)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -16,7 +16,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "app/autoplay.h"
@@ -83,6 +85,11 @@ struct Watch {
     std::array<long, 3> runs_by_mode{};
     int most_entities = 0;
     std::vector<std::size_t> heap_at_menu;
+    // The snapshots a backend taking each list in draw end (as the headless
+    // harness does) would still hold: taken and not yet heard released.
+    std::set<int> held_snapshots;
+    long snapshots_taken = 0;
+    std::size_t most_held_at_menu = 0;
 
     // Last frame's view.
     platform::EntityId ctrl{}, gift{}, wreck{};
@@ -122,6 +129,15 @@ TEST_P(Soak, TheAutoplayerPlaysOnWithoutFaultsGrowthOrLostGems) {
     driver.set_autoplayer(&player);
 
     Watch s;
+    w.after_draw_end = [&s](platform::World& world) {
+        const platform::DrawList& list = world.draw_list();
+        for (int id : list.released_snapshots) s.held_snapshots.erase(id);
+        for (const platform::DrawCommand& command : list.commands)
+            if (const auto* take = std::get_if<platform::TakeSnapshot>(&command)) {
+                s.held_snapshots.insert(take->id);
+                ++s.snapshots_taken;
+            }
+    };
     auto fail_at = [&](const std::string& what) {
         ADD_FAILURE() << "frame " << w.frame() << ": " << what << "\nthe state: " << app::dump_state(w, {}).dump();
         return ::testing::Test::HasFailure();
@@ -196,6 +212,7 @@ TEST_P(Soak, TheAutoplayerPlaysOnWithoutFaultsGrowthOrLostGems) {
         if (menu_ready && !s.menu_ready) {
             ++s.menus;
             s.heap_at_menu.push_back(live_heap_bytes());
+            s.most_held_at_menu = std::max(s.most_held_at_menu, s.held_snapshots.size());
         }
         s.menu_ready = menu_ready;
         if (w.scene() == kRoCredits && s.scene != kRoCredits) ++s.credits;
@@ -235,6 +252,13 @@ TEST_P(Soak, TheAutoplayerPlaysOnWithoutFaultsGrowthOrLostGems) {
         for (std::size_t i = 0; i < heap.size(); i += std::max<std::size_t>(1, heap.size() / 20))
             std::printf("heap %zu %zu\n", i, heap[i]);
     EXPECT_LE(second, first + 64 * 1024) << "the heap grows as the game goes on";
+
+    // Every pause's picture was let go where the renderers hear of it: none
+    // is held at the menu, where nothing shows one. (Lost releases once kept
+    // a full-screen picture per pause in the renderer for good.)
+    std::printf("soak: %ld snapshots taken, at most %zu held at the menu\n", s.snapshots_taken, s.most_held_at_menu);
+    EXPECT_GT(s.snapshots_taken, 0);
+    EXPECT_EQ(s.most_held_at_menu, 0u) << "snapshots were freed without the renderers hearing of it";
     fs::remove_all(dir);
 }
 
