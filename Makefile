@@ -19,7 +19,7 @@ FUZZ_SECONDS ?= 60
 # Every sanitizer report ends the run with a failure, leaks included.
 SANITIZER_ENV := ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
-.PHONY: play test deps build release bench bench-web install screenshots clean web serve-web sanitize soak fuzz serve-services
+.PHONY: play test format deps build release bench bench-web install screenshots clean web serve-web sanitize soak fuzz serve-services
 
 deps:
 	@scripts/ensure-deps.sh
@@ -32,8 +32,9 @@ test: build
 	@scripts/ensure-deps.sh test
 	@scripts/ensure-deps.sh postgresql
 	@cd $(DEBUG_DIR) && ctest --output-on-failure -j $(JOBS)
-	@if command -v run-clang-tidy > /dev/null; then JOBS=$(JOBS) scripts/check-tidy.sh $(DEBUG_DIR); \
-	  else echo "clang-tidy is not installed: the naming rules (.clang-tidy) were not checked"; fi
+	@scripts/ensure-deps.sh style
+	@scripts/check-format.sh
+	@JOBS=$(JOBS) scripts/check-tidy.sh $(DEBUG_DIR)
 	@DESKTOP_DIR=$(DEBUG_DIR) scripts/web-test.sh $(WEB_DIR)
 	@$(MAKE) --no-print-directory sanitize
 
@@ -44,6 +45,11 @@ sanitize: deps
 	@cmake --preset sanitize -DGYRELLE_BUILD_BENCH=OFF -DGYRELLE_WERROR=$(WERROR) > /dev/null
 	@cmake --build $(SANITIZE_DIR) -j $(JOBS)
 	@cd $(SANITIZE_DIR) && GYRELLE_SOAK_FRAMES=250000 $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)
+
+# Formats every C++ source and header by .clang-format (make test checks it).
+format:
+	@scripts/ensure-deps.sh style
+	@scripts/check-format.sh --fix
 
 # One unbroken run of a million autoplayed frames under the sanitizers
 # (SOAK_FRAMES=N for more or fewer).

@@ -13,6 +13,7 @@
 #   web-test  the browser build's tests: node, npm, Chromium, WebKitGTK's
 #             WebDriver and MiniBrowser under Xvfb, and Firefox ESR
 #   fuzz      clang and its fuzzer runtime
+#   style     clang-format and clang-tidy, which check the sources' layout and names
 set -euo pipefail
 
 set_name=${1:-desktop}
@@ -45,12 +46,15 @@ case "$set_name" in
     what="The web build's tests need"
     packages=(webkit2gtk-driver xvfb firefox-esr)
     commands=(chromium:chromium node:nodejs npm:npm) ;;
+  style)
+    what="The style checks need"
+    packages=(clang-format clang-tidy) ;;
   fuzz)
     what="make fuzz needs"
     packages=(libclang-rt-dev)
     commands=(clang++:clang) ;;
   *)
-    echo "usage: $0 [desktop|postgresql|test|web|web-test|fuzz]" >&2
+    echo "usage: $0 [desktop|postgresql|test|web|web-test|style|fuzz]" >&2
     exit 2 ;;
 esac
 
