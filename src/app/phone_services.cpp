@@ -1,5 +1,7 @@
 #include "app/phone_services.h"
 
+#include <utility>
+
 #include "core/identifiers.h"
 #include "core/release_config.h"
 #include "services/service_catalogue.h"
@@ -15,12 +17,12 @@ constexpr const char* kTextFont = "fnt_tutorial";
 // The game's catalogue, kept in the game's file, for the player named
 // `player_name` (empty: the system user).
 platform::LocalServicesOptions local_services_options(const std::string& player_name) {
-    const gyrelle::ServiceCatalogue catalogue = gyrelle::service_catalogue(gyrelle::release_config());
+    gyrelle::ServiceCatalogue catalogue = gyrelle::service_catalogue(gyrelle::release_config());
     platform::LocalServicesOptions o;
     o.kept_file = gyrelle::kServicesFile;
     o.player_name = player_name;
-    o.achievements = catalogue.achievements;
-    o.leaderboards = catalogue.leaderboards;
+    o.achievements = std::move(catalogue.achievements);
+    o.leaderboards = std::move(catalogue.leaderboards);
     return o;
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 // Game services of our own, kept on this machine: one local player (the
 // system user), achievements with their progress and leaderboards with their
-// best entries, all kept in a file of the data folder that the game names. It answers like a
-// phone's service does: sign-in and requests come back a few frames later as
-// asynchronous results, and its screens cover the game until dismissed.
+// best entries, all kept in the data folder's file that the game names. It
+// answers like a phone's service does: sign-in and requests come back a few
+// frames later as asynchronous results, and its screens cover the game until
+// dismissed.
 
 #include <optional>
 #include <string>
