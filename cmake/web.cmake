@@ -29,30 +29,27 @@ add_link_options(-fwasm-exceptions)
 set(WEB_COMPAT_DIR ${CMAKE_SOURCE_DIR}/src/platform/web/compat)
 add_compile_options("SHELL:-include ${WEB_COMPAT_DIR}/float_charconv.h")
 
-file(GLOB PLATFORM_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/*.cpp)
-add_library(gyrelle_platform STATIC ${PLATFORM_SOURCES} ${WEB_COMPAT_DIR}/float_charconv.cpp)
-target_include_directories(gyrelle_platform PUBLIC ${CMAKE_SOURCE_DIR}/src)
-target_include_directories(gyrelle_platform SYSTEM PUBLIC ${WEB_INCLUDE_SHIM})
+# nlohmann-json under the name the shared libraries link.
+add_library(web_nlohmann_json INTERFACE)
+target_include_directories(web_nlohmann_json SYSTEM INTERFACE ${WEB_INCLUDE_SHIM})
+add_library(nlohmann_json::nlohmann_json ALIAS web_nlohmann_json)
 
-file(GLOB GAME_SOURCES CONFIGURE_DEPENDS
-  ${CMAKE_SOURCE_DIR}/src/core/*.cpp ${CMAKE_SOURCE_DIR}/src/game/*.cpp ${CMAKE_SOURCE_DIR}/src/screens/*.cpp
-  ${CMAKE_SOURCE_DIR}/src/ui/*.cpp ${CMAKE_SOURCE_DIR}/src/fx/*.cpp ${CMAKE_SOURCE_DIR}/src/services/*.cpp)
-add_library(gyrelle_game STATIC ${GAME_SOURCES})
-target_link_libraries(gyrelle_game PUBLIC gyrelle_platform)
+include(${CMAKE_CURRENT_LIST_DIR}/libraries.cmake)
+target_sources(gyrelle_platform PRIVATE ${WEB_COMPAT_DIR}/float_charconv.cpp)
 
-# The backend's plain C++ (unit-tested).
-add_library(gyrelle_web_core STATIC
-  ${CMAKE_SOURCE_DIR}/src/platform/web/pointer_input.cpp
-  ${CMAKE_SOURCE_DIR}/src/platform/web/web_loop.cpp
-  ${CMAKE_SOURCE_DIR}/src/platform/web/web_renderer.cpp)
+# The backend: its plain C++ (unit-tested), and the js_ files, which talk to
+# the page's JavaScript.
+file(GLOB WEB_BACKEND_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/web/*.cpp)
+file(GLOB WEB_JS_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/web/js_*.cpp)
+list(REMOVE_ITEM WEB_BACKEND_SOURCES ${WEB_JS_SOURCES})
+add_library(gyrelle_web_core STATIC ${WEB_BACKEND_SOURCES})
 target_link_libraries(gyrelle_web_core PUBLIC gyrelle_platform)
-
-# What talks to the page's JavaScript.
-add_library(gyrelle_web_js STATIC
-  ${CMAKE_SOURCE_DIR}/src/platform/web/js_audio.cpp
-  ${CMAKE_SOURCE_DIR}/src/platform/web/js_canvas.cpp
-  ${CMAKE_SOURCE_DIR}/src/platform/web/js_page.cpp)
+add_library(gyrelle_web_js STATIC ${WEB_JS_SOURCES})
 target_link_libraries(gyrelle_web_js PUBLIC gyrelle_web_core)
+
+# The online services' client over the page's fetch().
+add_library(gyrelle_web_client STATIC ${WEB_CLIENT_SOURCES})
+target_link_libraries(gyrelle_web_client PUBLIC gyrelle_app)
 
 # The manifests and release config live in the module's file system; the
 # art, fonts and sounds are fetched by the page itself.
@@ -64,39 +61,9 @@ foreach(f ${WEB_EMBEDDED})
   list(APPEND WEB_EMBED_DEPENDS ${WEB_ASSETS}/${f})
 endforeach()
 
-# The app code the page shares with the desktop: the state dump and the
-# phone services (named one by one: the rest of src/app is the desktop's
-# command line and harness, which the page has no use for).
-add_library(gyrelle_web_app STATIC
-  ${CMAKE_SOURCE_DIR}/src/app/state_dump.cpp
-  ${CMAKE_SOURCE_DIR}/src/app/state_hash.cpp
-  ${CMAKE_SOURCE_DIR}/src/app/services_dump.cpp
-  ${CMAKE_SOURCE_DIR}/src/app/service_posts.cpp
-  ${CMAKE_SOURCE_DIR}/src/app/phone_services.cpp
-  ${CMAKE_SOURCE_DIR}/src/app/game_scenes.cpp)
-target_link_libraries(gyrelle_web_app PUBLIC gyrelle_game)
-
-# The online services' client of the page: the desktop's recording, outbox,
-# account and saves handover, with fetch() for transport (the page only:
-# the node build has these files from its own list).
-file(GLOB WEB_ONLINE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/app/online/web/*.cpp)
-add_library(gyrelle_web_online STATIC ${WEB_ONLINE_SOURCES}
-  ${CMAKE_SOURCE_DIR}/src/app/online/session_outbox.cpp
-  ${CMAKE_SOURCE_DIR}/src/app/online/online_account.cpp
-  ${CMAKE_SOURCE_DIR}/src/app/online/saves_handover.cpp
-  ${CMAKE_SOURCE_DIR}/src/app/online/world_board_reader.cpp
-  ${CMAKE_SOURCE_DIR}/src/app/frame_driver.cpp
-  ${CMAKE_SOURCE_DIR}/src/app/stop_signal.cpp
-  ${CMAKE_SOURCE_DIR}/src/app/replay.cpp
-  ${CMAKE_SOURCE_DIR}/src/app/input_script.cpp
-  ${CMAKE_SOURCE_DIR}/src/app/saves_text.cpp
-  ${CMAKE_SOURCE_DIR}/src/app/world_board_overlay.cpp)
-target_link_libraries(gyrelle_web_online PUBLIC gyrelle_web_app gyrelle_game)
-
 # The page's options are the desktop's command line, read the same way.
-add_executable(gyrelle_web ${CMAKE_SOURCE_DIR}/src/app/web_main.cpp
-  ${CMAKE_SOURCE_DIR}/src/app/options.cpp ${CMAKE_SOURCE_DIR}/src/app/platform_config.cpp)
-target_link_libraries(gyrelle_web PRIVATE gyrelle_web_online gyrelle_web_app gyrelle_game gyrelle_web_js)
+add_executable(gyrelle_web ${PAGE_PROGRAM_SOURCES})
+target_link_libraries(gyrelle_web PRIVATE gyrelle_app gyrelle_web_client gyrelle_web_js)
 set_target_properties(gyrelle_web PROPERTIES
   OUTPUT_NAME gyrelle
   SUFFIX .js
@@ -121,13 +88,8 @@ add_custom_command(TARGET gyrelle_web POST_BUILD
 # The headless game under node: the desktop's command line and harness over
 # the page's own compiled game, so the kept recordings can be replayed in
 # the browser's arithmetic (scripts/web-test.sh).
-file(GLOB NODE_APP_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/app/*.cpp)
-list(FILTER NODE_APP_SOURCES EXCLUDE REGEX
-  ".*/(main|web_main|desktop_frontends|state_dump|state_hash|services_dump|service_posts|phone_services|game_scenes)\\.cpp$")
-add_executable(gyrelle_headless EXCLUDE_FROM_ALL ${NODE_APP_SOURCES})
-target_link_libraries(gyrelle_headless PRIVATE gyrelle_web_app gyrelle_game)
-target_compile_definitions(gyrelle_headless PRIVATE GYRELLE_VERSION="${PROJECT_VERSION}"
-  GYRELLE_SOURCE_ASSETS="${CMAKE_SOURCE_DIR}/assets")
+add_executable(gyrelle_headless EXCLUDE_FROM_ALL ${NODE_PROGRAM_SOURCES})
+target_link_libraries(gyrelle_headless PRIVATE gyrelle_app)
 # The host's own files (assets, replays, temporary data folders) as they are;
 # the wasm inlined, so node loads it the same way in every version.
 target_link_options(gyrelle_headless PRIVATE -sENVIRONMENT=node -sNODERAWFS=1 -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1 -sSINGLE_FILE=1)

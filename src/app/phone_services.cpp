@@ -1,5 +1,8 @@
 #include "app/phone_services.h"
 
+#include <utility>
+
+#include "core/identifiers.h"
 #include "core/release_config.h"
 #include "services/service_catalogue.h"
 
@@ -7,9 +10,19 @@ namespace app {
 
 namespace {
 
-platform::LocalServicesOptions options_for(const std::string& player_name) {
-    platform::LocalServicesOptions o = gyrelle::local_services_options(gyrelle::release_config());
+// The services' screens and the banner's label speak in the game's own fonts.
+constexpr const char* kHeadingFont = "fnt_stats";
+constexpr const char* kTextFont = "fnt_tutorial";
+
+// The game's catalogue, kept in the game's file, for the player named
+// `player_name` (empty: the system user).
+platform::LocalServicesOptions local_services_options(const std::string& player_name) {
+    gyrelle::ServiceCatalogue catalogue = gyrelle::service_catalogue(gyrelle::release_config());
+    platform::LocalServicesOptions o;
+    o.kept_file = gyrelle::kServicesFile;
     o.player_name = player_name;
+    o.achievements = std::move(catalogue.achievements);
+    o.leaderboards = std::move(catalogue.leaderboards);
     return o;
 }
 
@@ -17,10 +30,10 @@ platform::LocalServicesOptions options_for(const std::string& player_name) {
 
 PhoneServices::PhoneServices(platform::World& world, const std::string& player_name)
     : world_(world),
-      services_(world.storage(), options_for(player_name)),
-      screens_(services_),
+      services_(world.storage(), local_services_options(player_name)),
+      screens_(services_, {kHeadingFont, kTextFont}),
       ads_(world.display_width(), world.display_height()),
-      banner_(ads_) {
+      banner_(ads_, kTextFont) {
     world.set_services(&services_);
     world.set_ads(&ads_);
     // The banner first, so a service screen covers it.

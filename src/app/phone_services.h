@@ -5,10 +5,10 @@
 
 #include <string>
 
-#include "platform/local_ads.h"
-#include "platform/local_services.h"
-#include "platform/services_overlay.h"
 #include "platform/world.h"
+#include "platform_local/local_ads.h"
+#include "platform_local/local_services.h"
+#include "platform_local/services_overlay.h"
 
 namespace app {
 

@@ -8,7 +8,6 @@
 #include "app/options.h"
 #include "core/identifiers.h"
 #include "platform/clock.h"
-#include "platform/local_services.h"
 #include "platform/storage.h"
 
 namespace app {
@@ -21,7 +20,7 @@ const std::vector<std::string>& carried_names() {
     static const std::vector<std::string> names = [] {
         std::vector<std::string> n;
         for (const char* base :
-             {gyrelle::kProgressFile, gyrelle::kSettingsFile, gyrelle::kDailyFile, platform::kLocalServicesFile}) {
+             {gyrelle::kProgressFile, gyrelle::kSettingsFile, gyrelle::kDailyFile, gyrelle::kServicesFile}) {
             n.emplace_back(base);
             n.push_back(std::string(base) + ".bak");
         }

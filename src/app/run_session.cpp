@@ -8,8 +8,8 @@
 
 #include "app/stop_signal.h"
 #include "platform/clock.h"
-#include "platform/local_services.h"
 #include "platform/log_line.h"
+#include "platform_local/system_user.h"
 
 namespace app {
 namespace {

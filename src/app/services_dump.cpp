@@ -1,9 +1,8 @@
 #include "app/services_dump.h"
 
 #include "app/service_posts.h"
-
-#include "platform/local_ads.h"
-#include "platform/local_services.h"
+#include "platform_local/local_ads.h"
+#include "platform_local/local_services.h"
 
 namespace app {
 namespace {

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "app/game_scenes.h"
 #include "app/frame_driver.h"
+#include "app/game_scenes.h"
 #include "app/log_line.h"
 #include "app/online/web/web_online_client.h"
 #include "app/online_sign_in.h"
@@ -28,14 +28,14 @@
 #include "app/world_board_overlay.h"
 #include "core/global_state.h"
 #include "core/release_config.h"
-#include "platform/log_line.h"
 #include "platform/clock.h"
-#include "platform/local_services.h"
+#include "platform/log_line.h"
 #include "platform/web/js_audio.h"
 #include "platform/web/js_canvas.h"
 #include "platform/web/js_page.h"
 #include "platform/web/web_loop.h"
 #include "platform/world.h"
+#include "platform_local/system_user.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/overlay_pen.h"
-#include "platform/services_overlay.h"
+#include "platform_local/overlay_pen.h"
+#include "platform_local/services_overlay.h"
 
 namespace app {
 namespace {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "app/online_services.h"
-#include "platform/local_services.h"
 #include "platform/overlay.h"
+#include "platform_local/local_services.h"
 
 namespace app {
 

@@ -6,6 +6,8 @@ namespace gyrelle {
 inline constexpr const char* kProgressFile = "gyrelle.json";
 inline constexpr const char* kSettingsFile = "gyrelle.data";
 inline constexpr const char* kDailyFile = "gyrelle_daily.dat";
+// What the local game services keep: the sign-in, achievements, best scores.
+inline constexpr const char* kServicesFile = "gyrelle_services.json";
 
 // Leaderboards and achievements by their symbolic names; the identifier the
 // service knows them by comes from the release configuration (service_id).

@@ -10,6 +10,13 @@
 
 namespace platform {
 
+// One achievement or leaderboard a game offers its services.
+struct ServiceItem {
+    std::string id;     // the identifier the game posts to
+    std::string title;  // the readable name the service's screens show
+    int steps = 0;      // an incremental achievement's steps; 0 unlocks at once
+};
+
 // An asynchronous game-services result: a map whose numeric "id" says what it answers.
 struct ServicesResult {
     std::map<std::string, std::variant<double, std::string>> values;

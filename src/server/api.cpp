@@ -6,6 +6,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 
+#include "platform_local/local_services.h"
 #include "server/database.h"
 #include "server/rate_limiter.h"
 #include "server/request_readers.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/local_services.h"
+#include "platform/services.h"
 
 namespace httplib {
 class Server;

@@ -41,9 +41,9 @@ int wait_for_stop_signal() {
 }  // namespace
 
 void catalogue(std::vector<platform::ServiceItem>& leaderboards, std::vector<platform::ServiceItem>& achievements) {
-    const platform::LocalServicesOptions o = gyrelle::local_services_options(gyrelle::release_config());
-    leaderboards = o.leaderboards;
-    achievements = o.achievements;
+    const gyrelle::ServiceCatalogue c = gyrelle::service_catalogue(gyrelle::release_config());
+    leaderboards = c.leaderboards;
+    achievements = c.achievements;
 }
 
 int run_server(const std::vector<std::string>& args, const std::string& argv0) {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/local_services.h"
+#include "platform/services.h"
 
 namespace server {
 

@@ -2,14 +2,14 @@
 
 namespace gyrelle {
 
-platform::LocalServicesOptions local_services_options(const ReleaseConfig& config) {
-    platform::LocalServicesOptions o;
+ServiceCatalogue service_catalogue(const ReleaseConfig& config) {
+    ServiceCatalogue c;
     for (const ServiceDetail& d : config.service_details) {
         platform::ServiceItem item{config.service_id(d.name), d.title, d.steps};
         // Leaderboards are the LB_ names; everything else is an achievement.
-        (d.name.rfind("LB_", 0) == 0 ? o.leaderboards : o.achievements).push_back(item);
+        (d.name.rfind("LB_", 0) == 0 ? c.leaderboards : c.achievements).push_back(item);
     }
-    return o;
+    return c;
 }
 
 }  // namespace gyrelle

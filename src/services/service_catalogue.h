@@ -1,12 +1,18 @@
 #pragma once
-// What the local game services offer: the release's achievements and
+// What the game offers its game services: the release's achievements and
 // leaderboards under the identifiers the game posts to, with their titles.
 
+#include <vector>
+
 #include "core/release_config.h"
-#include "platform/local_services.h"
+#include "platform/services.h"
 
 namespace gyrelle {
 
-platform::LocalServicesOptions local_services_options(const ReleaseConfig& config);
+struct ServiceCatalogue {
+    std::vector<platform::ServiceItem> achievements, leaderboards;
+};
+
+ServiceCatalogue service_catalogue(const ReleaseConfig& config);
 
 }  // namespace gyrelle

@@ -16,7 +16,6 @@
 #include "core/progress.h"
 #include "game_binary.h"
 #include "platform/ini_file.h"
-#include "platform/local_services.h"
 #include "platform/random.h"
 #include "platform/storage.h"
 
@@ -82,7 +81,7 @@ std::vector<MissingMain> missing_mains() {
              ASSERT_NE(gift, nullptr) << "the menu shows by frame 200";
              EXPECT_EQ((*gift)["fields"]["availabe"], 0);
          }},
-        {"game_services", platform::kLocalServicesFile,
+        {"game_services", gyrelle::kServicesFile,
          "{\"signed_in\": true, \"achievements\": {}, \"leaderboards\": {\"LB_PLANE\": [{\"name\": \"ann\", "
          "\"score\": 31}]}}\n",
          2, [](const json& d) { EXPECT_EQ(d["services"]["signed_in"], true); }},

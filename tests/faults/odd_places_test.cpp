@@ -12,7 +12,6 @@
 #include "core/identifiers.h"
 #include "core/progress.h"
 #include "game_binary.h"
-#include "platform/local_services.h"
 
 namespace {
 
@@ -74,7 +73,7 @@ TEST_P(OddSaveTest, IsSetAsideWithoutBlockingAndTheGamePlays) {
 std::vector<OddPlace> odd_saves() {
     std::vector<OddPlace> places;
     for (const char* file :
-         {gyrelle::kProgressFile, gyrelle::kSettingsFile, gyrelle::kDailyFile, platform::kLocalServicesFile})
+         {gyrelle::kProgressFile, gyrelle::kSettingsFile, gyrelle::kDailyFile, gyrelle::kServicesFile})
         for (const Odd odd : {Odd::fifo, Odd::folder}) places.push_back({file, odd});
     return places;
 }
@@ -193,7 +192,7 @@ TEST(PlantedLinks, AtTheTemporaryNamesChangeNothingOutsideTheFolder) {
     options.once_started = [&](pid_t pid) {
         ::close(go[0]);
         for (const char* file :
-             {gyrelle::kProgressFile, gyrelle::kSettingsFile, gyrelle::kDailyFile, platform::kLocalServicesFile}) {
+             {gyrelle::kProgressFile, gyrelle::kSettingsFile, gyrelle::kDailyFile, gyrelle::kServicesFile}) {
             fs::create_symlink(victim, data / (std::string(file) + ".tmp"));
             for (int n = 1; n <= 40; ++n)
                 fs::create_symlink(

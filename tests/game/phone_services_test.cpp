@@ -1,9 +1,10 @@
 // The game against its own local game services, as the app runs it.
 
 #include "core/boot.h"
+#include "core/identifiers.h"
 #include "game_fixture.h"
-#include "platform/local_services.h"
-#include "platform/services_overlay.h"
+#include "platform_local/local_services.h"
+#include "platform_local/services_overlay.h"
 #include "services/service_catalogue.h"
 #include "ui/buttons.h"
 
@@ -17,10 +18,15 @@ protected:
     platform::World& start_with_services(Os os) {
         auto& w = start(os);
         storage = std::make_unique<platform::Storage>(data_dir(), [](const std::string&) {});
-        platform::LocalServicesOptions o = local_services_options(release_config());
+        const ServiceCatalogue catalogue = service_catalogue(release_config());
+        platform::LocalServicesOptions o;
+        o.kept_file = kServicesFile;
         o.player_name = "ada";
+        o.achievements = catalogue.achievements;
+        o.leaderboards = catalogue.leaderboards;
         services = std::make_unique<platform::LocalGameServices>(*storage, o);
-        overlay = std::make_unique<platform::ServicesOverlay>(*services);
+        overlay =
+            std::make_unique<platform::ServicesOverlay>(*services, platform::OverlayFonts{"fnt_stats", "fnt_tutorial"});
         w.set_services(services.get());
         w.add_overlay(*overlay);
         w.start();

@@ -3,7 +3,7 @@
 #include "app/log_line.h"
 #include "app/online/saves_handover.h"
 #include "app/online/world_board_reader.h"
-#include "platform/local_services.h"
+#include "platform_local/system_user.h"
 
 namespace app::online {
 namespace {

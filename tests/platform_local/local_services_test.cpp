@@ -1,18 +1,23 @@
-#include "platform/local_services.h"
+#include "platform_local/local_services.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <fstream>
 
-#include "platform/local_ads.h"
-#include "platform/services_overlay.h"
 #include "platform/world.h"
+#include "platform_local/local_ads.h"
+#include "platform_local/services_overlay.h"
 
 namespace platform {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Names of the test's own choosing: the services keep and write in whatever the game gives them.
+constexpr const char* kKeptFile = "kept_services.json";
+const OverlayFonts kFonts{"heading_face", "body_face"};
+constexpr const char* kBannerFont = "banner_face";
 
 class LocalServicesTest : public ::testing::Test {
 protected:
@@ -27,6 +32,7 @@ protected:
 
     static LocalServicesOptions options() {
         LocalServicesOptions o;
+        o.kept_file = kKeptFile;
         o.player_name = "ada";
         o.achievements = {{"games", "Play 3 games", 3}, {"rate", "Rate the game", 0}};
         o.leaderboards = {{"bird", "Bird", 0}, {"plane", "Plane", 0}};
@@ -35,8 +41,8 @@ protected:
         o.kept_entries = 3;
         return o;
     }
-    LocalGameServices& make() {
-        services = std::make_unique<LocalGameServices>(*storage, options());
+    LocalGameServices& make(LocalServicesOptions o = options()) {
+        services = std::make_unique<LocalGameServices>(*storage, std::move(o));
         return *services;
     }
     // Runs frames as the world would, gathering what they hand over.
@@ -155,7 +161,7 @@ TEST_F(LocalServicesTest, TheKeptFileBringsEverythingBack) {
         s.achievement_post("rate", 100);
         s.post_score("plane", 42);
     }
-    EXPECT_TRUE(fs::exists(dir / kLocalServicesFile));
+    EXPECT_TRUE(fs::exists(dir / kKeptFile));
     auto& again = make();
     // A returning player is signed in at once and reported as after a sign-in.
     EXPECT_TRUE(again.available());
@@ -170,7 +176,7 @@ TEST_F(LocalServicesTest, TheKeptFileBringsEverythingBack) {
 
 TEST_F(LocalServicesTest, ADamagedFileIsSetAsideAndTheServiceStartsAfresh) {
     fs::create_directories(dir);
-    std::ofstream(dir / kLocalServicesFile) << "{ not json";
+    std::ofstream(dir / kKeptFile) << "{ not json";
     auto& s = make();
     EXPECT_FALSE(s.signed_in());
     bool kept_aside = false;
@@ -179,14 +185,27 @@ TEST_F(LocalServicesTest, ADamagedFileIsSetAsideAndTheServiceStartsAfresh) {
     EXPECT_TRUE(kept_aside);
 }
 
+TEST_F(LocalServicesTest, WithoutAKeptFileNothingIsWrittenAndNothingComesBack) {
+    LocalServicesOptions o = options();
+    o.kept_file.clear();
+    make(o).sign_in();
+    frames(4);
+    services->post_score("bird", 9);
+    EXPECT_TRUE(services->signed_in());
+    EXPECT_FALSE(fs::exists(dir) && !fs::is_empty(dir));
+    auto& again = make(o);
+    EXPECT_FALSE(again.signed_in());
+    EXPECT_TRUE(again.leaderboards()[0].entries.empty());
+}
+
 TEST_F(LocalServicesTest, ScreensOpenOnlyForASignedInPlayerAndATapOrBackClosesThem) {
     auto& s = make();
-    ServicesOverlay overlay(s);
+    ServicesOverlay overlay(s, kFonts);
     s.show_achievements();
     EXPECT_FALSE(overlay.modal());
     signed_in();
     auto& t = *services;
-    ServicesOverlay shown(t);
+    ServicesOverlay shown(t, kFonts);
     struct Case {
         void (LocalGameServices::*show)();
         ServicesScreen screen;
@@ -227,7 +246,7 @@ TEST_F(LocalServicesTest, TheScreensListProgressAndBestEntriesByTheirTitles) {
     s.achievement_increment("games", 2);
     s.achievement_post("rate", 100);
     s.post_score("bird", 17);
-    ServicesOverlay overlay(s);
+    ServicesOverlay overlay(s, kFonts);
     DisplayLayer closed;
     overlay.draw(closed, 320, 480);
     EXPECT_TRUE(closed.commands.empty());
@@ -245,6 +264,28 @@ TEST_F(LocalServicesTest, TheScreensListProgressAndBestEntriesByTheirTitles) {
     overlay.draw(b, 320, 480);
     const auto bt = texts_of(b);
     for (const char* t : {"Leaderboards", "Bird", "ada", "17", "Plane", "No scores yet"}) EXPECT_TRUE(has(bt, t)) << t;
+}
+
+std::vector<std::string> fonts_of(const DisplayLayer& layer) {
+    std::vector<std::string> out;
+    for (const DrawCommand& c : layer.commands)
+        if (const auto* t = std::get_if<DrawText>(&c)) out.push_back(t->font);
+    return out;
+}
+
+TEST_F(LocalServicesTest, TheScreensWriteTheHeadingAndTheRestInTheFontsTheyAreGiven) {
+    auto& s = signed_in();
+    ServicesOverlay overlay(s, kFonts);
+    for (void (LocalGameServices::*show)() :
+         {&LocalGameServices::show_achievements, &LocalGameServices::show_leaderboards}) {
+        (s.*show)();
+        DisplayLayer layer;
+        overlay.draw(layer, 480, 800);
+        const auto fonts = fonts_of(layer);
+        ASSERT_GT(fonts.size(), 2u);
+        EXPECT_EQ(std::count(fonts.begin(), fonts.end(), kFonts.heading), 1);
+        EXPECT_EQ(std::count(fonts.begin(), fonts.end(), kFonts.text), static_cast<long>(fonts.size()) - 1);
+    }
 }
 
 TEST(ServicesOverlayLayout, KeepsTheDisplaysShapeAndAtLeastTheReferenceSize) {
@@ -272,7 +313,7 @@ struct Tapper final : Entity {
 
 TEST_F(LocalServicesTest, AnOpenScreenTakesTheGamesInputAndReportsThePause) {
     auto& s = signed_in();
-    ServicesOverlay overlay(s);
+    ServicesOverlay overlay(s, kFonts);
     World w(WorldConfig{});
     w.set_services(&s);
     w.add_overlay(overlay);
@@ -314,7 +355,7 @@ TEST_F(LocalServicesTest, AnOpenScreenTakesTheGamesInputAndReportsThePause) {
 
 TEST_F(LocalServicesTest, AFingerHeldWhenAScreenOpensIsStillLetGo) {
     auto& s = signed_in();
-    ServicesOverlay overlay(s);
+    ServicesOverlay overlay(s, kFonts);
     World w(WorldConfig{});
     w.add_overlay(overlay);
     Tapper& t = w.create<Tapper>(0, 0);
@@ -333,7 +374,7 @@ TEST_F(LocalServicesTest, AFingerHeldWhenAScreenOpensIsStillLetGo) {
 
 TEST(LocalAds, RecordsTheCallsAndShowsALabelledStripUnlessParkedOffTheDisplay) {
     LocalAds ads(480, 800);
-    BannerStrip strip(ads);
+    BannerStrip strip(ads, kBannerFont);
     ads.move_banner(5, 5);  // no banner yet: recorded, nothing moves
     EXPECT_EQ(ads.banner_width(), 0);
     ads.start("pub-1");
@@ -351,6 +392,7 @@ TEST(LocalAds, RecordsTheCallsAndShowsALabelledStripUnlessParkedOffTheDisplay) {
         strip.draw(layer, 480, 800);
         EXPECT_EQ(has(texts_of(layer), "Advertisement"), c.shown);
         if (!c.shown) continue;
+        EXPECT_EQ(fonts_of(layer), std::vector<std::string>{kBannerFont});
         const auto& frame = std::get<FillRect>(layer.commands.front());
         EXPECT_EQ(frame.x1, c.x);
         EXPECT_EQ(frame.y2, c.y + 75);

@@ -1,9 +1,9 @@
-#include "platform/services_overlay.h"
+#include "platform_local/services_overlay.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "platform/overlay_pen.h"
+#include "platform_local/overlay_pen.h"
 
 namespace platform {
 namespace {

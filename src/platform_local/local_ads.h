@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/call_log.h"
 #include "platform/overlay.h"
 #include "platform/services.h"
+#include "platform_local/call_log.h"
 
 namespace platform {
 
@@ -45,10 +45,11 @@ private:
     CallLog calls_;
 };
 
-// Draws the stand-in's banners over the game, in display pixels.
+// Draws the stand-in's banners over the game, in display pixels, labelled in
+// the game's font of that manifest name.
 class BannerStrip final : public Overlay {
 public:
-    explicit BannerStrip(const LocalAds& ads, std::string font = "fnt_tutorial") : ads_(ads), font_(std::move(font)) {}
+    BannerStrip(const LocalAds& ads, std::string font) : ads_(ads), font_(std::move(font)) {}
     void draw(DisplayLayer& layer, int display_w, int display_h) const override;
 
 private:

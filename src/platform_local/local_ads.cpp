@@ -1,4 +1,4 @@
-#include "platform/local_ads.h"
+#include "platform_local/local_ads.h"
 
 #include <algorithm>
 #include <cmath>

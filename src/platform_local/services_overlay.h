@@ -5,20 +5,20 @@
 
 #include <string>
 
-#include "platform/local_services.h"
 #include "platform/overlay.h"
+#include "platform_local/local_services.h"
 
 namespace platform {
 
+// The game's fonts the screens are written in, by their manifest names.
 struct OverlayFonts {
-    std::string heading = "fnt_stats";
-    std::string text = "fnt_tutorial";
+    std::string heading;
+    std::string text;
 };
 
 class ServicesOverlay final : public Overlay {
 public:
-    explicit ServicesOverlay(LocalGameServices& services, OverlayFonts fonts = {})
-        : services_(services), fonts_(std::move(fonts)) {}
+    ServicesOverlay(LocalGameServices& services, OverlayFonts fonts) : services_(services), fonts_(std::move(fonts)) {}
 
     [[nodiscard]] bool modal() const override { return services_.screen() != ServicesScreen::none; }
     void input(const InputEvent& e) override;

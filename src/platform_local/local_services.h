@@ -1,21 +1,20 @@
 #pragma once
 // Game services of our own, kept on this machine: one local player (the
 // system user), achievements with their progress and leaderboards with their
-// best entries, all kept in a file of the data folder. It answers like a
-// phone's service does: sign-in and requests come back a few frames later as
-// asynchronous results, and its screens cover the game until dismissed.
+// best entries, all kept in the data folder's file that the game names. It
+// answers like a phone's service does: sign-in and requests come back a few
+// frames later as asynchronous results, and its screens cover the game until
+// dismissed.
 
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "platform/call_log.h"
 #include "platform/services.h"
 #include "platform/storage.h"
+#include "platform_local/call_log.h"
 
 namespace platform {
-
-inline constexpr const char* kLocalServicesFile = "gyrelle_services.json";
 
 // Result ids. 1002 is the signed-in player's own details, the one the game reads.
 inline constexpr int kResultPlayer = 1002;
@@ -24,14 +23,8 @@ inline constexpr int kResultFriends = 1004;
 inline constexpr int kResultChallenges = 1005;
 inline constexpr int kResultProgress = 1006;
 
-// One achievement or leaderboard as the service knows it.
-struct ServiceItem {
-    std::string id;     // the identifier the game posts to
-    std::string title;  // the readable name its screens show
-    int steps = 0;      // an incremental achievement's steps; 0 unlocks at once
-};
-
 struct LocalServicesOptions {
+    std::string kept_file;    // the file in the storage's folder that keeps it all; empty: nothing is kept
     std::string player_name;  // empty: the system user's name
     std::vector<ServiceItem> achievements, leaderboards;
     int sign_in_frames = 30;  // how long a sign-in takes
@@ -116,9 +109,5 @@ private:
     std::vector<Waiting> waiting_;
     ServicesScreen screen_ = ServicesScreen::none;
 };
-
-// The name of the user running the app: $USER, else the password database,
-// else "player".
-std::string system_user_name();
 
 }  // namespace platform

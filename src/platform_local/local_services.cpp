@@ -1,12 +1,10 @@
-#include "platform/local_services.h"
-
-#include <pwd.h>
-#include <unistd.h>
+#include "platform_local/local_services.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <sstream>
+
+#include "platform_local/system_user.h"
 
 namespace platform {
 namespace {
@@ -36,12 +34,6 @@ ServicesResult not_signed_in(int id) {
 double LocalAchievement::progress() const {
     const double by_steps = item.steps > 0 ? 100.0 * std::min(steps_done, item.steps) / item.steps : 0;
     return std::clamp(std::max(by_steps, percent), 0.0, 100.0);
-}
-
-std::string system_user_name() {
-    if (const char* user = std::getenv("USER"); user && *user) return user;
-    if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_name && *pw->pw_name) return pw->pw_name;
-    return "player";
 }
 
 LocalGameServices::LocalGameServices(Storage& storage, LocalServicesOptions options)
@@ -152,7 +144,7 @@ void LocalGameServices::show_leaderboards() {
 
 void LocalGameServices::load_leaderboard(const std::string& board, int first, int last, int filter) {
     calls_.add("load_leaderboard " + board + " " + std::to_string(first) + " " + std::to_string(last) + " " +
-                     std::to_string(filter));
+               std::to_string(filter));
     if (!signed_in_) return answer(not_signed_in(kResultLeaderboard), options_.answer_frames);
     ServicesResult r = result_of(kResultLeaderboard);
     r.values["leaderboard"] = board;
@@ -201,7 +193,8 @@ void LocalGameServices::load_progress() {
 // ---------------------------------------------------------------- the kept file
 
 void LocalGameServices::load() {
-    const auto text = storage_.load_checked(kLocalServicesFile, Storage::kMaxMapBytes, Storage::map_fault);
+    if (options_.kept_file.empty()) return;
+    const auto text = storage_.load_checked(options_.kept_file, Storage::kMaxMapBytes, Storage::map_fault);
     if (!text) return;
     const json j = json::parse(*text, nullptr, false);
     if (!j.is_object()) return;
@@ -232,6 +225,7 @@ void LocalGameServices::load() {
 }
 
 void LocalGameServices::save() {
+    if (options_.kept_file.empty()) return;
     json achievements = json::object();
     for (const LocalAchievement& a : achievements_)
         if (a.steps_done > 0 || a.percent > 0)
@@ -244,7 +238,7 @@ void LocalGameServices::save() {
         boards[b.item.id] = entries;
     }
     const json j = {{"signed_in", signed_in_}, {"achievements", achievements}, {"leaderboards", boards}};
-    storage_.write_text(kLocalServicesFile, j.dump(2) + "\n", Storage::map_fault);
+    storage_.write_text(options_.kept_file, j.dump(2) + "\n", Storage::map_fault);
 }
 
 }  // namespace platform

@@ -1,0 +1,58 @@
+# The libraries the desktop build (CMakeLists.txt) and the browser build
+# (cmake/web.cmake) share, each folder's sources named here and nowhere else:
+#
+#   gyrelle_app -> gyrelle_scenes -> gyrelle_game -> gyrelle_platform
+#            \--> gyrelle_platform_local -----------^
+#
+# Each build adds its backend, its online transport and its programs on top.
+# Both must have made the target nlohmann_json::nlohmann_json first.
+
+set(GYRELLE_SRC ${PROJECT_SOURCE_DIR}/src)
+
+# The runtime: no backend, nothing of the game; the service interfaces with
+# a recording stand-in each.
+file(GLOB PLATFORM_SOURCES CONFIGURE_DEPENDS ${GYRELLE_SRC}/platform/*.cpp)
+add_library(gyrelle_platform STATIC ${PLATFORM_SOURCES})
+target_include_directories(gyrelle_platform PUBLIC ${GYRELLE_SRC})
+target_link_libraries(gyrelle_platform PUBLIC nlohmann_json::nlohmann_json)
+
+# The phone's services kept on this machine: game services, a banner
+# stand-in and their screens, written in the fonts and kept in the file the
+# game gives them.
+file(GLOB PLATFORM_LOCAL_SOURCES CONFIGURE_DEPENDS ${GYRELLE_SRC}/platform_local/*.cpp)
+add_library(gyrelle_platform_local STATIC ${PLATFORM_LOCAL_SOURCES})
+target_link_libraries(gyrelle_platform_local PUBLIC gyrelle_platform)
+
+# The game itself, written against the runtime only.
+file(GLOB GAME_SOURCES CONFIGURE_DEPENDS
+  ${GYRELLE_SRC}/core/*.cpp ${GYRELLE_SRC}/game/*.cpp ${GYRELLE_SRC}/screens/*.cpp
+  ${GYRELLE_SRC}/ui/*.cpp ${GYRELLE_SRC}/fx/*.cpp ${GYRELLE_SRC}/services/*.cpp)
+add_library(gyrelle_game STATIC ${GAME_SOURCES})
+target_link_libraries(gyrelle_game PUBLIC gyrelle_platform)
+
+# The table of scenes, the one file that knows what starts each scene.
+set(SCENES_SOURCES ${GYRELLE_SRC}/app/game_scenes.cpp)
+add_library(gyrelle_scenes STATIC ${SCENES_SOURCES})
+target_link_libraries(gyrelle_scenes PUBLIC gyrelle_game)
+
+# Each program's own files, which join their executable rather than the app:
+# the desktop's main with its window and screenshot canvas (SDL), the page's
+# entry points and the headless game under node.
+set(DESKTOP_PROGRAM_SOURCES ${GYRELLE_SRC}/app/main.cpp ${GYRELLE_SRC}/app/desktop_frontends.cpp)
+set(PAGE_PROGRAM_SOURCES ${GYRELLE_SRC}/app/web_main.cpp)
+set(NODE_PROGRAM_SOURCES ${GYRELLE_SRC}/app/node_main.cpp)
+# The online client's transports: libcurl on the desktop; the page's fetch()
+# is in online/web/.
+set(CURL_CLIENT_SOURCES ${GYRELLE_SRC}/app/online/http_client.cpp ${GYRELLE_SRC}/app/online/online_client.cpp)
+file(GLOB WEB_CLIENT_SOURCES CONFIGURE_DEPENDS ${GYRELLE_SRC}/app/online/web/*.cpp)
+
+# The app: the command line, the headless harness, replays, the autoplayer,
+# the state dump, the phone services as the game has them, and the online
+# client's recording, outbox, account and saves handover. No backend.
+file(GLOB APP_SOURCES CONFIGURE_DEPENDS ${GYRELLE_SRC}/app/*.cpp ${GYRELLE_SRC}/app/online/*.cpp)
+list(REMOVE_ITEM APP_SOURCES ${SCENES_SOURCES} ${DESKTOP_PROGRAM_SOURCES} ${PAGE_PROGRAM_SOURCES}
+  ${NODE_PROGRAM_SOURCES} ${CURL_CLIENT_SOURCES})
+add_library(gyrelle_app STATIC ${APP_SOURCES})
+target_link_libraries(gyrelle_app PUBLIC gyrelle_scenes gyrelle_platform_local)
+target_compile_definitions(gyrelle_app PRIVATE GYRELLE_VERSION="${PROJECT_VERSION}"
+  GYRELLE_SOURCE_ASSETS="${PROJECT_SOURCE_DIR}/assets")
