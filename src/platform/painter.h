@@ -14,9 +14,6 @@
 
 namespace platform {
 
-// Shared by both backends; it still lives in the desktop backend's namespace.
-using sdl::OutputLayout;
-
 // What a painter needs of a drawing target. Between begin_picture and
 // end_picture the commands of one list arrive in order.
 class PaintCanvas {

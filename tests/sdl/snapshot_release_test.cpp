@@ -41,7 +41,7 @@ TEST(PauseSnapshot, IsReleasedByAWindowsRenderer) {
     {
         const AssetManifest manifest = fixture_manifest();
         platform::sdl::Renderer renderer(sdl, manifest);
-        const auto layout = platform::sdl::OutputLayout::fitted(120, 200, 120, 200);
+        const auto layout = platform::OutputLayout::fitted(120, 200, 120, 200);
         platform::World w(snapshot_test::pauser_config(data_dir("window-snap")));
         int most = 0;
         snapshot_test::pause_and_resume(w, 5, [&](const DrawList& list) {

@@ -17,9 +17,6 @@
 
 namespace platform::web {
 
-using OutputLayout = platform::sdl::OutputLayout;
-using ScreenMapping = platform::sdl::ScreenMapping;
-
 // Sprites are rasterised in size buckets of a quarter octave, so a sprite
 // swelling by a tween is rasterised a handful of times, not every frame.
 double raster_scale_for(double scale);
