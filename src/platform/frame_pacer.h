@@ -5,7 +5,7 @@
 
 #include <optional>
 
-namespace platform::sdl {
+namespace platform {
 
 class FramePacer {
 public:
@@ -35,4 +35,4 @@ private:
     double owed_ = 0;  // logic frames due but not yet run
 };
 
-}  // namespace platform::sdl
+}  // namespace platform

@@ -1,6 +1,5 @@
 #include "platform/painter.h"
 
-#include <algorithm>
 #include <type_traits>
 #include <variant>
 
@@ -9,30 +8,47 @@ namespace platform {
 void Painter::submit(const DrawList& list, const OutputLayout& out) {
     // Released during the frame's logic, before its drawing.
     for (int id : list.released_snapshots) {
-        if (has_pending_ && draws_snapshot(pending_, id)) flush();
+        if (waiting_ && draws_snapshot(latest_, id)) flush();
         canvas_.release_snapshot(id);
     }
     layers_ = list.layers;
-    layers_out_ = out;
     if (!list.drawn) return;
-    pending_ = list;
-    pending_out_ = out;
-    has_pending_ = true;
+    latest_ = list;
+    latest_out_ = out;
+    waiting_ = true;
     if (takes_snapshot(list)) flush();
 }
 
 void Painter::flush() {
-    if (!has_pending_) return;
-    has_pending_ = false;
-    draw(pending_, pending_out_);
+    if (!waiting_) return;
+    waiting_ = false;
+    draw(latest_, latest_out_);
 }
 
-void Painter::show() {
-    flush();
-    canvas_.show(layers_, layers_out_);
+void Painter::show(const OutputLayout& out) {
+    if (waiting_) {
+        latest_out_ = out;
+        flush();
+    } else if (drawn_any_ && !canvas_.keeps_picture_at(out)) {
+        latest_out_ = out;
+        draw(latest_, out);
+    }
+    canvas_.begin_show(layers_.size(), out);
+    for (const DisplayLayer& layer : layers_) {
+        canvas_.begin_layer(layer, out);
+        // Layers hold shapes, sprites and text, never snapshots.
+        for (const DrawCommand& command : layer.commands) {
+            if (const auto* c = std::get_if<FillRect>(&command)) canvas_.fill_rect(*c);
+            if (const auto* c = std::get_if<FillCircle>(&command)) canvas_.fill_circle(*c);
+            if (const auto* c = std::get_if<DrawSprite>(&command)) canvas_.draw_sprite(*c);
+            if (const auto* c = std::get_if<DrawText>(&command)) canvas_.draw_text(*c);
+        }
+    }
+    canvas_.end_show();
 }
 
 void Painter::draw(const DrawList& list, const OutputLayout& out) {
+    drawn_any_ = true;
     if (!canvas_.begin_picture(list, out)) return;
     ++frames_drawn_;
     for (const DrawCommand& command : list.commands) {

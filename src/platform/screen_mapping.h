@@ -7,7 +7,7 @@
 #include "platform/assets.h"
 #include "platform/draw_list.h"
 
-namespace platform::sdl {
+namespace platform {
 
 // The largest rectangle of the play area's shape centred in the output,
 // leaving black bars on the other sides.
@@ -46,4 +46,4 @@ private:
     RectI port_;
 };
 
-}  // namespace platform::sdl
+}  // namespace platform

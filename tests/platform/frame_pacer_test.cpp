@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-using platform::sdl::FramePacer;
+using platform::FramePacer;
 
 namespace {
 

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 using namespace platform;
-using namespace platform::sdl;
 
 struct LetterboxCase {
     int out_w, out_h, play_w, play_h;

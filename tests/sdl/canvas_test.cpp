@@ -1,6 +1,7 @@
-// Rendering through each SDL canvas: our rasteriser (screenshots), SDL's own
-// software paths (the software window) and an accelerated renderer (the GPU
-// window, where this machine has one), all held to the same pictures.
+// Rendering through each SDL canvas: the memory canvas with our rasteriser
+// (screenshots), and the texture canvas on SDL's software renderer (the
+// software window) and on an accelerated renderer (the GPU window, where this
+// machine has one), all held to the same pictures.
 
 #include <SDL2/SDL_image.h>  // SDL stays private to the backend library
 #include <gtest/gtest.h>
@@ -430,6 +431,10 @@ TEST_P(Canvas, SnapshotTakenInOneFrameIsDrawnInALaterOne) {
     EXPECT_EQ(canvas.pixel(55, 65), kRed);
     EXPECT_EQ(canvas.pixel(65, 75), kBlack);
     EXPECT_EQ(canvas.pixel(5, 5), kBlack);
+    // To the pixel: the square's last row and column, and just past them.
+    EXPECT_EQ(canvas.pixel(59, 69), kRed);
+    EXPECT_EQ(canvas.pixel(60, 69), kBlack);
+    EXPECT_EQ(canvas.pixel(59, 70), kBlack);
 
     DrawList third = plain_list();
     third.released_snapshots.push_back(1);

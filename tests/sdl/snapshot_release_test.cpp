@@ -8,6 +8,7 @@
 #include "../platform/snapshot_pauser.h"
 #include "fixtures.h"
 #include "platform/sdl/sdl_renderer.h"
+#include "platform/sdl/texture_canvas.h"
 
 using namespace sdl_test;
 
@@ -40,13 +41,13 @@ TEST(PauseSnapshot, IsReleasedByAWindowsRenderer) {
     ASSERT_NE(sdl, nullptr) << SDL_GetError();
     {
         const AssetManifest manifest = fixture_manifest();
-        platform::sdl::Renderer renderer(sdl, manifest);
-        const auto layout = platform::sdl::OutputLayout::fitted(120, 200, 120, 200);
+        platform::sdl::Renderer renderer(std::make_unique<platform::sdl::TextureCanvas>(sdl, manifest));
+        const auto layout = platform::OutputLayout::fitted(120, 200, 120, 200);
         platform::World w(snapshot_test::pauser_config(data_dir("window-snap")));
         int most = 0;
         snapshot_test::pause_and_resume(w, 5, [&](const DrawList& list) {
             renderer.submit(list, layout);
-            renderer.show();
+            renderer.show(layout);
             most = std::max(most, renderer.stats().snapshots);
         });
         EXPECT_EQ(most, 1) << "the snapshot was kept while paused";

@@ -1,5 +1,5 @@
 #pragma once
-// Sprite images drawn straight into 32-bit ARGB pixels, for the software
+// Sprite images drawn straight into 32-bit ARGB pixels, for the memory
 // canvas. A turned, stretched or mirrored image is one parallelogram
 // sampled bilinearly: no seam along a diagonal as with two triangles, and
 // its edges fade out over the clear border kept round every image instead

@@ -3,7 +3,9 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include "platform/sdl/memory_canvas.h"
 #include "platform/sdl/sdl_renderer.h"
+#include "platform/sdl/texture_canvas.h"
 
 namespace platform::sdl {
 
@@ -29,7 +31,7 @@ SoftwareCanvas::SoftwareCanvas(int out_w, int out_h, const AssetManifest& manife
             log_line(log, std::string("canvas: no accelerated renderer: ") + SDL_GetError());
             return;
         }
-        renderer_ = std::make_unique<Renderer>(sdl_, manifest, std::move(log));
+        renderer_ = std::make_unique<Renderer>(std::make_unique<TextureCanvas>(sdl_, manifest, std::move(log)));
         return;
     }
     // No video subsystem: a software renderer needs none, so this works
@@ -39,9 +41,12 @@ SoftwareCanvas::SoftwareCanvas(int out_w, int out_h, const AssetManifest& manife
         log_line(log, std::string("canvas: cannot make a software renderer: ") + SDL_GetError());
         return;
     }
-    // Without the surface, the renderer takes SDL's own paths, as a software window's does.
-    renderer_ = std::make_unique<Renderer>(sdl_, manifest, std::move(log),
-                                           drawing == CanvasDrawing::our_rasteriser ? surface_ : nullptr);
+    // SDL's software renderer on its own draws as a software window's does.
+    if (drawing == CanvasDrawing::our_rasteriser)
+        renderer_ =
+            std::make_unique<Renderer>(std::make_unique<MemoryCanvas>(sdl_, surface_, manifest, std::move(log)));
+    else
+        renderer_ = std::make_unique<Renderer>(std::make_unique<TextureCanvas>(sdl_, manifest, std::move(log)));
 }
 
 SoftwareCanvas::~SoftwareCanvas() {
@@ -67,7 +72,7 @@ void SoftwareCanvas::submit(const DrawList& list) {
 
 void SoftwareCanvas::bring_up_to_date() {
     if (!renderer_ || !stale_) return;
-    renderer_->show();
+    renderer_->show(layout_);
     // A window's back buffer is undefined once presented: read it first.
     if (window_) SDL_RenderReadPixels(sdl_, nullptr, SDL_PIXELFORMAT_ARGB8888, surface_->pixels, surface_->pitch);
     SDL_RenderPresent(sdl_);

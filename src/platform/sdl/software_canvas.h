@@ -1,10 +1,10 @@
 #pragma once
-// Drawing without a display: the window's renderer code over an SDL
-// software renderer on a plain surface, its sprites drawn straight into the
-// surface by our own rasteriser. Screenshots, the headless runner and the
-// tests see the picture the window would show. The tests can also have it
-// draw the way either of the player's windows does (SDL's software paths,
-// or a GPU renderer read back), to check each against the same pictures.
+// Drawing without a display: the renderer over the memory canvas, a plain
+// surface its sprites are drawn straight into by our own rasteriser.
+// Screenshots, the headless runner and the tests see the picture the window
+// would show. The tests can also have it draw through the texture canvas of
+// either of the player's windows (SDL's software renderer, or a GPU renderer
+// read back), to check each against the same pictures.
 
 #include <filesystem>
 #include <memory>

@@ -15,6 +15,7 @@
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_input.h"
 #include "platform/sdl/sdl_renderer.h"
+#include "platform/sdl/texture_canvas.h"
 
 namespace platform::sdl {
 namespace {
@@ -137,7 +138,7 @@ void run_loop(Host& host, SDL_Window* window, SDL_Renderer* sdl, bool vsync, Ren
             open_web_pages(host.take_opened_urls(), log);
         }
         if (audio) audio->update();
-        renderer.show();
+        renderer.show(layout);
         SDL_RenderPresent(sdl);
 
         // Presenting may not wait: no vsync, a hidden window, or a driver
@@ -191,7 +192,7 @@ int run_window(Host& host, const AssetManifest& manifest, const WindowOptions& o
     log_line(log, std::string("window: ") + info.name + " renderer, vsync " + (vsync ? "on" : "off"));
 
     {
-        Renderer renderer(sdl, manifest, log);
+        Renderer renderer(std::make_unique<TextureCanvas>(sdl, manifest, log));
         run_loop(host, window, sdl, vsync, renderer, audio.get(), options, w, h, log);
     }
     SDL_DestroyRenderer(sdl);

@@ -11,7 +11,7 @@ std::optional<Key> key_for_dom(std::string_view key, std::string_view code) {
     return std::nullopt;
 }
 
-void PointerInput::set_space(const RectI& view, const RectI& port, const platform::sdl::OutputLayout& out) {
+void PointerInput::set_space(const RectI& view, const RectI& port, const OutputLayout& out) {
     mapping_.emplace(view, port, out);
 }
 

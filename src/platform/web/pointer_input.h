@@ -30,7 +30,7 @@ struct Translation {
 class PointerInput {
 public:
     // How canvas pixels reach the scene: the frame last drawn and the canvas layout.
-    void set_space(const RectI& view, const RectI& port, const platform::sdl::OutputLayout& out);
+    void set_space(const RectI& view, const RectI& port, const OutputLayout& out);
     [[nodiscard]] Vec2 to_scene(double canvas_x, double canvas_y) const;
 
     // `button` is the DOM button number; only the main button (0) of a mouse counts.
@@ -53,7 +53,7 @@ private:
     void pointer(Translation& out, InputEvent::Type type, int device, Vec2 at);
     void release_everything(Translation& out);
 
-    std::optional<platform::sdl::ScreenMapping> mapping_;
+    std::optional<ScreenMapping> mapping_;
     bool mouse_down_ = false;
     std::map<long, int> touches_;  // pointer id -> device
     std::array<Vec2, Input::kMaxDevices> last_at_{};

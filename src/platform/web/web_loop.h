@@ -57,7 +57,7 @@ private:
     // One catch-up frame a refresh at most: a browser that cannot keep up
     // (a slow phone) would spend each refresh catching up on the last one,
     // and fall further behind. The game then runs slower instead.
-    platform::sdl::FramePacer pacer_{platform::sdl::FramePacer::Options{.max_catch_up = 2}};
+    FramePacer pacer_{FramePacer::Options{.max_catch_up = 2}};
     int play_w_, play_h_;
     OutputLayout layout_;
     bool ended_ = false;

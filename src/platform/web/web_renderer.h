@@ -1,66 +1,77 @@
 #pragma once
-// Turns a frame's draw list into canvas calls. The canvas itself is the kept
-// picture: a frame whose draw events were off leaves it alone, and
-// snapshots copy from it. Lists are drawn lazily, as on the desktop: when a
-// refresh catches up several logic frames only the last one is painted,
-// unless an earlier one takes a snapshot or draws one released since.
+// Draws a frame's draw list in the browser: the one painter over the
+// browser canvas, which turns draw commands into the page canvas's calls
+// (canvas_api.h). The page's canvas is itself the kept picture: a frame
+// whose draw events were off leaves it alone, and snapshots copy from it.
+// Resizing it wipes it, so the latest list is then painted again.
 
 #include <map>
 #include <optional>
-#include <string>
-#include <vector>
 
 #include "platform/assets.h"
 #include "platform/draw_list.h"
+#include "platform/painter.h"
 #include "platform/screen_mapping.h"
 #include "platform/web/canvas_api.h"
 
 namespace platform::web {
 
-using OutputLayout = platform::sdl::OutputLayout;
-using ScreenMapping = platform::sdl::ScreenMapping;
-
 // Sprites are rasterised in size buckets of a quarter octave, so a sprite
 // swelling by a tween is rasterised a handful of times, not every frame.
 double raster_scale_for(double scale);
 
-class WebRenderer {
+class BrowserCanvas final : public PaintCanvas {
 public:
-    WebRenderer(CanvasApi& canvas, const AssetManifest& manifest);
+    BrowserCanvas(CanvasApi& canvas, const AssetManifest& manifest) : canvas_(canvas), manifest_(manifest) {}
 
-    // Hands over one logic frame's list; cheap unless it must be painted now.
-    void submit(const DrawList& list, const OutputLayout& out);
-    // Paints what is waiting. When nothing is but the canvas has changed
-    // size (which wipes it), the last picture is painted again at the new size.
-    // Then the platform's layers of the last frame, drawn or not, go over it.
-    void show(const OutputLayout& out);
-
-    [[nodiscard]] long frames_painted() const { return frames_painted_; }
+    bool begin_picture(const DrawList& list, const OutputLayout& out) override;
+    void end_picture() override;
+    void fill_rect(const FillRect& c) override;
+    void fill_circle(const FillCircle& c) override;
+    void draw_sprite(const DrawSprite& c) override;
+    void draw_text(const DrawText& c) override;
+    void take_snapshot(const TakeSnapshot& c) override;
+    void draw_snapshot(const DrawSnapshot& c) override;
+    void release_snapshot(int id) override;
+    [[nodiscard]] bool keeps_picture_at(const OutputLayout& out) const override;
+    void begin_show(std::size_t layer_count, const OutputLayout& out) override;
+    void begin_layer(const DisplayLayer& layer, const OutputLayout& out) override;
+    void end_show() override;
 
 private:
-    void flush();
-    void paint(const DrawList& list, const OutputLayout& out);
-    void paint_layers(const OutputLayout& out);
-    void paint_bars(const RectI& display, const RectI& port, Color colour);
-    void draw_shape(const ScreenMapping& m, const DrawCommand& command);
-    void fill_rect(const ScreenMapping& m, const FillRect& c);
-    void fill_circle(const ScreenMapping& m, const FillCircle& c);
-    void draw_sprite(const ScreenMapping& m, const DrawSprite& c);
-    void draw_text(const ScreenMapping& m, const DrawText& c);
-    void take_snapshot(const DrawList& list, const ScreenMapping& m, const TakeSnapshot& c);
-    void draw_snapshot(const ScreenMapping& m, const DrawSnapshot& c);
-    void release(int id);
+    void paint_bars();
 
     CanvasApi& canvas_;
     const AssetManifest& manifest_;
-    std::optional<DrawList> pending_;
-    OutputLayout pending_out_;
-    std::optional<DrawList> last_painted_;
-    std::optional<OutputLayout> painted_out_;
-    std::map<int, Vec2> snapshots_;  // size in scene units
-    std::vector<DisplayLayer> layers_;
+    // What the list or layer being painted maps through.
+    RectI view_;
+    std::optional<ScreenMapping> map_;
+    // A port smaller than the display leaves bars in the backdrop colour.
+    bool bars_ = false;
+    RectI display_, port_;
+    Color backdrop_;
+    int picture_w_ = 0, picture_h_ = 0;  // the canvas size the picture was painted at
+    std::map<int, Vec2> snapshots_;      // size in scene units
+    bool layers_open_ = false;
     bool layers_shown_ = false;  // the layer surface holds something to wipe
-    long frames_painted_ = 0;
+};
+
+class WebRenderer {
+public:
+    WebRenderer(CanvasApi& canvas, const AssetManifest& manifest) : canvas_(canvas, manifest) {}
+
+    // Hands over one logic frame's list; cheap unless it must be painted now.
+    void submit(const DrawList& list, const OutputLayout& out) { painter_.submit(list, out); }
+    // Paints what is waiting at the canvas's size `out`, or the last picture
+    // again when the canvas has changed size; then the platform's layers of
+    // the last frame, drawn or not, go over it.
+    void show(const OutputLayout& out) { painter_.show(out); }
+
+    [[nodiscard]] long frames_painted() const { return painter_.frames_drawn(); }
+
+private:
+    BrowserCanvas canvas_;
+    Painter painter_{canvas_};
 };
 
 }  // namespace platform::web

@@ -8,7 +8,7 @@ namespace platform::web {
 namespace {
 
 using Type = InputEvent::Type;
-using platform::sdl::OutputLayout;
+using platform::OutputLayout;
 
 // A 960 x 1600 canvas shows the 480 x 800 play area at twice its size.
 PointerInput doubled() {

@@ -1,4 +1,5 @@
-// The draw list as canvas calls: what is painted when, and where it lands.
+// The browser canvas under the painter: the page canvas's calls a draw list
+// becomes, where they land, and when the picture is painted again.
 
 #include "platform/web/web_renderer.h"
 
@@ -40,25 +41,6 @@ struct WebRendererTest : testing::Test {
     }
 };
 
-TEST_F(WebRendererTest, CatchingUpPaintsOnlyTheLastFrame) {
-    for (int i = 0; i < 3; ++i) renderer.submit(list_with({FillRect{0, 0, 10.0 * (i + 1), 10, kBlack, 1}}), kDoubled);
-    EXPECT_EQ(canvas.begins, 0);
-    renderer.show(kDoubled);
-    EXPECT_EQ(canvas.begins, 1);
-    ASSERT_EQ(canvas.rects.size(), 1u);
-    EXPECT_DOUBLE_EQ(canvas.rects[0].w, 60);
-}
-
-TEST_F(WebRendererTest, AFrameWithoutDrawingKeepsThePicture) {
-    renderer.submit(list_with({FillRect{0, 0, 1, 1, kBlack, 1}}), kDoubled);
-    renderer.show(kDoubled);
-    DrawList off;
-    off.drawn = false;
-    renderer.submit(off, kDoubled);
-    renderer.show(kDoubled);
-    EXPECT_EQ(canvas.begins, 1);
-}
-
 TEST_F(WebRendererTest, ANewCanvasSizeRepaintsTheLastPicture) {
     renderer.submit(list_with({FillRect{0, 0, 480, 800, kBlack, 1}}), kDoubled);
     renderer.show(kDoubled);
@@ -84,16 +66,6 @@ TEST_F(WebRendererTest, SnapshotsAreTakenFromTheirOwnFrameAndDrawnToScale) {
     EXPECT_DOUBLE_EQ(drawn.y, 800);
     EXPECT_DOUBLE_EQ(drawn.w, 960);
     EXPECT_DOUBLE_EQ(drawn.h, 800);
-}
-
-TEST_F(WebRendererTest, AReleasedSnapshotIsDrawnByTheFrameWaitingForItFirst) {
-    renderer.submit(list_with({TakeSnapshot{2, {0, 0, 10, 10}}}), kDoubled);
-    renderer.submit(list_with({DrawSnapshot{2, 0, 0}}), kDoubled);
-    DrawList next = list_with({});
-    next.released_snapshots = {2};
-    renderer.submit(next, kDoubled);
-    const std::vector<std::string> tail(canvas.calls.end() - 4, canvas.calls.end());
-    EXPECT_EQ(tail, (std::vector<std::string>{"begin", "draw 2", "end", "release 2"}));
 }
 
 TEST_F(WebRendererTest, SpritesLandOnTheirOriginMirroredAcrossTheirBox) {
