@@ -97,6 +97,13 @@ void checkpoint(OnlineSession& s, const platform::World& world, bool now) {
     if (s.sealed) return;
     const long frame = world.frame();
     const std::size_t scores = s.posted->scores().size();
+    // A run ended: the session so far goes up now (it checkpoints there too).
+    if (scores > s.checkpointed_scores) {
+        s.client->scores_posted(frame, s.posted->scores());
+        s.checkpointed_frame = frame;
+        s.checkpointed_scores = scores;
+        return;
+    }
     if (!now && scores == s.checkpointed_scores && frame - s.checkpointed_frame < kCheckpointFrames) return;
     s.client->checkpoint(frame, s.posted->scores());
     s.checkpointed_frame = frame;
@@ -137,7 +144,7 @@ bool build_world(WebApp& a) {
         s->posted = std::make_unique<app::PostedServices>(a.phone->game_services());
         a.world->set_services(s->posted.get());
         app::sign_in_for_online_play(*a.world, *s->posted);
-        s->boards = std::make_unique<app::WorldBoardOverlay>(a.phone->game_services(), *s->client);
+        s->boards = std::make_unique<app::WorldBoardOverlay>(*a.world, a.phone->game_services(), *s->client);
         a.world->add_overlay(*s->boards);
         s->driver = std::make_unique<app::FrameDriver>(*a.world);
         s->driver->set_keeps_started_sounds(true);  // as the page's world keeps them without a driver

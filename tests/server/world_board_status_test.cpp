@@ -14,8 +14,8 @@ TEST(WorldStatusLine, SaysPlainlyWhenOfflineOrStillChecking) {
     const Case cases[] = {
         {false, false, 0, "Offline: the world's tables are out of reach"},
         {true, false, 2, "Offline: these are the last tables seen"},
-        {true, true, 1, "Your last session's scores are still being checked"},
-        {true, true, 3, "3 sessions' scores are still being checked"},
+        {true, true, 1, "Your latest score is still being checked"},
+        {true, true, 3, "3 of your uploads are still being checked"},
         {true, true, 0, ""},
     };
     for (const Case& c : cases) {

@@ -31,6 +31,8 @@ struct PointerSpace {
 struct Translation {
     std::vector<InputEvent> events;
     bool release_all = false;  // also let go of whatever the game holds down
+    std::vector<TextEdit> text;  // typed into a field the platform shows, while one wants text
+    double scroll = 0;           // rows, from the wheel and the arrow and page keys
 };
 
 class InputTranslator {
@@ -40,6 +42,9 @@ public:
     Translation translate(const SDL_Event& event);
     // Queues the translation into the game's input.
     void handle(const SDL_Event& event, Input& input);
+    // While a field wants text, typing goes to it and Backspace erases
+    // rather than meaning Back (handle() follows the input it is given).
+    void set_text_wanted(bool wanted) { text_wanted_ = wanted; }
 
     [[nodiscard]] Vec2 to_scene_from_window(double x, double y) const;
     [[nodiscard]] Vec2 to_scene_from_touch(double nx, double ny) const;  // 0..1 across the window
@@ -57,6 +62,7 @@ private:
     std::array<Vec2, Input::kMaxDevices> last_at_{};
     std::array<bool, kKeyCount> keys_down_{};
     bool in_background_ = false;
+    bool text_wanted_ = false;
 };
 
 }  // namespace platform::sdl
