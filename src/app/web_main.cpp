@@ -280,6 +280,27 @@ EMSCRIPTEN_KEEPALIVE const char* gyrelle_state() {
     return running->state.c_str();
 }
 
+// The name field the world's leaderboard screen has open, for the page to
+// show a text field of its own over it (a phone's keyboard needs one): its
+// text as JSON, or "" when no field is open. Valid until the next call.
+EMSCRIPTEN_KEEPALIVE const char* gyrelle_text_field() {
+    static std::string text;
+    if (!running || !running->online || !running->online->boards || !running->online->boards->editing_name())
+        return "";
+    text = nlohmann::json{{"text", running->online->boards->name_field().text()}}.dump();
+    return text.c_str();
+}
+
+// The page's text field changed: its whole text.
+EMSCRIPTEN_KEEPALIVE void gyrelle_text(const char* value) {
+    if (running) running->world->input().type({platform::TextEdit::Kind::replace, value ? value : ""});
+}
+
+// Rows to scroll a long list by: the wheel and the arrow and page keys.
+EMSCRIPTEN_KEEPALIVE void gyrelle_scroll(double rows) {
+    if (running) running->world->input().scroll_by(rows);
+}
+
 // What the online services have given the page so far, as JSON text (for
 // the tests and the console); valid until the next call.
 EMSCRIPTEN_KEEPALIVE const char* gyrelle_online_state() {
@@ -308,6 +329,7 @@ EMSCRIPTEN_KEEPALIVE const char* gyrelle_online_state() {
                             {"player_name", w.player_name},
                             {"checking", w.checking},
                             {"status", app::world_status_line(w)},
+                            {"name_change", app::name_change_line(w.name_change)},
                             {"boards", boards}}}}
                .dump();
     return text.c_str();

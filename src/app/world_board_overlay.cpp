@@ -110,8 +110,13 @@ WorldBoardOverlay::Point WorldBoardOverlay::on_layout(double scene_x, double sce
     return {dx * layout.w / dw, dy * layout.h / dh};
 }
 
+void WorldBoardOverlay::take_typed() const {
+    for (const platform::TextEdit& edit : world_.input().take_typed()) field_.apply(edit);
+}
+
 void WorldBoardOverlay::input(const InputEvent& e) {
     using T = InputEvent::Type;
+    if (editing_) take_typed();
     if (e.type == T::key_up && e.key == platform::Key::back) {
         if (editing_)
             close_editor(false);
@@ -155,7 +160,10 @@ void WorldBoardOverlay::tap(Point at) {
     const int n = static_cast<int>(local_.leaderboards().size());
     for (int i = 0; i < n; ++i)
         if (l.tab(i, n).holds(at.x, at.y)) {
-            if (board_ != i) scroll_ = 0;
+            if (board_ != i) {
+                scroll_ = 0;
+                find_player_ = true;
+            }
             board_ = i;
             return;
         }
@@ -193,9 +201,10 @@ void WorldBoardOverlay::draw(platform::DisplayLayer& layer, int display_w, int d
     const double scrolled = world_.input().take_scrolled();
     if (!showing) return;
     if (editing_)
-        for (const platform::TextEdit& edit : world_.input().take_typed()) field_.apply(edit);
+        take_typed();
     else
         scroll_ += scrolled * kRow;
+    if (opened) find_player_ = true;
     const WorldBoards world = online_.world_boards();
     shown_frames_ = opened ? 0 : shown_frames_ + 1;
     // Fresh tables when the screen opens, and every few seconds while a verdict is awaited.
@@ -245,6 +254,9 @@ void WorldBoardOverlay::draw(platform::DisplayLayer& layer, int display_w, int d
     } else {
         const double rows = static_cast<double>(shown->entries.size());
         max_scroll_ = std::max(0.0, rows * kRow - (bottom - top));
+        if (find_player_ && shown->player_rank > 0 && shown->player_rank <= static_cast<int>(rows))
+            scroll_ = (shown->player_rank - 1) * kRow - (bottom - top) / 2 + kRow / 2;
+        find_player_ = false;
         scroll_ = std::clamp(scroll_, 0.0, max_scroll_);
         // Whole rows only, between the top line and the footer.
         const auto first = static_cast<std::size_t>(std::floor(scroll_ / kRow));
@@ -268,7 +280,7 @@ void WorldBoardOverlay::draw(platform::DisplayLayer& layer, int display_w, int d
         }
     }
     pen.text(kBody, l.cx, l.h - kFooterHeight / 2,
-             max_scroll_ > 0 ? "Drag to scroll - tap to close" : "Tap or press Back to close", kDim, HAlign::center);
+             max_scroll_ > 0 ? "Drag to scroll \u00b7 tap to close" : "Tap or press Back to close", kDim, HAlign::center);
     if (editing_) draw_editor(pen);
 }
 

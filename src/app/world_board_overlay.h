@@ -43,6 +43,8 @@ private:
     };
     // An event's scene position on this screen's layout, through the view and port the player saw.
     [[nodiscard]] Point on_layout(double scene_x, double scene_y) const;
+    // Takes what was typed into the open field (before a key that saves it, too).
+    void take_typed() const;
     void tap(Point at);
     void open_editor();
     void close_editor(bool save);
@@ -61,6 +63,7 @@ private:
     double press_scroll_ = 0;
     mutable double scroll_ = 0;      // how far the list is scrolled, in layout units
     mutable double max_scroll_ = 0;  // as far as the shown board's list goes
+    mutable bool find_player_ = false;  // scroll to the player's own row once the board shows it
     mutable bool was_showing_ = false;  // to ask for fresh tables each time the screen opens
     mutable int shown_frames_ = 0;      // while open, and scores are being checked, asked for again now and then
 };

@@ -55,6 +55,63 @@
     attach(module) {
       this.module = module;
       if (this.sent.length > 0) this.startPolling();
+      this.listenForScrolling();
+    }
+
+    // The world's leaderboard list scrolls by the wheel and the arrow and
+    // page keys too; none of them is a key of the game's own but Up.
+    listenForScrolling() {
+      const rows = { ArrowUp: -1, ArrowDown: 1, PageUp: -10, PageDown: 10, Home: -1000, End: 1000 };
+      window.addEventListener('wheel', (e) => {
+        if (this.module && this.module._gyrelle_scroll && !e.ctrlKey)
+          this.module._gyrelle_scroll(e.deltaMode === 0 ? e.deltaY / 28 : e.deltaY);
+      }, { passive: true });
+      window.addEventListener('keydown', (e) => {
+        if (this.module && this.module._gyrelle_scroll && rows[e.key] && !this.field) this.module._gyrelle_scroll(rows[e.key]);
+      });
+    }
+
+    // While the game's name field is open the page shows a text field over
+    // it, which brings up a phone's keyboard; what is typed goes to the game
+    // as it is typed. Enter and Escape still reach the game (to save or to
+    // cancel), every other key stays with the field.
+    syncTextField() {
+      const module = this.module;
+      if (!module || !module._gyrelle_text_field) return;
+      const wanted = module.UTF8ToString(module._gyrelle_text_field());
+      if (!wanted) {
+        if (this.field) {
+          this.field.remove();
+          this.field = null;
+        }
+        return;
+      }
+      if (this.field) return;
+      const field = document.createElement('input');
+      field.id = 'gyrelle-name';
+      field.type = 'text';
+      field.autocomplete = 'nickname';
+      field.enterKeyHint = 'done';
+      field.maxLength = 48;  // the game keeps at most 24 characters; emoji take two units here
+      field.value = JSON.parse(wanted).text;
+      field.setAttribute('aria-label', 'Your name');
+      Object.assign(field.style, {
+        position: 'fixed', left: '50%', top: '12%', transform: 'translateX(-50%)', width: 'min(80vw, 360px)',
+        font: '20px sans-serif', padding: '10px 12px', border: '2px solid #ffc840', borderRadius: '10px',
+        background: '#0e1020', color: '#eceef6', zIndex: 10, outline: 'none',
+      });
+      const send = () => module.ccall('gyrelle_text', null, ['string'], [field.value]);
+      field.addEventListener('input', send);
+      const keep = (e) => {
+        if (e.key === 'Enter') send();  // what it holds, before the game saves it
+        if (e.key !== 'Enter' && e.key !== 'Escape') e.stopPropagation();
+      };
+      field.addEventListener('keydown', keep);
+      field.addEventListener('keyup', keep);
+      document.body.appendChild(field);
+      this.field = field;
+      field.focus();
+      field.select();
     }
 
     // What the game has of the services (sessions waiting, the world's tables); null without them.
@@ -69,6 +126,7 @@
         // Handed over to another tab: that one sends the outbox now.
         if (GW.onePlayer && GW.onePlayer.stopped) return;
         module._gyrelle_online_poll(performance.now());
+        this.syncTextField();
       }, POLL_MS);
     }
   }
