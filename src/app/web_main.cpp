@@ -282,12 +282,14 @@ EMSCRIPTEN_KEEPALIVE const char* gyrelle_state() {
 
 // The name field the world's leaderboard screen has open, for the page to
 // show a text field of its own over it (a phone's keyboard needs one): its
-// text as JSON, or "" when no field is open. Valid until the next call.
+// text and where it stands (fractions of the display: left, top, right,
+// bottom) as JSON, or "" when no field is open. Valid until the next call.
 EMSCRIPTEN_KEEPALIVE const char* gyrelle_text_field() {
     static std::string text;
     if (!running || !running->online || !running->online->boards || !running->online->boards->editing_name())
         return "";
-    text = nlohmann::json{{"text", running->online->boards->name_field().text()}}.dump();
+    const app::WorldBoardOverlay& boards = *running->online->boards;
+    text = nlohmann::json{{"text", boards.name_field().text()}, {"box", boards.name_field_box()}}.dump();
     return text.c_str();
 }
 

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/global_state.h"
+#include "core/identifiers.h"
+#include "core/release_config.h"
 #include "platform/services_overlay.h"
 
 namespace app {
@@ -47,7 +50,8 @@ struct Layout {
         const double each = (right - left) / std::max(1, n);
         return {left + each * i + 2, 106, left + each * (i + 1) - 2, 140};
     }
-    [[nodiscard]] double card_top() const { return std::max(kHeaderHeight + 20, h / 2 - 170); }
+    // In the upper part of the screen, clear of a phone's keyboard.
+    [[nodiscard]] double card_top() const { return std::max(kHeaderHeight + 20, std::round(h * 0.22)); }
     [[nodiscard]] Box card() const { return {cx - 200, card_top(), cx + 200, card_top() + 262}; }
     [[nodiscard]] Box field() const { return {cx - 176, card_top() + 64, cx + 176, card_top() + 112}; }
     [[nodiscard]] Box cancel() const { return {cx - 176, card_top() + 196, cx - 8, card_top() + 240}; }
@@ -63,6 +67,17 @@ void pill(const Pen& pen, const Box& b, Color c, double alpha = 1) {
 
 void label(const Pen& pen, const Box& b, const std::string& text, Color c) {
     pen.text(kBody, (b.x1 + b.x2) / 2, (b.y1 + b.y2) / 2, text, c, HAlign::center);
+}
+
+// The board of the mode the player has chosen, among the screen's boards; 0 when it has none there.
+int board_of_mode(const std::vector<platform::LocalLeaderboard>& boards) {
+    const char* const by_mode[] = {gyrelle::ids::LB_BIRD, gyrelle::ids::LB_PLANE, gyrelle::ids::LB_ZIGZAG};
+    const int mode = gyrelle::global().mode_index();
+    if (mode < 0 || mode > 2) return 0;
+    const std::string id = gyrelle::release_config().service_id(by_mode[mode]);
+    for (std::size_t i = 0; i < boards.size(); ++i)
+        if (boards[i].item.id == id) return static_cast<int>(i);
+    return 0;
 }
 
 std::string player_line(const WorldBoard* b) {
@@ -170,6 +185,12 @@ void WorldBoardOverlay::tap(Point at) {
     local_.close_screen();
 }
 
+std::array<double, 4> WorldBoardOverlay::name_field_box() const {
+    const platform::RectI view = platform::ServicesOverlay::layout_for(world_.display_width(), world_.display_height());
+    const Box f = Layout(view).field();
+    return {f.x1 / view.w, f.y1 / view.h, f.x2 / view.w, f.y2 / view.h};
+}
+
 void WorldBoardOverlay::open_editor() {
     editing_ = true;
     note_.clear();
@@ -204,7 +225,11 @@ void WorldBoardOverlay::draw(platform::DisplayLayer& layer, int display_w, int d
         take_typed();
     else
         scroll_ += scrolled * kRow;
-    if (opened) find_player_ = true;
+    if (opened) {
+        find_player_ = true;
+        board_ = board_of_mode(local_.leaderboards());
+        scroll_ = 0;
+    }
     const WorldBoards world = online_.world_boards();
     shown_frames_ = opened ? 0 : shown_frames_ + 1;
     // Fresh tables when the screen opens, and every few seconds while a verdict is awaited.
@@ -263,7 +288,7 @@ void WorldBoardOverlay::draw(platform::DisplayLayer& layer, int display_w, int d
         for (std::size_t i = first; i < shown->entries.size(); ++i) {
             const double ry = top + static_cast<double>(i) * kRow - scroll_ + kRow / 2;
             if (ry - kRow / 2 < top - 0.5) continue;
-            if (ry + kRow / 2 > bottom) break;
+            if (ry + kRow / 2 > bottom + 0.5) break;
             const WorldBoard::Entry& e = shown->entries[i];
             const bool mine = e.rank == shown->player_rank;
             if (mine) pen.rect(l.left - 6, ry - kRow / 2 + 1, l.right + 6, ry + kRow / 2 - 1, kTab);

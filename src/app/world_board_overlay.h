@@ -12,6 +12,7 @@
 // re-run) opens and closes the screen on the same frames. Dragging moves
 // only what is drawn; typing and the wheel come outside the game's input.
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,8 @@ public:
     [[nodiscard]] int board_shown() const { return board_; }
     [[nodiscard]] bool editing_name() const { return editing_; }
     [[nodiscard]] const NameField& name_field() const { return field_; }
+    // Where the name field stands, as fractions of the display: left, top, right, bottom.
+    [[nodiscard]] std::array<double, 4> name_field_box() const;
 
 private:
     struct Point {
@@ -53,7 +56,7 @@ private:
     platform::World& world_;
     platform::LocalGameServices& local_;
     OnlineServices& online_;
-    int board_ = 0;
+    mutable int board_ = 0;  // opens on the board of the mode being played
     bool editing_ = false;
     mutable NameField field_;
     std::string note_;  // why the last name typed was not sent

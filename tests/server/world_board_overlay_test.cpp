@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "app/game_scenes.h"
 #include "app/online_replayed.h"
 #include "app/phone_services.h"
@@ -135,7 +137,7 @@ TEST(WorldBoardOverlay, ANameTooShortIsNotSentAndTheFieldClosesAllTheSame) {
     s.tap(398, 71);
     s.world.input().type({platform::TextEdit::Kind::replace, "A"});
     s.draw();
-    s.tap(300, s.world.display_height() / 2.0 - 170 + 218);  // Save
+    s.tap(300, std::round(s.world.display_height() * 0.22) + 218);  // Save
     EXPECT_FALSE(s.overlay.editing_name());
     EXPECT_TRUE(online.names.empty());
 }

@@ -86,19 +86,21 @@
         }
         return;
       }
-      if (this.field) return;
+      const { text, box } = JSON.parse(wanted);
+      if (this.field) return this.placeField(box);
       const field = document.createElement('input');
       field.id = 'gyrelle-name';
       field.type = 'text';
       field.autocomplete = 'nickname';
       field.enterKeyHint = 'done';
       field.maxLength = 48;  // the game keeps at most 24 characters; emoji take two units here
-      field.value = JSON.parse(wanted).text;
+      field.value = text;
       field.setAttribute('aria-label', 'Your name');
+      // Over the game's own field, looking like it.
       Object.assign(field.style, {
-        position: 'fixed', left: '50%', top: '12%', transform: 'translateX(-50%)', width: 'min(80vw, 360px)',
-        font: '20px sans-serif', padding: '10px 12px', border: '2px solid #ffc840', borderRadius: '10px',
-        background: '#0e1020', color: '#eceef6', zIndex: 10, outline: 'none',
+        position: 'fixed', boxSizing: 'border-box', margin: 0, padding: '0 0.6em', border: 'none',
+        borderBottom: '2px solid #ffc840', borderRadius: 0, background: '#0e1020', color: '#eceef6',
+        fontFamily: 'sans-serif', fontWeight: 'bold', zIndex: 10, outline: 'none',
       });
       const send = () => module.ccall('gyrelle_text', null, ['string'], [field.value]);
       field.addEventListener('input', send);
@@ -110,8 +112,20 @@
       field.addEventListener('keyup', keep);
       document.body.appendChild(field);
       this.field = field;
+      this.placeField(box);
       field.focus();
       field.select();
+    }
+
+    // Follows the canvas, which moves with the page's size.
+    placeField(box) {
+      const r = document.getElementById('game').getBoundingClientRect();
+      const [x1, y1, x2, y2] = box;
+      Object.assign(this.field.style, {
+        left: r.left + x1 * r.width + 'px', top: r.top + y1 * r.height + 'px',
+        width: (x2 - x1) * r.width + 'px', height: (y2 - y1) * r.height + 'px',
+        fontSize: 0.45 * (y2 - y1) * r.height + 'px',
+      });
     }
 
     // What the game has of the services (sessions waiting, the world's tables); null without them.
