@@ -286,8 +286,7 @@ EMSCRIPTEN_KEEPALIVE const char* gyrelle_state() {
 // bottom) as JSON, or "" when no field is open. Valid until the next call.
 EMSCRIPTEN_KEEPALIVE const char* gyrelle_text_field() {
     static std::string text;
-    if (!running || !running->online || !running->online->boards || !running->online->boards->editing_name())
-        return "";
+    if (!running || !running->online || !running->online->boards || !running->online->boards->editing_name()) return "";
     const app::WorldBoardOverlay& boards = *running->online->boards;
     text = nlohmann::json{{"text", boards.name_field().text()}, {"box", boards.name_field_box()}}.dump();
     return text.c_str();

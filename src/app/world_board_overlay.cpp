@@ -264,7 +264,8 @@ void WorldBoardOverlay::draw(platform::DisplayLayer& layer, int display_w, int d
 
     double y = 160;
     pen.text(kBody, l.cx, y, world.fetched ? player_line(shown) : "", kMine, HAlign::center);
-    for (const std::string& line : {world_status_line(world), note_.empty() ? name_change_line(world.name_change) : note_})
+    for (const std::string& line :
+         {world_status_line(world), note_.empty() ? name_change_line(world.name_change) : note_})
         if (!line.empty()) {
             y += 24;
             pen.text(kBody, l.cx, y, line, kGold, HAlign::center);
@@ -274,8 +275,8 @@ void WorldBoardOverlay::draw(platform::DisplayLayer& layer, int display_w, int d
 
     if (!shown || shown->entries.empty()) {
         max_scroll_ = scroll_ = 0;
-        pen.text(kBody, l.cx, top + 40, world.fetched ? "No verified scores yet" : "Asking the world's tables...",
-                 kDim, HAlign::center);
+        pen.text(kBody, l.cx, top + 40, world.fetched ? "No verified scores yet" : "Asking the world's tables...", kDim,
+                 HAlign::center);
     } else {
         const double rows = static_cast<double>(shown->entries.size());
         max_scroll_ = std::max(0.0, rows * kRow - (bottom - top));
@@ -305,7 +306,8 @@ void WorldBoardOverlay::draw(platform::DisplayLayer& layer, int display_w, int d
         }
     }
     pen.text(kBody, l.cx, l.h - kFooterHeight / 2,
-             max_scroll_ > 0 ? "Drag to scroll \u00b7 tap to close" : "Tap or press Back to close", kDim, HAlign::center);
+             max_scroll_ > 0 ? "Drag to scroll \u00b7 tap to close" : "Tap or press Back to close", kDim,
+             HAlign::center);
     if (editing_) draw_editor(pen);
 }
 

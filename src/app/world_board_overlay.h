@@ -64,8 +64,8 @@ private:
     bool pressed_ = false, dragging_ = false;
     Point press_{0, 0};
     double press_scroll_ = 0;
-    mutable double scroll_ = 0;      // how far the list is scrolled, in layout units
-    mutable double max_scroll_ = 0;  // as far as the shown board's list goes
+    mutable double scroll_ = 0;         // how far the list is scrolled, in layout units
+    mutable double max_scroll_ = 0;     // as far as the shown board's list goes
     mutable bool find_player_ = false;  // scroll to the player's own row once the board shows it
     mutable bool was_showing_ = false;  // to ask for fresh tables each time the screen opens
     mutable int shown_frames_ = 0;      // while open, and scores are being checked, asked for again now and then

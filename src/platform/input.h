@@ -3,14 +3,14 @@
 // frame. Backends and input scripts queue events; the frame's input phase
 // applies them, so every handler of a frame sees the same state.
 
-#include "platform/draw_list.h"
-
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "platform/draw_list.h"
 
 namespace platform {
 

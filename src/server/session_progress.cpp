@@ -32,8 +32,8 @@ long replay_frames(const std::string& replay) {
 std::string continuation_problem(const std::string& replay, const SessionProgress& verified) {
     if (verified.done) return "this session's last part was verified already; nothing more of it counts";
     if (replay_frames(replay) < verified.frames)
-        return "this part of the session ends at frame " + std::to_string(replay_frames(replay)) +
-               ", before the " + std::to_string(verified.frames) + " frames of it already verified";
+        return "this part of the session ends at frame " + std::to_string(replay_frames(replay)) + ", before the " +
+               std::to_string(verified.frames) + " frames of it already verified";
     if (part_digest(replay, verified.frames) != verified.digest)
         return "this part of the session does not carry on the part of it already verified (its input differs)";
     return "";

@@ -10,11 +10,11 @@
 namespace server {
 
 struct SessionProgress {
-    long frames = 0;         // the verified part ran this far
-    long scores = 0;         // score posts of the session already counted
-    long achievements = 0;   // achievement posts already counted
-    std::string digest;      // of the verified part, cut at `frames`
-    bool done = false;       // its last part is in: nothing more of it counts
+    long frames = 0;        // the verified part ran this far
+    long scores = 0;        // score posts of the session already counted
+    long achievements = 0;  // achievement posts already counted
+    std::string digest;     // of the verified part, cut at `frames`
+    bool done = false;      // its last part is in: nothing more of it counts
 };
 
 // Names the session an upload belongs to: the digest of what it started

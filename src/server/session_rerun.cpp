@@ -9,12 +9,12 @@
 #include <mutex>
 
 #include "app/frame_driver.h"
+#include "app/game_scenes.h"
 #include "app/online_replayed.h"
 #include "app/online_sign_in.h"
-#include "app/world_board_overlay.h"
 #include "app/phone_services.h"
+#include "app/world_board_overlay.h"
 #include "platform/world.h"
-#include "app/game_scenes.h"
 
 namespace server {
 namespace {

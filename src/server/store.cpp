@@ -123,8 +123,8 @@ std::optional<Store::Claimed> Store::next_queued() {
             " AND p.status IN ('queued', 'verifying') AND p.id < s.id) ORDER BY s.id LIMIT 1" +
             lock);
         if (rows.empty()) return std::nullopt;
-        Claimed c{rows[0].integer(0), rows[0].integer(1), rows[0].text(2), rows[0].text(3), "", rows[0].text(4),
-                  rows[0].integer(5) != 0, std::nullopt};
+        Claimed c{rows[0].integer(0), rows[0].integer(1),      rows[0].text(2), rows[0].text(3), "",
+                  rows[0].text(4),    rows[0].integer(5) != 0, std::nullopt};
         // A later part of the same session, already uploaded, re-runs all of this one: only it is judged.
         if (c.ongoing && !c.key.empty() &&
             !db_.query("SELECT 1 FROM sessions WHERE account_id = ? AND session_key = ? AND status = 'queued'"

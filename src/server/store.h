@@ -79,9 +79,8 @@ public:
     // on is passed over as superseded; a part that does not carry on what
     // was verified of its session is refused without a re-run. Of a
     // session already partly verified only the posts it adds count, and
-    // only its last part (not ongoing) moves the account's saves. On PostgreSQL the session row stays locked (SKIP LOCKED) while
-    // it is judged, so any number of verifiers share the queue. False when
-    // nothing was waiting.
+    // only its last part (not ongoing) moves the account's saves. On PostgreSQL the session row stays locked (SKIP
+    // LOCKED) while it is judged, so any number of verifiers share the queue. False when nothing was waiting.
     template <class Judge>
     bool verify_next(Judge&& judge);
 

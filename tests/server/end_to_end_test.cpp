@@ -151,9 +151,10 @@ TEST_F(EndToEndTest, ARunsScoreReachesThePublicTableWhileItsGameStillRuns) {
     gyrelle::testing::BinaryResult game{};
     // One run early on, then a long wait on its end screen.
     std::thread player([&] {
-        game = gyrelle::testing::run_binary("--headless --os android --autoplay-plan plane,fly:400,crash --frames 40000"
-                                            " --seed 5 --data-dir " +
-                                            data.string() + " --services-url " + server.url());
+        game = gyrelle::testing::run_binary(
+            "--headless --os android --autoplay-plan plane,fly:400,crash --frames 40000"
+            " --seed 5 --data-dir " +
+            data.string() + " --services-url " + server.url());
         running = false;
     });
     bool seen_while_running = false;

@@ -55,10 +55,7 @@ struct Screen {
     WorldBoardOverlay overlay;
 
     Screen(const std::string& name, OnlineServices& online)
-        : dir("board", name),
-          world(config(dir)),
-          phone(world),
-          overlay(world, phone.game_services(), online) {
+        : dir("board", name), world(config(dir)), phone(world), overlay(world, phone.game_services(), online) {
         world.add_overlay(overlay);
         phone.game_services().sign_in();
         for (int i = 0; i < 120 && !phone.game_services().signed_in(); ++i) world.tick();
@@ -154,12 +151,18 @@ TEST(WorldBoardOverlay, WhatTheGameSeesHangsOnlyOnTheEventsNeverOnTablesOrText) 
         platform::Key key = platform::Key::up;
     };
     const std::vector<Step> steps = {
-        {T::pointer_down, 240, 650}, {T::pointer_move, 240, 300}, {T::pointer_up, 240, 300},  // drag
-        {T::pointer_down, 398, 71},  {T::pointer_up, 398, 71},                                // rename
-        {T::pointer_down, 100, 700}, {T::pointer_up, 100, 700},                               // beside the card
-        {T::key_down, 0, 0, platform::Key::enter},                                            // save
-        {T::pointer_down, 290, 123}, {T::pointer_up, 290, 123},                               // third tab
-        {T::pointer_down, 240, 500}, {T::pointer_up, 240, 500},                               // close
+        {T::pointer_down, 240, 650},
+        {T::pointer_move, 240, 300},
+        {T::pointer_up, 240, 300},  // drag
+        {T::pointer_down, 398, 71},
+        {T::pointer_up, 398, 71},  // rename
+        {T::pointer_down, 100, 700},
+        {T::pointer_up, 100, 700},                  // beside the card
+        {T::key_down, 0, 0, platform::Key::enter},  // save
+        {T::pointer_down, 290, 123},
+        {T::pointer_up, 290, 123},  // third tab
+        {T::pointer_down, 240, 500},
+        {T::pointer_up, 240, 500},  // close
     };
     for (std::size_t i = 0; i < steps.size(); ++i) {
         if (i == 6) live.world.input().type({platform::TextEdit::Kind::insert, " the Great"});
@@ -182,7 +185,9 @@ TEST(NameField, TakesOnlyWhatTheNameRuleAllows) {
     const Case cases[] = {
         {"  Ann", "Ann", "Ann", ""},
         {"Ann  Lee ", "Ann Lee ", "Ann Lee", ""},
-        {"A\tB\xe2\x80\x8b" "C", "ABC", "ABC", ""},
+        {"A\tB\xe2\x80\x8b"
+         "C",
+         "ABC", "ABC", ""},
         {std::string(30, 'x'), std::string(24, 'x'), std::string(24, 'x'), ""},
         {"\xc3\xa9l\xc3\xa8ve", "\xc3\xa9l\xc3\xa8ve", "\xc3\xa9l\xc3\xa8ve", ""},
         {"Z", "Z", "Z", "the name must be 2 to 24 characters long"},

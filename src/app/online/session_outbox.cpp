@@ -1,7 +1,5 @@
 #include "app/online/session_outbox.h"
 
-#include "app/online/replay_cut.h"
-
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -11,6 +9,8 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
+
+#include "app/online/replay_cut.h"
 
 namespace app::online {
 namespace {

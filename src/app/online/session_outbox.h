@@ -47,8 +47,7 @@ public:
 private:
     [[nodiscard]] std::filesystem::path checkpoint_file() const { return dir_ / "current.claims"; }
     bool seal(const std::string& replay, const std::vector<ScorePost>& scores, std::string& error);
-    bool write_entry(const std::string& replay, const std::vector<ScorePost>& scores, bool ongoing,
-                     std::string& error);
+    bool write_entry(const std::string& replay, const std::vector<ScorePost>& scores, bool ongoing, std::string& error);
     void remove_parts() const;
 
     std::filesystem::path dir_;
