@@ -100,6 +100,13 @@ TEST_F(SessionOutboxTest, ASessionKilledAfterAPartGoesUpAtLeastAsFarAsThatPart) 
     EXPECT_FALSE(body.contains("ongoing"));
 }
 
+TEST_F(SessionOutboxTest, APartLeavesOutALineTheGameIsStillWriting) {
+    write_current(kReplay + "13");  // "1300 down ..." half written
+    std::string error;
+    ASSERT_TRUE(outbox_.keep_part(125, {}, error)) << error;
+    EXPECT_EQ(sealed()["replay"], "# seed 7\n# os android\n50 down 240 560\n120 up 240 560\n# frames 125\n");
+}
+
 TEST_F(SessionOutboxTest, APartWaitsBehindTheSessionsBeforeIt) {
     write_current(kReplay);
     std::string error;

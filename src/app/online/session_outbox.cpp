@@ -98,7 +98,10 @@ bool SessionOutbox::checkpoint(long frame, const std::vector<ScorePost>& scores)
 bool SessionOutbox::keep_part(long frame, const std::vector<ScorePost>& scores, std::string& error) {
     std::error_code ec;
     if (!fs::exists(current_file(), ec)) return true;
-    const std::string part = cut_replay_at(read_whole(current_file()), frame);
+    // The game may be writing a later frame's line just now: a line not ended yet is left out.
+    std::string replay = read_whole(current_file());
+    replay.erase(replay.find_last_of('\n') == std::string::npos ? 0 : replay.find_last_of('\n') + 1);
+    const std::string part = cut_replay_at(replay, frame);
     if (!checkpoint(frame, scores)) {
         error = "cannot note how far the session has run in " + checkpoint_file().string();
         return false;
