@@ -36,6 +36,7 @@ struct NameChange {
 };
 
 struct WorldBoards {
+    bool tried = false;      // some attempt to fetch them has ended, answered or not
     bool fetched = false;    // some answer came at least once
     bool reachable = false;  // the last attempt got an answer
     std::string player_name;

@@ -89,6 +89,7 @@ std::string player_line(const WorldBoard* b) {
 }  // namespace
 
 std::string world_status_line(const WorldBoards& w) {
+    if (!w.tried) return "";  // the first answer is still to come
     if (!w.reachable)
         return w.fetched ? "Offline: these are the last tables seen" : "Offline: the world's tables are out of reach";
     if (w.checking > 0)
@@ -275,8 +276,10 @@ void WorldBoardOverlay::draw(platform::DisplayLayer& layer, int display_w, int d
 
     if (!shown || shown->entries.empty()) {
         max_scroll_ = scroll_ = 0;
-        pen.text(kBody, l.cx, top + 40, world.fetched ? "No verified scores yet" : "Asking the world's tables...", kDim,
-                 HAlign::center);
+        const char* const empty = world.fetched ? "No verified scores yet"
+                                  : world.tried  ? "Nothing to show while offline"
+                                                 : "Asking the world's tables...";
+        pen.text(kBody, l.cx, top + 40, empty, kDim, HAlign::center);
     } else {
         const double rows = static_cast<double>(shown->entries.size());
         max_scroll_ = std::max(0.0, rows * kRow - (bottom - top));

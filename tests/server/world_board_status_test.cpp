@@ -18,8 +18,10 @@ TEST(WorldStatusLine, SaysPlainlyWhenOfflineOrStillChecking) {
         {true, true, 3, "3 of your uploads are still being checked"},
         {true, true, 0, ""},
     };
+    EXPECT_EQ(world_status_line(WorldBoards{}), "") << "nothing is said before the first answer";
     for (const Case& c : cases) {
         WorldBoards w;
+        w.tried = true;
         w.fetched = c.fetched;
         w.reachable = c.reachable;
         w.checking = c.checking;

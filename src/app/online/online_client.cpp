@@ -256,6 +256,7 @@ void OnlineClient::fetch_boards(const std::vector<std::string>& ids, std::chrono
     }
     std::lock_guard lock(mutex_);
     const bool fetched_before = boards_.fetched;
+    got.tried = boards_.tried = true;
     if (got.reachable) {
         got.fetched = true;
         got.name_change = boards_.name_change;

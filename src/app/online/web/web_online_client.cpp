@@ -185,6 +185,7 @@ void WebOnlineClient::fetch_boards() {
     const auto finish_one = [this, g] {
         if (--g->left > 0) return;
         fetching_boards_ = false;
+        g->got.tried = boards_.tried = true;
         if (g->any_answer) {
             g->got.reachable = g->got.fetched = true;
             g->got.name_change = boards_.name_change;
