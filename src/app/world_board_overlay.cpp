@@ -277,8 +277,8 @@ void WorldBoardOverlay::draw(platform::DisplayLayer& layer, int display_w, int d
     if (!shown || shown->entries.empty()) {
         max_scroll_ = scroll_ = 0;
         const char* const empty = world.fetched ? "No verified scores yet"
-                                  : world.tried  ? "Nothing to show while offline"
-                                                 : "Asking the world's tables...";
+                                  : world.tried ? "Nothing to show while offline"
+                                                : "Asking the world's tables...";
         pen.text(kBody, l.cx, top + 40, empty, kDim, HAlign::center);
     } else {
         const double rows = static_cast<double>(shown->entries.size());
