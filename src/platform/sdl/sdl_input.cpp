@@ -67,14 +67,18 @@ void InputTranslator::go_to_background(Translation& out) {
     release_everything(out);
 }
 
+void InputTranslator::follow_text_field(const Input& input) {
+    // Typing reaches a field only while one wants it, whatever SDL's text input was at start.
+    if (input.text_wanted() == text_wanted_) return;
+    text_wanted_ = input.text_wanted();
+    if (text_wanted_)
+        SDL_StartTextInput();
+    else
+        SDL_StopTextInput();
+}
+
 void InputTranslator::handle(const SDL_Event& event, Input& input) {
-    if (input.text_wanted() != text_wanted_) {
-        text_wanted_ = input.text_wanted();
-        if (text_wanted_)
-            SDL_StartTextInput();
-        else
-            SDL_StopTextInput();
-    }
+    follow_text_field(input);
     Translation t = translate(event);
     for (const InputEvent& e : t.events) input.queue(e);
     if (t.release_all) input.release_all();

@@ -42,8 +42,11 @@ public:
     Translation translate(const SDL_Event& event);
     // Queues the translation into the game's input.
     void handle(const SDL_Event& event, Input& input);
-    // While a field wants text, typing goes to it and Backspace erases
-    // rather than meaning Back (handle() follows the input it is given).
+    // Starts or stops SDL's text input as a field over the game wants it;
+    // while one does, typing goes to it and Backspace erases rather than
+    // meaning Back. Called before each frame's events (and by handle()).
+    void follow_text_field(const Input& input);
+    // What follow_text_field() notes, without asking SDL.
     void set_text_wanted(bool wanted) { text_wanted_ = wanted; }
 
     [[nodiscard]] Vec2 to_scene_from_window(double x, double y) const;
