@@ -1,8 +1,8 @@
 #pragma once
 // The game's link to the online game services, when the release or the
 // command line names a server: each session is recorded as a replay and
-// uploaded with the scores it posted, after the session and in the
-// background, never in a frame. Sessions that cannot go up wait in the
+// uploaded with the scores it posted, in the background, never in a frame:
+// the part played so far after each run, and the whole once it ends. Sessions that cannot go up wait in the
 // data folder's outbox, in order, for a later run.
 
 #include <chrono>
@@ -27,12 +27,22 @@ struct WorldBoard {
     double player_score = 0;
 };
 
+// The player's last request to change their display name.
+struct NameChange {
+    enum class State { none, sending, done, refused, offline };
+    State state = State::none;
+    std::string name;     // the name asked for
+    std::string message;  // the server's reason when refused
+};
+
 struct WorldBoards {
+    bool tried = false;      // some attempt to fetch them has ended, answered or not
     bool fetched = false;    // some answer came at least once
     bool reachable = false;  // the last attempt got an answer
     std::string player_name;
     int checking = 0;  // sessions uploaded or waiting whose scores are not judged yet
     std::vector<WorldBoard> boards;
+    NameChange name_change;
 };
 
 class OnlineServices {
@@ -45,6 +55,10 @@ public:
     virtual void before_session() = 0;
     // Where this session's replay is written while it is played.
     [[nodiscard]] virtual std::filesystem::path session_file() const = 0;
+    // The session has run to `frame` and posted `scores`, one more than
+    // before (a run has ended): the part played so far goes up now, so the
+    // run's score reaches the world's tables within seconds. Never waits.
+    virtual void scores_posted(long frame, const std::vector<ScorePost>& scores) = 0;
     // Puts the finished session into the outbox with the scores it posted.
     virtual void session_ended(const std::vector<ScorePost>& scores) = 0;
     // Waits up to `budget` for the outbox to empty; false when some wait for later.
@@ -52,6 +66,9 @@ public:
     // Asks for the world's tables in the background; world_boards() has them once they come.
     virtual void refresh_boards(const std::vector<std::string>& board_ids) = 0;
     [[nodiscard]] virtual WorldBoards world_boards() const = 0;
+    // Asks, in the background, to change the player's display name (already
+    // checked against the name rule); world_boards().name_change tells how it went.
+    virtual void change_name(const std::string& name) = 0;
 };
 
 }  // namespace app

@@ -110,7 +110,9 @@ int run(const std::string& argv0, const std::vector<std::string>& args, const Fr
     if (online) {
         world.set_services(&posted);
         sign_in_for_online_play(world, posted);
-        world_boards = std::make_unique<WorldBoardOverlay>(phone.game_services(), *online);
+        // The frame's events are in the replay before it runs, so the part up to this frame is whole.
+        posted.set_on_score([&] { online->scores_posted(world.frame(), posted.scores()); });
+        world_boards = std::make_unique<WorldBoardOverlay>(world, phone.game_services(), *online);
         world.add_overlay(*world_boards);
     }
     FrameDriver driver(world);

@@ -13,8 +13,10 @@ void PostedServices::achievement_post(const std::string& id, double percent) {
 }
 
 void PostedServices::post_score(const std::string& board, double score) {
-    if (inner_.signed_in()) scores_.push_back({board, score});
+    const bool counts = inner_.signed_in();
+    if (counts) scores_.push_back({board, score});
     inner_.post_score(board, score);
+    if (counts && on_score_) on_score_();
 }
 
 }  // namespace app

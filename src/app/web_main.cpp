@@ -97,6 +97,13 @@ void checkpoint(OnlineSession& s, const platform::World& world, bool now) {
     if (s.sealed) return;
     const long frame = world.frame();
     const std::size_t scores = s.posted->scores().size();
+    // A run ended: the session so far goes up now (it checkpoints there too).
+    if (scores > s.checkpointed_scores) {
+        s.client->scores_posted(frame, s.posted->scores());
+        s.checkpointed_frame = frame;
+        s.checkpointed_scores = scores;
+        return;
+    }
     if (!now && scores == s.checkpointed_scores && frame - s.checkpointed_frame < kCheckpointFrames) return;
     s.client->checkpoint(frame, s.posted->scores());
     s.checkpointed_frame = frame;
@@ -137,7 +144,7 @@ bool build_world(WebApp& a) {
         s->posted = std::make_unique<app::PostedServices>(a.phone->game_services());
         a.world->set_services(s->posted.get());
         app::sign_in_for_online_play(*a.world, *s->posted);
-        s->boards = std::make_unique<app::WorldBoardOverlay>(a.phone->game_services(), *s->client);
+        s->boards = std::make_unique<app::WorldBoardOverlay>(*a.world, a.phone->game_services(), *s->client);
         a.world->add_overlay(*s->boards);
         s->driver = std::make_unique<app::FrameDriver>(*a.world);
         s->driver->set_keeps_started_sounds(true);  // as the page's world keeps them without a driver
@@ -273,6 +280,28 @@ EMSCRIPTEN_KEEPALIVE const char* gyrelle_state() {
     return running->state.c_str();
 }
 
+// The name field the world's leaderboard screen has open, for the page to
+// show a text field of its own over it (a phone's keyboard needs one): its
+// text and where it stands (fractions of the display: left, top, right,
+// bottom) as JSON, or "" when no field is open. Valid until the next call.
+EMSCRIPTEN_KEEPALIVE const char* gyrelle_text_field() {
+    static std::string text;
+    if (!running || !running->online || !running->online->boards || !running->online->boards->editing_name()) return "";
+    const app::WorldBoardOverlay& boards = *running->online->boards;
+    text = nlohmann::json{{"text", boards.name_field().text()}, {"box", boards.name_field_box()}}.dump();
+    return text.c_str();
+}
+
+// The page's text field changed: its whole text.
+EMSCRIPTEN_KEEPALIVE void gyrelle_text(const char* value) {
+    if (running) running->world->input().type({platform::TextEdit::Kind::replace, value ? value : ""});
+}
+
+// Rows to scroll a long list by: the wheel and the arrow and page keys.
+EMSCRIPTEN_KEEPALIVE void gyrelle_scroll(double rows) {
+    if (running) running->world->input().scroll_by(rows);
+}
+
 // What the online services have given the page so far, as JSON text (for
 // the tests and the console); valid until the next call.
 EMSCRIPTEN_KEEPALIVE const char* gyrelle_online_state() {
@@ -301,6 +330,7 @@ EMSCRIPTEN_KEEPALIVE const char* gyrelle_online_state() {
                             {"player_name", w.player_name},
                             {"checking", w.checking},
                             {"status", app::world_status_line(w)},
+                            {"name_change", app::name_change_line(w.name_change)},
                             {"boards", boards}}}}
                .dump();
     return text.c_str();

@@ -3,12 +3,14 @@
 // frame. Backends and input scripts queue events; the frame's input phase
 // applies them, so every handler of a frame sees the same state.
 
-#include "platform/draw_list.h"
-
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
+
+#include "platform/draw_list.h"
 
 namespace platform {
 
@@ -21,6 +23,13 @@ struct InputEvent {
     int device = 0;  // 0 is the mouse or first finger; further fingers count up
     double x = 0, y = 0;  // scene coordinates
     Key key = Key::up;
+};
+
+// A change to the text of a field the platform shows over the game.
+struct TextEdit {
+    enum class Kind : std::uint8_t { insert, erase_last, replace };
+    Kind kind = Kind::insert;
+    std::string text;  // UTF-8: inserted at the end, or the field's whole new text
 };
 
 // A press and a release in the same frame also count as held in that frame.
@@ -63,6 +72,20 @@ public:
     // Phones can read a quick double tap as a right click; nothing to switch off here.
     void set_double_tap_as_right_click(bool) {}
 
+    // Typing and scrolling for the screens the platform puts over the game
+    // (a name field, a long list). They are not the game's input: no entity
+    // sees them, no replay records them, and nothing the game does may
+    // depend on them. Text is kept only while a field wants it.
+    void want_text(bool wanted) { text_wanted_ = wanted; }
+    [[nodiscard]] bool text_wanted() const { return text_wanted_; }
+    void type(TextEdit edit) {
+        if (text_wanted_ && typed_.size() < kMaxTypedEdits) typed_.push_back(std::move(edit));
+    }
+    std::vector<TextEdit> take_typed() { return std::exchange(typed_, {}); }
+    // Rows to scroll: positive moves a list on towards its end.
+    void scroll_by(double rows) { scrolled_ += rows; }
+    double take_scrolled() { return std::exchange(scrolled_, 0.0); }
+
 private:
     struct Device {
         ButtonState button;
@@ -82,6 +105,10 @@ private:
     std::array<bool, kKeyCount> physical_pressed_{}, physical_released_{};
     std::vector<Region> regions_;
     bool system_paused_ = false;
+    static constexpr std::size_t kMaxTypedEdits = 256;
+    bool text_wanted_ = false;
+    std::vector<TextEdit> typed_;
+    double scrolled_ = 0;
 };
 
 }  // namespace platform

@@ -217,7 +217,7 @@ Api::Api(ApiConfig config)
         if (!a) return;
         json claims = json::array();
         for (const app::ScorePost& p : up.scores) claims.push_back({{"board", p.board}, {"score", p.score}});
-        const std::int64_t id = store.add_session(a->id, sha256_hex(req.body), up.replay, claims.dump());
+        const std::int64_t id = store.add_session(a->id, sha256_hex(req.body), up.replay, claims.dump(), up.ongoing);
         reply(res, 202, {{"session", id}, {"status", "queued"}});
     });
 

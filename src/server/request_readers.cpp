@@ -4,34 +4,12 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "app/online/display_name.h"
+
 namespace server {
 namespace {
 
 using nlohmann::json;
-
-// The next code point of valid, shortest-form UTF-8, or -1.
-long next_code_point(std::string_view s, std::size_t& i) {
-    const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-    const unsigned char c = b(i);
-    int len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-    if (len == 0 || i + len > s.size()) return -1;
-    long cp = len == 1 ? c : len == 2 ? (c & 0x1f) : len == 3 ? (c & 0x0f) : (c & 0x07);
-    for (int k = 1; k < len; ++k) {
-        if ((b(i + k) >> 6) != 2) return -1;
-        cp = (cp << 6) | (b(i + k) & 0x3f);
-    }
-    static const long least[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < least[len] || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)) return -1;
-    i += static_cast<std::size_t>(len);
-    return cp;
-}
-
-// Characters that draw nothing or reorder the text around them.
-bool invisible(long cp) {
-    return cp < 0x20 || (cp >= 0x7f && cp <= 0x9f) || cp == 0xad || (cp >= 0x200b && cp <= 0x200f) ||
-           (cp >= 0x2028 && cp <= 0x202e) || (cp >= 0x2060 && cp <= 0x206f) || cp == 0xfeff ||
-           (cp >= 0xfff0 && cp <= 0xffff) || (cp >= 0xe000 && cp <= 0xf8ff) || cp >= 0xe0000;
-}
 
 bool is_hex(char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
@@ -49,21 +27,7 @@ std::optional<json> parse_object(std::string_view body, std::string& error) {
 }  // namespace
 
 std::string name_problem(std::string_view name) {
-    std::size_t chars = 0;
-    long previous = -1;
-    for (std::size_t i = 0; i < name.size();) {
-        const long cp = next_code_point(name, i);
-        if (cp < 0) return "the name is not valid UTF-8";
-        if (invisible(cp)) return "the name holds a control or invisible character";
-        if (cp == ' ' && (chars == 0 || previous == ' ')) return "the name starts with a space or holds two in a row";
-        previous = cp;
-        ++chars;
-    }
-    if (previous == ' ') return "the name ends with a space";
-    if (chars < kMinNameChars || chars > kMaxNameChars)
-        return "the name must be " + std::to_string(kMinNameChars) + " to " + std::to_string(kMaxNameChars) +
-               " characters long";
-    return "";
+    return app::online::display_name_problem(name);
 }
 
 std::optional<std::string> bearer_secret(std::string_view header) {
@@ -113,6 +77,13 @@ SessionUpload read_session_upload(std::string_view body, std::size_t max_replay_
             r.error = "the replay holds bytes the game never writes";
             return r;
         }
+    if (j->contains("ongoing")) {
+        if (!(*j)["ongoing"].is_boolean()) {
+            r.error = "\"ongoing\" is not true or false";
+            return r;
+        }
+        r.ongoing = (*j)["ongoing"].get<bool>();
+    }
     if (j->contains("scores")) {
         const json& s = (*j)["scores"];
         if (!s.is_array() || s.size() > kMaxClaims) {

@@ -8,12 +8,13 @@
 #include <string_view>
 #include <vector>
 
+#include "app/online/display_name.h"
 #include "app/service_posts.h"
 
 namespace server {
 
-inline constexpr std::size_t kMinNameChars = 2;
-inline constexpr std::size_t kMaxNameChars = 24;
+inline constexpr std::size_t kMinNameChars = app::online::kMinNameChars;
+inline constexpr std::size_t kMaxNameChars = app::online::kMaxNameChars;
 inline constexpr std::size_t kSecretHexChars = 64;
 inline constexpr int kMaxListed = 100;
 inline constexpr std::size_t kMaxClaims = 1000;
@@ -37,11 +38,14 @@ struct NameRequest : Reading {
 };
 NameRequest read_name_request(std::string_view body, bool name_required);
 
-// An uploaded session: {"replay": "<replay text>", "scores": [{"board", "score"}]}.
-// The replay text must be printable ASCII lines, as the game writes them.
+// An uploaded session: {"replay": "<replay text>", "scores": [{"board", "score"}],
+// "ongoing": true|false}. The replay text must be printable ASCII lines, as the
+// game writes them. An ongoing upload is the part played so far of a session
+// still being played: its scores count once verified, its saves do not yet.
 struct SessionUpload : Reading {
     std::string replay;
     std::vector<app::ScorePost> scores;
+    bool ongoing = false;
 };
 SessionUpload read_session_upload(std::string_view body, std::size_t max_replay_bytes);
 

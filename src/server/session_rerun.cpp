@@ -9,10 +9,12 @@
 #include <mutex>
 
 #include "app/frame_driver.h"
+#include "app/game_scenes.h"
+#include "app/online_replayed.h"
 #include "app/online_sign_in.h"
 #include "app/phone_services.h"
+#include "app/world_board_overlay.h"
 #include "platform/world.h"
-#include "app/game_scenes.h"
 
 namespace server {
 namespace {
@@ -105,6 +107,10 @@ RerunResult rerun_session(const app::Replay& replay, const platform::AssetManife
         app::PostedServices posted(phone.game_services());
         world.set_services(&posted);
         app::sign_in_for_online_play(world, posted);
+        // The world's leaderboard screen took the player's taps on it; here it takes the same ones.
+        app::ReplayedOnlineServices no_tables;
+        app::WorldBoardOverlay world_boards(world, phone.game_services(), no_tables);
+        world.add_overlay(world_boards);
         app::FrameDriver driver(world);
         driver.set_script(&replay.script);
         while (world.frame() < *h.frames && !world.exit_requested()) {

@@ -32,14 +32,30 @@ void Store::create_schema() {
         " score " +
             real + " NOT NULL, session_id BIGINT NOT NULL, PRIMARY KEY (account_id, board))",
         "CREATE INDEX IF NOT EXISTS scores_by_board ON scores (board, score DESC, session_id)",
+        "CREATE TABLE IF NOT EXISTS session_progress (account_id BIGINT NOT NULL REFERENCES accounts(id),"
+        " session_key TEXT NOT NULL, frames BIGINT NOT NULL, scores BIGINT NOT NULL, achievements BIGINT NOT NULL,"
+        " digest TEXT NOT NULL, done INTEGER NOT NULL, PRIMARY KEY (account_id, session_key))",
         "CREATE TABLE IF NOT EXISTS achievements (account_id BIGINT NOT NULL REFERENCES accounts(id),"
         " id TEXT NOT NULL, steps_done INTEGER NOT NULL DEFAULT 0, percent " +
             real + " NOT NULL DEFAULT 0, PRIMARY KEY (account_id, id))",
     };
     for (const std::string& s : statements) db_.query(s);
+    // Columns added since the first release of the schema.
+    add_column_if_missing("sessions", "session_key", "TEXT NOT NULL DEFAULT ''");
+    add_column_if_missing("sessions", "ongoing", "INTEGER NOT NULL DEFAULT 0");
+    db_.query("CREATE INDEX IF NOT EXISTS sessions_by_key ON sessions (account_id, session_key, status, id)");
     // SQLite is served by one process: a session it was judging when it
     // stopped goes back into the queue.
     if (!pg) db_.query("UPDATE sessions SET status = 'queued' WHERE status = 'verifying'");
+}
+
+void Store::add_column_if_missing(const std::string& table, const std::string& column, const std::string& type) {
+    if (db_.engine() == Engine::postgresql) {
+        db_.query("ALTER TABLE " + table + " ADD COLUMN IF NOT EXISTS " + column + " " + type);
+        return;
+    }
+    if (db_.query("SELECT 1 FROM pragma_table_info(?) WHERE name = ?", {table, column}).empty())
+        db_.query("ALTER TABLE " + table + " ADD COLUMN " + column + " " + type);
 }
 
 Account Store::sign_in(const std::string& secret_hash, const std::string& default_name, bool& created) {
@@ -66,13 +82,12 @@ void Store::rename(std::int64_t account_id, const std::string& name) {
 }
 
 std::int64_t Store::add_session(std::int64_t account_id, const std::string& digest, const std::string& replay,
-                                const std::string& claims) {
+                                const std::string& claims, bool ongoing) {
     Transaction t(db_);
     auto rows = db_.query(
-        "INSERT INTO sessions (account_id, digest, replay, claims, status, uploaded_ms) VALUES (?, ?, ?, ?, 'queued', "
-        "?)"
-        " ON CONFLICT (account_id, digest) DO NOTHING RETURNING id",
-        {account_id, digest, replay, claims, now_ms()});
+        "INSERT INTO sessions (account_id, digest, replay, claims, status, uploaded_ms, session_key, ongoing)"
+        " VALUES (?, ?, ?, ?, 'queued', ?, ?, ?) ON CONFLICT (account_id, digest) DO NOTHING RETURNING id",
+        {account_id, digest, replay, claims, now_ms(), session_key(replay), std::int64_t{ongoing ? 1 : 0}});
     if (rows.empty())
         rows = db_.query("SELECT id FROM sessions WHERE account_id = ? AND digest = ?", {account_id, digest});
     t.commit();  // acknowledged only once this is durable
@@ -101,15 +116,46 @@ void Store::mark_verifying(std::int64_t session_id, bool verifying) {
 std::optional<Store::Claimed> Store::next_queued() {
     // An account's sessions are judged in upload order: each starts from the one before.
     const std::string lock = db_.engine() == Engine::postgresql ? " FOR UPDATE OF s SKIP LOCKED" : "";
-    const auto rows = db_.query(
-        "SELECT s.id, s.account_id, s.replay, s.claims FROM sessions s WHERE s.status = 'queued' AND NOT EXISTS"
-        " (SELECT 1 FROM sessions p WHERE p.account_id = s.account_id AND p.status IN ('queued', 'verifying')"
-        " AND p.id < s.id) ORDER BY s.id LIMIT 1" +
-        lock);
-    if (rows.empty()) return std::nullopt;
-    Claimed c{rows[0].integer(0), rows[0].integer(1), rows[0].text(2), rows[0].text(3), ""};
-    c.saves = db_.query("SELECT saves FROM accounts WHERE id = ?", {c.account_id}).at(0).text(0);
-    return c;
+    for (;;) {
+        const auto rows = db_.query(
+            "SELECT s.id, s.account_id, s.replay, s.claims, s.session_key, s.ongoing FROM sessions s"
+            " WHERE s.status = 'queued' AND NOT EXISTS (SELECT 1 FROM sessions p WHERE p.account_id = s.account_id"
+            " AND p.status IN ('queued', 'verifying') AND p.id < s.id) ORDER BY s.id LIMIT 1" +
+            lock);
+        if (rows.empty()) return std::nullopt;
+        Claimed c{rows[0].integer(0), rows[0].integer(1),      rows[0].text(2), rows[0].text(3), "",
+                  rows[0].text(4),    rows[0].integer(5) != 0, std::nullopt};
+        // A later part of the same session, already uploaded, re-runs all of this one: only it is judged.
+        if (c.ongoing && !c.key.empty() &&
+            !db_.query("SELECT 1 FROM sessions WHERE account_id = ? AND session_key = ? AND status = 'queued'"
+                       " AND id > ? LIMIT 1",
+                       {c.account_id, c.key, c.session_id})
+                 .empty()) {
+            db_.query("UPDATE sessions SET status = 'superseded', message = ? WHERE id = ?",
+                      {std::string("a later part of this session, uploaded before this one was judged, covers it"),
+                       c.session_id});
+            continue;
+        }
+        c.saves = db_.query("SELECT saves FROM accounts WHERE id = ?", {c.account_id}).at(0).text(0);
+        const auto p = db_.query(
+            "SELECT frames, scores, achievements, digest, done FROM session_progress WHERE account_id = ? AND"
+            " session_key = ?",
+            {c.account_id, c.key});
+        if (!p.empty())
+            c.progress = SessionProgress{static_cast<long>(p[0].integer(0)), static_cast<long>(p[0].integer(1)),
+                                         static_cast<long>(p[0].integer(2)), p[0].text(3), p[0].integer(4) != 0};
+        return c;
+    }
+}
+
+std::optional<Verdict> Store::verdict_without_rerun(const Claimed& c) {
+    if (!c.progress) return std::nullopt;
+    std::string problem = continuation_problem(c.replay, *c.progress);
+    if (problem.empty()) return std::nullopt;
+    Verdict v;
+    v.reason = "not_extending";
+    v.message = std::move(problem);
+    return v;
 }
 
 void Store::keep_verdict(const Claimed& c, const Verdict& v) {
@@ -117,15 +163,21 @@ void Store::keep_verdict(const Claimed& c, const Verdict& v) {
               {std::string(v.accepted ? "verified" : "refused"), v.reason, v.message,
                static_cast<std::int64_t>(v.frames), static_cast<std::int64_t>(v.cpu_seconds * 1000), c.session_id});
     if (!v.accepted) return;
-    db_.query("UPDATE accounts SET saves = ? WHERE id = ?", {v.end_saves, c.account_id});
-    for (const app::ScorePost& p : v.scores)
+    // Only the session's last part says where it left the player's files.
+    if (!c.ongoing) db_.query("UPDATE accounts SET saves = ? WHERE id = ?", {v.end_saves, c.account_id});
+    // Posts an earlier part of the session counted already are not counted twice.
+    const SessionProgress before = c.progress.value_or(SessionProgress{});
+    for (std::size_t i = static_cast<std::size_t>(before.scores); i < v.scores.size(); ++i) {
+        const app::ScorePost& p = v.scores[i];
         db_.query(
             "INSERT INTO scores (account_id, board, score, session_id) VALUES (?, ?, ?, ?) ON CONFLICT (account_id, "
             "board)"
             " DO UPDATE SET score = excluded.score, session_id = excluded.session_id WHERE excluded.score > "
             "scores.score",
             {c.account_id, p.board, p.score, c.session_id});
-    for (const app::AchievementPost& a : v.achievements)
+    }
+    for (std::size_t i = static_cast<std::size_t>(before.achievements); i < v.achievements.size(); ++i) {
+        const app::AchievementPost& a = v.achievements[i];
         db_.query(
             "INSERT INTO achievements (account_id, id, steps_done, percent) VALUES (?, ?, ?, ?) ON CONFLICT "
             "(account_id, id)"
@@ -133,6 +185,16 @@ void Store::keep_verdict(const Claimed& c, const Verdict& v) {
             " percent = CASE WHEN excluded.percent > achievements.percent THEN excluded.percent"
             " ELSE achievements.percent END",
             {c.account_id, a.id, static_cast<std::int64_t>(a.increment), a.percent});
+    }
+    if (c.key.empty()) return;
+    db_.query(
+        "INSERT INTO session_progress (account_id, session_key, frames, scores, achievements, digest, done)"
+        " VALUES (?, ?, ?, ?, ?, ?, ?) ON CONFLICT (account_id, session_key) DO UPDATE SET frames = excluded.frames,"
+        " scores = excluded.scores, achievements = excluded.achievements, digest = excluded.digest,"
+        " done = excluded.done",
+        {c.account_id, c.key, static_cast<std::int64_t>(v.frames), static_cast<std::int64_t>(v.scores.size()),
+         static_cast<std::int64_t>(v.achievements.size()), part_digest(c.replay, v.frames),
+         std::int64_t{c.ongoing ? 0 : 1}});
 }
 
 std::vector<BoardEntry> Store::leaderboard(const std::string& board, int first, int limit) {

@@ -11,6 +11,7 @@
 
 #include "app/service_posts.h"
 #include "server/database.h"
+#include "server/session_progress.h"
 
 namespace server {
 
@@ -23,8 +24,8 @@ struct Account {
 struct SessionRecord {
     std::int64_t id = 0;
     std::int64_t account_id = 0;
-    std::string status;  // queued, verifying (SQLite), verified or refused
-    std::string reason;  // a refusal's code: stale_start, score_mismatch, unreadable, too_long
+    std::string status;  // queued, verifying (SQLite), verified, refused or superseded
+    std::string reason;  // a refusal's code: stale_start, score_mismatch, unreadable, rejected_run, not_extending
     std::string message;
     std::string replay;
     std::string claims;  // the claimed score posts, as JSON
@@ -66,16 +67,20 @@ public:
     void rename(std::int64_t account_id, const std::string& name);
 
     // Keeps an upload for verification; the same upload twice gives the first's id.
+    // An ongoing one is the part played so far of a session still being played.
     std::int64_t add_session(std::int64_t account_id, const std::string& digest, const std::string& replay,
-                             const std::string& claims);
+                             const std::string& claims, bool ongoing = false);
     std::optional<SessionRecord> session(std::int64_t account_id, std::int64_t session_id);
     std::int64_t queued_sessions();
 
     // Takes the oldest queued session of an account with no older one queued,
     // judges it with `judge` (given the account's saves) and keeps the
-    // verdict. On PostgreSQL the session row stays locked (SKIP LOCKED) while
-    // it is judged, so any number of verifiers share the queue. False when
-    // nothing was waiting.
+    // verdict. A part of a session that a later queued part of it carries
+    // on is passed over as superseded; a part that does not carry on what
+    // was verified of its session is refused without a re-run. Of a
+    // session already partly verified only the posts it adds count, and
+    // only its last part (not ongoing) moves the account's saves. On PostgreSQL the session row stays locked (SKIP
+    // LOCKED) while it is judged, so any number of verifiers share the queue. False when nothing was waiting.
     template <class Judge>
     bool verify_next(Judge&& judge);
 
@@ -87,10 +92,21 @@ private:
     struct Claimed {
         std::int64_t session_id, account_id;
         std::string replay, claims, saves;
+        std::string key;  // session_key()
+        bool ongoing = false;
+        std::optional<SessionProgress> progress;  // what was verified of its session before
     };
     std::optional<Claimed> next_queued();
+    // The verdict on an upload that needs no re-run: one that does not carry on its session.
+    static std::optional<Verdict> verdict_without_rerun(const Claimed& c);
+    template <class Judge>
+    static Verdict judged(const Claimed& c, Judge& judge) {
+        if (auto v = verdict_without_rerun(c)) return *v;
+        return judge(c.replay, c.claims, c.saves);
+    }
     void keep_verdict(const Claimed& c, const Verdict& v);
     void mark_verifying(std::int64_t session_id, bool verifying);
+    void add_column_if_missing(const std::string& table, const std::string& column, const std::string& type);
 
     Database& db_;
 };
@@ -104,7 +120,7 @@ bool Store::verify_next(Judge&& judge) {
             t.commit();
             return false;
         }
-        keep_verdict(*c, judge(c->replay, c->claims, c->saves));
+        keep_verdict(*c, judged(*c, judge));
         t.commit();
         return true;
     }
@@ -120,7 +136,7 @@ bool Store::verify_next(Judge&& judge) {
     if (!c) return false;
     Verdict v;
     try {
-        v = judge(c->replay, c->claims, c->saves);
+        v = judged(*c, judge);
     } catch (...) {
         mark_verifying(c->session_id, false);
         throw;

@@ -136,3 +136,31 @@ TEST_F(Translator, HandleQueuesIntoTheGamesInput) {
     EXPECT_FALSE(input.pointer().held);
     EXPECT_FALSE(input.key(Key::up).held);
 }
+
+TEST_F(Translator, TypingGoesToAFieldOnlyWhileOneWantsTextAndBackspaceThenErases) {
+    SDL_Event typed{};
+    typed.type = SDL_TEXTINPUT;
+    SDL_strlcpy(typed.text.text, "\xc3\xa9", sizeof typed.text.text);
+    EXPECT_TRUE(t.translate(typed).text.empty());
+    EXPECT_EQ(t.translate(key(SDL_KEYDOWN, SDLK_BACKSPACE)).events.at(0).key, Key::back);
+    t.translate(key(SDL_KEYUP, SDLK_BACKSPACE));
+    t.set_text_wanted(true);
+    const auto got = t.translate(typed);
+    ASSERT_EQ(got.text.size(), 1u);
+    EXPECT_EQ(got.text[0].text, "\xc3\xa9");
+    const auto erase = t.translate(key(SDL_KEYDOWN, SDLK_BACKSPACE));
+    EXPECT_TRUE(erase.events.empty()) << "no Back while typing";
+    ASSERT_EQ(erase.text.size(), 1u);
+    EXPECT_EQ(erase.text[0].kind, TextEdit::Kind::erase_last);
+}
+
+TEST_F(Translator, TheWheelAndTheArrowAndPageKeysScroll) {
+    SDL_Event wheel{};
+    wheel.type = SDL_MOUSEWHEEL;
+    wheel.wheel.y = -1;  // towards the player: on down the list
+    EXPECT_DOUBLE_EQ(t.translate(wheel).scroll, 3);
+    EXPECT_DOUBLE_EQ(t.translate(key(SDL_KEYDOWN, SDLK_PAGEDOWN)).scroll, 10);
+    const auto up = t.translate(key(SDL_KEYDOWN, SDLK_UP));
+    EXPECT_DOUBLE_EQ(up.scroll, -1);
+    EXPECT_EQ(up.events.at(0).key, Key::up) << "still the game's Up";
+}

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <thread>
 
 #include "server_process.h"
 #include "server_test_support.h"
@@ -138,6 +139,40 @@ TEST_F(EndToEndTest, OnPostgresqlSeparateVerifierProcessesShareTheQueue) {
     ASSERT_FALSE(expected.empty());
     for (const char* board : {"LB_BIRD", "LB_PLANE", "LB_ZIGZAG", "LB_EXTRA"})
         EXPECT_EQ(table(api, board), expected[board]) << board << sessions_of(api, one) << sessions_of(api, two);
+}
+
+// A run's score goes up as the run ends, not when the game does: the table
+// holds it while the same game plays on.
+TEST_F(EndToEndTest, ARunsScoreReachesThePublicTableWhileItsGameStillRuns) {
+    testing::ServerProcess server("sqlite:" + (scratch_ / "s.db").string(), testing::free_port());
+    ASSERT_TRUE(server.start());
+    const fs::path data = scratch_ / "data";
+    std::atomic<bool> running{true};
+    gyrelle::testing::BinaryResult game{};
+    // One run early on, then a long wait on its end screen.
+    std::thread player([&] {
+        game = gyrelle::testing::run_binary(
+            "--headless --os android --autoplay-plan plane,fly:400,crash --frames 40000"
+            " --seed 5 --data-dir " +
+            data.string() + " --services-url " + server.url());
+        running = false;
+    });
+    bool seen_while_running = false;
+    while (running && !seen_while_running) {
+        seen_while_running = !table(server, "LB_PLANE").empty() && running;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    player.join();
+    ASSERT_EQ(game.code, 0) << game.output;
+    EXPECT_TRUE(seen_while_running) << "the run's score reached the table only after its game ended"
+                                    << sessions_of(server, data);
+    wait_until_judged(server);
+    const auto best = local_bests(data);
+    ASSERT_EQ(best.count("LB_PLANE"), 1u);
+    EXPECT_EQ(table(server, "LB_PLANE"), std::multiset<double>{best.at("LB_PLANE")}) << sessions_of(server, data);
+    // The run's part, then the whole session: both verified, the score counted once.
+    EXPECT_NE(sessions_of(server, data).find("\"session\":2,\"status\":\"verified\""), std::string::npos)
+        << sessions_of(server, data);
 }
 
 TEST_F(EndToEndTest, SessionsPlayedOfflineGoUpLaterInOrder) {

@@ -1,6 +1,8 @@
 // The outbox's sealing of a session cut short (a tab closed, a game killed):
 // up to its last checkpoint with the scores posted by then, or as it is
 // when it has none; and a session sealed whole leaves no checkpoint behind.
+// The part of a session played so far, kept after each run, in place of
+// the one before, and folded into the session once it is sealed.
 
 #include "app/online/session_outbox.h"
 
@@ -69,6 +71,52 @@ TEST_F(SessionOutboxTest, ASessionSealedWholeLeavesNoCheckpointForTheNext) {
     const auto waiting = outbox_.waiting();
     ASSERT_EQ(waiting.size(), 2u);
     EXPECT_EQ(json::parse(*outbox_.read(waiting[1]))["replay"], kReplay) << "not cut at the old checkpoint";
+}
+
+TEST_F(SessionOutboxTest, EachRunsPartReplacesTheOneBeforeAndTheSealedSessionReplacesThemAll) {
+    write_current(kReplay);
+    std::string error;
+    ASSERT_TRUE(outbox_.keep_part(60, {{"LB_PLANE", 3}}, error)) << error;
+    ASSERT_TRUE(outbox_.keep_part(125, {{"LB_PLANE", 3}, {"LB_PLANE", 8}}, error)) << error;
+    json part = sealed();
+    EXPECT_EQ(part["replay"], "# seed 7\n# os android\n50 down 240 560\n120 up 240 560\n# frames 125\n");
+    EXPECT_EQ(part["scores"].size(), 2u);
+    EXPECT_EQ(part["ongoing"], true);
+    EXPECT_TRUE(fs::exists(outbox_.current_file())) << "the session goes on";
+    ASSERT_TRUE(outbox_.seal_current({{"LB_PLANE", 3}, {"LB_PLANE", 8}, {"LB_BIRD", 1}}, error)) << error;
+    const json whole = sealed();
+    EXPECT_EQ(whole["replay"], kReplay);
+    EXPECT_FALSE(whole.contains("ongoing"));
+}
+
+TEST_F(SessionOutboxTest, ASessionKilledAfterAPartGoesUpAtLeastAsFarAsThatPart) {
+    write_current(kReplay);
+    std::string error;
+    ASSERT_TRUE(outbox_.keep_part(125, {{"LB_PLANE", 8}}, error)) << error;
+    ASSERT_TRUE(outbox_.seal_interrupted(error)) << error;  // the next start
+    const json body = sealed();
+    EXPECT_EQ(body["replay"], "# seed 7\n# os android\n50 down 240 560\n120 up 240 560\n# frames 125\n");
+    EXPECT_EQ(body["scores"], json::parse(R"([{"board": "LB_PLANE", "score": 8.0}])"));
+    EXPECT_FALSE(body.contains("ongoing"));
+}
+
+TEST_F(SessionOutboxTest, APartLeavesOutALineTheGameIsStillWriting) {
+    write_current(kReplay + "13");  // "1300 down ..." half written
+    std::string error;
+    ASSERT_TRUE(outbox_.keep_part(125, {}, error)) << error;
+    EXPECT_EQ(sealed()["replay"], "# seed 7\n# os android\n50 down 240 560\n120 up 240 560\n# frames 125\n");
+}
+
+TEST_F(SessionOutboxTest, APartWaitsBehindTheSessionsBeforeIt) {
+    write_current(kReplay);
+    std::string error;
+    ASSERT_TRUE(outbox_.seal_current({}, error)) << error;
+    write_current(kReplay);
+    ASSERT_TRUE(outbox_.keep_part(60, {{"LB_BIRD", 2}}, error)) << error;
+    const auto waiting = outbox_.waiting();
+    ASSERT_EQ(waiting.size(), 2u);
+    EXPECT_EQ(waiting[0].filename(), "00000001.json");
+    EXPECT_EQ(waiting[1].filename(), "00000002.part.json");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 
 #include "server_test_support.h"
@@ -118,6 +119,92 @@ TEST_P(StoreTest, AnAccountsSessionsAreJudgedInUploadOrderFromTheSavesBefore) {
     EXPECT_EQ(store_->account("h")->saves, "after first");
     EXPECT_EQ(store_->session(a.id, 2)->status, "refused");
     EXPECT_EQ(store_->session(a.id, 2)->reason, "stale_start");
+}
+
+// One session of a player: a header, then a press every 10 frames; a part
+// is it as far as `frames`. `moved` shifts its first press by a frame.
+std::string session_part(long frames, bool moved = false) {
+    std::string r = "# gyrelle-replay 1\n# seed 9\n# now 2026-03-14T09:30:00\n";
+    for (long f = 10; f <= frames; f += 10) r += std::to_string(f == 10 && moved ? 11 : f) + " down 5 5\n";
+    return r + "# frames " + std::to_string(frames) + "\n";
+}
+
+// Accepts a part as its re-run would: the posts made by its last frame.
+struct PartJudge {
+    std::vector<std::string> seen;
+    Verdict operator()(const std::string& replay, const std::string&, const std::string&) {
+        seen.push_back(replay);
+        Verdict v;
+        v.accepted = true;
+        v.frames = replay_frames(replay);
+        for (long f = 20; f <= v.frames; f += 20) {
+            v.scores.push_back({"LB_PLANE", static_cast<double>(f)});
+            v.achievements.push_back({"ACH_GAMES_A", 1, 0});
+        }
+        v.end_saves = "after " + std::to_string(v.frames);
+        return v;
+    }
+};
+
+TEST_P(StoreTest, EveryPartOfASessionCountsOnlyThePostsItAddsAndOnlyTheLastMovesTheSaves) {
+    const Account a = make("h", "Ann");
+    PartJudge judge;
+    store_->add_session(a.id, "p1", session_part(25), "[]", true);
+    ASSERT_TRUE(store_->verify_next(std::ref(judge)));
+    EXPECT_EQ(store_->leaderboard("LB_PLANE", 1, 10).at(0).score, 20) << "the run's score is on the table";
+    EXPECT_EQ(store_->account("h")->saves, "") << "the session goes on from where it started";
+
+    store_->add_session(a.id, "p2", session_part(45), "[]", true);
+    ASSERT_TRUE(store_->verify_next(std::ref(judge)));
+    EXPECT_EQ(store_->leaderboard("LB_PLANE", 1, 10).at(0).score, 40);
+    EXPECT_EQ(store_->achievements(a.id).at(0).steps_done, 2) << "the first run's achievement counted once";
+
+    store_->add_session(a.id, "whole", session_part(50), "[]");
+    ASSERT_TRUE(store_->verify_next(std::ref(judge)));
+    EXPECT_EQ(store_->achievements(a.id).at(0).steps_done, 2);
+    EXPECT_EQ(store_->account("h")->saves, "after 50");
+    EXPECT_EQ(store_->session(a.id, 3)->status, "verified");
+
+    // Once the session is sealed, no part of it counts again.
+    store_->add_session(a.id, "again", session_part(60), "[]", true);
+    ASSERT_TRUE(store_->verify_next(std::ref(judge)));
+    EXPECT_EQ(store_->session(a.id, 4)->reason, "not_extending");
+    EXPECT_EQ(store_->achievements(a.id).at(0).steps_done, 2);
+    EXPECT_EQ(judge.seen.size(), 3u) << "refused without a re-run";
+}
+
+TEST_P(StoreTest, APartThatDoesNotCarryOnWhatWasVerifiedIsRefusedWithoutARerun) {
+    const Account a = make("h", "Ann");
+    PartJudge judge;
+    store_->add_session(a.id, "p1", session_part(25), "[]", true);
+    ASSERT_TRUE(store_->verify_next(std::ref(judge)));
+    struct Case {
+        const char* digest;
+        std::string replay;
+    };
+    const Case cases[] = {{"moved", session_part(45, true)}, {"shorter", session_part(15)}};
+    for (const Case& c : cases) {
+        const auto id = store_->add_session(a.id, c.digest, c.replay, "[]", true);
+        ASSERT_TRUE(store_->verify_next(std::ref(judge)));
+        EXPECT_EQ(store_->session(a.id, id)->status, "refused") << c.digest;
+        EXPECT_EQ(store_->session(a.id, id)->reason, "not_extending") << c.digest;
+    }
+    EXPECT_EQ(judge.seen.size(), 1u);
+    EXPECT_EQ(store_->leaderboard("LB_PLANE", 1, 10).at(0).score, 20);
+}
+
+TEST_P(StoreTest, PartsQueuedTogetherAreJudgedOnceAsTheLatest) {
+    const Account a = make("h", "Ann");
+    PartJudge judge;
+    const auto first = store_->add_session(a.id, "p1", session_part(25), "[]", true);
+    store_->add_session(a.id, "p2", session_part(45), "[]", true);
+    while (store_->verify_next(std::ref(judge))) {
+    }
+    ASSERT_EQ(judge.seen.size(), 1u);
+    EXPECT_EQ(judge.seen[0], session_part(45));
+    EXPECT_EQ(store_->session(a.id, first)->status, "superseded");
+    EXPECT_EQ(store_->achievements(a.id).at(0).steps_done, 2);
+    EXPECT_EQ(store_->queued_sessions(), 0);
 }
 
 TEST_P(StoreTest, AchievementsAddIncrementsAndKeepTheHighestPercent) {

@@ -14,12 +14,14 @@ TEST(WorldStatusLine, SaysPlainlyWhenOfflineOrStillChecking) {
     const Case cases[] = {
         {false, false, 0, "Offline: the world's tables are out of reach"},
         {true, false, 2, "Offline: these are the last tables seen"},
-        {true, true, 1, "Your last session's scores are still being checked"},
-        {true, true, 3, "3 sessions' scores are still being checked"},
+        {true, true, 1, "Your latest score is still being checked"},
+        {true, true, 3, "3 of your uploads are still being checked"},
         {true, true, 0, ""},
     };
+    EXPECT_EQ(world_status_line(WorldBoards{}), "") << "nothing is said before the first answer";
     for (const Case& c : cases) {
         WorldBoards w;
+        w.tried = true;
         w.fetched = c.fetched;
         w.reachable = c.reachable;
         w.checking = c.checking;

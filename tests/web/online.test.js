@@ -4,7 +4,9 @@
 // sends each page's session up; the public table then holds exactly their
 // best scores once verified, and each page's leaderboard screen shows the
 // other's entry. A third phone plays with the services out of reach: its
-// game starts all the same and its session goes up once they are back. The server comes from the desktop build
+// game starts all the same and its session goes up once they are back. A
+// fourth sees its run's score on the public table seconds after the run,
+// its game still going, and changes its name by the page's text field. The server comes from the desktop build
 // (GYRELLE_SERVER_BINARY, by default build/debug/gyrelle-server); without
 // it the suite is skipped, saying so.
 
@@ -72,8 +74,23 @@ async function phone(siteUrl, servicesUrl) {
     await touch('touchEnd');
   };
   const online = () => page.evaluate(() => window.GyrelleWeb.online.state());
+  // A tap on the world's leaderboard screen, at a point of its layout (at least 480 x 800, the display's shape).
+  const tapOnBoard = async (lx, ly) => {
+    const { display } = await h.state(page);
+    const scale = Math.min(display.w / 480, display.h / 800);
+    const [lw, lh] = [Math.round(display.w / scale), Math.round(display.h / scale)];
+    const r = await page.evaluate(() => {
+      const b = document.getElementById('game').getBoundingClientRect();
+      return { left: b.left, top: b.top, width: b.width, height: b.height };
+    });
+    const at = { x: r.left + (lx * r.width) / lw, y: r.top + (ly * r.height) / lh, id: 1 };
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [at] });
+    await page.waitForTimeout(60);
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+    return lw;
+  };
   return {
-    browser, page, touch, tap, online,
+    browser, page, touch, tap, online, tapOnBoard,
     open: (services = servicesUrl) =>
       h.openGame(page, `${siteUrl}?os=android&services=${encodeURIComponent(services)}`),
     reopen: async () => {
@@ -103,7 +120,7 @@ async function playARun(p) {
 }
 
 describe('the browser game online', { skip: missing }, () => {
-  let site, services, one, two, three;
+  let site, services, one, two, three, four;
 
   before(async () => {
     site = await h.startServer();
@@ -116,6 +133,7 @@ describe('the browser game online', { skip: missing }, () => {
     await one?.browser.close();
     await two?.browser.close();
     await three?.browser.close();
+    await four?.browser.close();
     services?.close();
     await site?.close();
   });
@@ -187,5 +205,48 @@ describe('the browser game online', { skip: missing }, () => {
     const table = await services.get(`/v1/leaderboards/${board}?limit=100`);
     assert.equal(table.entries.length, 3, `${board}: ${JSON.stringify(table)}\n${services.log()}`);
     assert.ok(table.entries.some((e) => e.score === score));
+  });
+
+  test("a run's score reaches the public table within seconds, while the page plays on", async () => {
+    four = await phone(site.url, services.url);
+    await four.open();
+    const before = {};
+    for (const b of BOARDS) before[b] = (await services.get(`/v1/leaderboards/${b}?limit=100`)).entries.length;
+    const scores = await playARun(four);
+    const ended = Date.now();
+    const { board, score } = scores[scores.length - 1];
+    const table = await h.waitFor(async () => {
+      const t = await services.get(`/v1/leaderboards/${board}?limit=100`);
+      return t.entries.length > before[board] && t.entries.some((e) => e.score === score) ? t : null;
+    }, 'the score on the public table', 15000);
+    const st = await four.online();
+    assert.ok(st.started && !st.sealed, 'the same game still runs');
+    assert.ok(Date.now() - ended < 15000, `on the table ${Date.now() - ended} ms after the run`);
+    assert.ok(table.entries.some((e) => e.score === score), JSON.stringify(table));
+  });
+
+  test('the player changes their name on the leaderboard screen, typing in the page\'s text field', async () => {
+    await four.reopen();
+    const s = await four.menu();
+    const button = h.entities(s, 'showleaderboard_button')[0];
+    await four.tap(button.x, button.y);
+    await h.waitFor(async () => ((await four.online()).world.fetched ? true : null), 'the world tables', 15000);
+    await four.tapOnBoard(398, 71);  // Rename, at the right of a phone's 480-wide layout
+    const field = await four.page.waitForSelector('#gyrelle-name', { timeout: 5000 });
+    await field.fill('Phone Four');
+    await four.page.waitForTimeout(200);
+    await h.screenshot(four.page, 'online-rename');
+    await field.press('Enter');
+    const st = await h.waitFor(async () => {
+      const o = await four.online();
+      return o.world.player_name === 'Phone Four' ? o : null;
+    }, 'the new name', 15000);
+    assert.equal(st.world.name_change, 'You are now Phone Four');
+    assert.equal(await four.page.$('#gyrelle-name'), null, 'the page\'s field goes with the game\'s');
+    const names = [];
+    for (const b of BOARDS) names.push(...(await services.get(`/v1/leaderboards/${b}?limit=100`)).entries.map((e) => e.name));
+    assert.ok(names.includes('Phone Four'), `the public tables show it: ${JSON.stringify(names)}`);
+    await four.page.waitForTimeout(300);
+    await h.screenshot(four.page, 'online-renamed');
   });
 });

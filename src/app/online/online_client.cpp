@@ -62,9 +62,29 @@ void OnlineClient::take_server_saves_if_behind() {
     if (const std::string done = take_server_saves(data_dir_, s.body, r.body); !done.empty()) log_line(done);
 }
 
-void OnlineClient::session_ended(const std::vector<ScorePost>& scores) {
+void OnlineClient::scores_posted(long frame, const std::vector<ScorePost>& scores) {
+    // The uploader makes the part: reading and syncing files has no place in a frame.
+    {
+        std::lock_guard lock(mutex_);
+        part_wanted_ = Part{frame, scores};
+    }
+    wake_.notify_all();
+}
+
+void OnlineClient::keep_part(long frame, const std::vector<ScorePost>& scores) {
+    std::lock_guard lock(outbox_mutex_);
+    if (sealed_) return;  // the sealed session holds this part
     std::string error;
-    if (!outbox_.seal_current(scores, error)) log_line(error);
+    if (!outbox_.keep_part(frame, scores, error)) log_line(error);
+}
+
+void OnlineClient::session_ended(const std::vector<ScorePost>& scores) {
+    {
+        std::lock_guard lock(outbox_mutex_);
+        sealed_ = true;
+        std::string error;
+        if (!outbox_.seal_current(scores, error)) log_line(error);
+    }
     wake_.notify_all();
 }
 
@@ -105,6 +125,20 @@ void OnlineClient::upload_loop() {
         {
             std::unique_lock lock(mutex_);
             if (stopping_) return;
+            if (part_wanted_) {
+                const Part part = std::move(*part_wanted_);
+                part_wanted_.reset();
+                lock.unlock();
+                keep_part(part.frame, part.scores);
+                continue;
+            }
+            if (name_wanted_) {
+                const std::string name = std::move(*name_wanted_);
+                name_wanted_.reset();
+                lock.unlock();
+                send_name(name, kStartTimeout);
+                continue;
+            }
             const auto waiting = outbox_.waiting();
             if (!boards_wanted_.empty() && deadline_ == std::chrono::steady_clock::time_point::max()) {
                 const std::vector<std::string> ids = std::move(boards_wanted_);
@@ -168,6 +202,29 @@ void OnlineClient::refresh_boards(const std::vector<std::string>& board_ids) {
     wake_.notify_all();
 }
 
+void OnlineClient::change_name(const std::string& name) {
+    {
+        std::lock_guard lock(mutex_);
+        name_wanted_ = name;
+        boards_.name_change = {NameChange::State::sending, name, ""};
+    }
+    wake_.notify_all();
+}
+
+void OnlineClient::send_name(const std::string& name, std::chrono::milliseconds timeout) {
+    NameChange done;
+    if (!signed_in_ && !sign_in(timeout)) {
+        done = read_name_change(name, 0, "");
+    } else {
+        const HttpResponse r = http_.request("PUT", "/v1/me/name", name_change_body(name), account_.secret, timeout);
+        done = read_name_change(name, r.status, r.body);
+    }
+    std::lock_guard lock(mutex_);
+    if (name_wanted_) return;  // another name was asked for meanwhile: its answer is the one to show
+    if (done.state == NameChange::State::done) boards_.player_name = done.name;
+    boards_.name_change = std::move(done);
+}
+
 WorldBoards OnlineClient::world_boards() const {
     std::lock_guard lock(mutex_);
     return boards_;
@@ -199,8 +256,10 @@ void OnlineClient::fetch_boards(const std::vector<std::string>& ids, std::chrono
     }
     std::lock_guard lock(mutex_);
     const bool fetched_before = boards_.fetched;
+    got.tried = boards_.tried = true;
     if (got.reachable) {
         got.fetched = true;
+        got.name_change = boards_.name_change;
         boards_ = std::move(got);
     } else {
         boards_.reachable = false;

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "app/online/http_client.h"
@@ -24,16 +25,26 @@ public:
 
     void before_session() override;
     [[nodiscard]] std::filesystem::path session_file() const override { return outbox_.current_file(); }
+    void scores_posted(long frame, const std::vector<ScorePost>& scores) override;
     void session_ended(const std::vector<ScorePost>& scores) override;
     bool finish_uploads(std::chrono::milliseconds budget) override;
     void refresh_boards(const std::vector<std::string>& board_ids) override;
     [[nodiscard]] WorldBoards world_boards() const override;
+    void change_name(const std::string& name) override;
 
 private:
     bool sign_in(std::chrono::milliseconds timeout);
     void take_server_saves_if_behind();
     void upload_loop();
     void fetch_boards(const std::vector<std::string>& ids, std::chrono::milliseconds timeout);
+    void send_name(const std::string& name, std::chrono::milliseconds timeout);
+    // Puts the part of the session played so far into the outbox, unless the session was sealed.
+    void keep_part(long frame, const std::vector<ScorePost>& scores);
+
+    struct Part {
+        long frame;
+        std::vector<ScorePost> scores;
+    };
 
     HttpClient http_;
     std::filesystem::path data_dir_;
@@ -44,6 +55,10 @@ private:
     mutable std::mutex mutex_;
     std::vector<std::string> boards_wanted_;  // asked for and not fetched yet
     WorldBoards boards_;
+    std::optional<Part> part_wanted_;         // a run ended: its part is to go up
+    std::optional<std::string> name_wanted_;  // a name change to send
+    std::mutex outbox_mutex_;                 // the session's part and its sealing, one at a time
+    bool sealed_ = false;
     std::condition_variable wake_;
     bool stopping_ = false;
     bool uploader_done_ = false;

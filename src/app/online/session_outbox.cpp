@@ -10,15 +10,26 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "app/online/replay_cut.h"
+
 namespace app::online {
 namespace {
 
 namespace fs = std::filesystem;
 
+constexpr const char* kPartSuffix = ".part.json";
+
+bool is_part(const fs::path& p) {
+    const std::string n = p.filename().string();
+    return n.size() == 18 && n.substr(8) == kPartSuffix;
+}
+
+// NNNNNNNN.json, a sealed session, or NNNNNNNN.part.json, the part played so far of the current one.
 bool is_entry(const fs::path& p) {
     const std::string n = p.filename().string();
-    return n.size() == 13 && n.substr(8) == ".json" &&
-           std::all_of(n.begin(), n.begin() + 8, [](char c) { return c >= '0' && c <= '9'; });
+    return (n.size() == 13 && n.substr(8) == ".json") || is_part(p)
+               ? std::all_of(n.begin(), n.begin() + 8, [](char c) { return c >= '0' && c <= '9'; })
+               : false;
 }
 
 }  // namespace
@@ -55,22 +66,6 @@ std::string read_whole(const fs::path& file) {
     return text.str();
 }
 
-// The replay's header and the events of frames up to `frame`, then its `# frames` line.
-std::string cut_at(const std::string& replay, long frame) {
-    std::istringstream in(replay);
-    std::string out, line;
-    while (std::getline(in, line)) {
-        if (line.rfind("# frames", 0) == 0) continue;
-        if (!line.empty() && line[0] != '#') {
-            char* end = nullptr;
-            const long at = std::strtol(line.c_str(), &end, 10);
-            if (end == line.c_str() || at > frame) continue;
-        }
-        out += line + '\n';
-    }
-    return out + "# frames " + std::to_string(frame) + '\n';
-}
-
 }  // namespace
 
 bool SessionOutbox::seal_current(const std::vector<ScorePost>& scores, std::string& error) {
@@ -91,7 +86,7 @@ bool SessionOutbox::seal_interrupted(std::string& error) {
         if (p.is_object() && p.contains("board") && p["board"].is_string() && p.contains("score") &&
             p["score"].is_number())
             scores.push_back({p["board"].get<std::string>(), p["score"].get<double>()});
-    return seal(cut_at(read_whole(current_file()), mark["frame"].get<long>()), scores, error);
+    return seal(cut_replay_at(read_whole(current_file()), mark["frame"].get<long>()), scores, error);
 }
 
 bool SessionOutbox::checkpoint(long frame, const std::vector<ScorePost>& scores) {
@@ -100,22 +95,51 @@ bool SessionOutbox::checkpoint(long frame, const std::vector<ScorePost>& scores)
     return write_file_durably(checkpoint_file(), nlohmann::json{{"frame", frame}, {"scores", claims}}.dump());
 }
 
-bool SessionOutbox::seal(const std::string& replay, const std::vector<ScorePost>& scores, std::string& error) {
+bool SessionOutbox::keep_part(long frame, const std::vector<ScorePost>& scores, std::string& error) {
     std::error_code ec;
-    nlohmann::json claims = nlohmann::json::array();
-    for (const ScorePost& p : scores) claims.push_back({{"board", p.board}, {"score", p.score}});
-    const std::string body = nlohmann::json{{"replay", replay}, {"scores", claims}}.dump();
-    int next = 1;
-    for (const fs::path& p : waiting()) next = std::max(next, std::stoi(p.filename().string().substr(0, 8)) + 1);
-    char name[16];
-    std::snprintf(name, sizeof name, "%08d.json", next);
-    if (!write_file_durably(dir_ / name, body)) {
-        error = "cannot keep the session in " + (dir_ / name).string();
+    if (!fs::exists(current_file(), ec)) return true;
+    // The game may be writing a later frame's line just now: a line not ended yet is left out.
+    std::string replay = read_whole(current_file());
+    replay.erase(replay.find_last_of('\n') == std::string::npos ? 0 : replay.find_last_of('\n') + 1);
+    const std::string part = cut_replay_at(replay, frame);
+    if (!checkpoint(frame, scores)) {
+        error = "cannot note how far the session has run in " + checkpoint_file().string();
         return false;
     }
+    remove_parts();
+    return write_entry(part, scores, true, error);
+}
+
+bool SessionOutbox::seal(const std::string& replay, const std::vector<ScorePost>& scores, std::string& error) {
+    std::error_code ec;
+    // The sealed session holds every part of it sent or waiting.
+    remove_parts();
+    if (!write_entry(replay, scores, false, error)) return false;
     fs::remove(current_file(), ec);
     fs::remove(checkpoint_file(), ec);
     return true;
+}
+
+bool SessionOutbox::write_entry(const std::string& replay, const std::vector<ScorePost>& scores, bool ongoing,
+                                std::string& error) {
+    nlohmann::json claims = nlohmann::json::array();
+    for (const ScorePost& p : scores) claims.push_back({{"board", p.board}, {"score", p.score}});
+    nlohmann::json body{{"replay", replay}, {"scores", claims}};
+    if (ongoing) body["ongoing"] = true;
+    int next = 1;
+    for (const fs::path& p : waiting()) next = std::max(next, std::stoi(p.filename().string().substr(0, 8)) + 1);
+    char name[24];
+    std::snprintf(name, sizeof name, ongoing ? "%08d.part.json" : "%08d.json", next);
+    if (!write_file_durably(dir_ / name, body.dump())) {
+        error = "cannot keep the session in " + (dir_ / name).string();
+        return false;
+    }
+    return true;
+}
+
+void SessionOutbox::remove_parts() const {
+    for (const fs::path& p : waiting())
+        if (is_part(p)) remove(p);
 }
 
 std::vector<fs::path> SessionOutbox::waiting() const {

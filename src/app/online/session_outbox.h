@@ -3,6 +3,9 @@
 // folder's outbox/ so none is lost when the device is offline or the game
 // ends first: the one being played (current.replay) and the finished ones,
 // numbered in the order they were played, each the very body its upload sends.
+// While a session is played, the part of it played so far may wait there too
+// (NNNNNNNN.part.json), so a run's score goes up without waiting for the
+// session's end; each newer part, and the sealed session, replaces it.
 
 #include <filesystem>
 #include <optional>
@@ -29,6 +32,11 @@ public:
     // Notes that the current replay has run to `frame` having posted
     // `scores`, so a session cut short still goes up as the part it kept.
     bool checkpoint(long frame, const std::vector<ScorePost>& scores);
+    // Puts the current replay as far as `frame`, with the scores posted by
+    // then, into the outbox as the ongoing part of the session, in place of
+    // any earlier part still waiting; checkpoints there too, so the session
+    // sealed later never ends before the part already sent.
+    bool keep_part(long frame, const std::vector<ScorePost>& scores, std::string& error);
     // The waiting uploads, oldest first.
     [[nodiscard]] std::vector<std::filesystem::path> waiting() const;
     [[nodiscard]] std::optional<std::string> read(const std::filesystem::path& entry) const;
@@ -39,6 +47,8 @@ public:
 private:
     [[nodiscard]] std::filesystem::path checkpoint_file() const { return dir_ / "current.claims"; }
     bool seal(const std::string& replay, const std::vector<ScorePost>& scores, std::string& error);
+    bool write_entry(const std::string& replay, const std::vector<ScorePost>& scores, bool ongoing, std::string& error);
+    void remove_parts() const;
 
     std::filesystem::path dir_;
 };

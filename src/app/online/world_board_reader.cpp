@@ -39,4 +39,24 @@ std::string read_error(const std::string& body) {
     return j.is_object() && j.contains("error") && j["error"].is_string() ? j["error"].get<std::string>() : body;
 }
 
+NameChange read_name_change(const std::string& name, long status, const std::string& body) {
+    NameChange c;
+    c.name = name;
+    if (status == 200) {
+        c.state = NameChange::State::done;
+        if (const std::string kept = read_player_name(body); !kept.empty()) c.name = kept;
+    } else if (status == 0 || status == 429 || status >= 500) {
+        // Out of reach, or busy: nothing was refused, the player may try again.
+        c.state = NameChange::State::offline;
+    } else {
+        c.state = NameChange::State::refused;
+        c.message = read_error(body);
+    }
+    return c;
+}
+
+std::string name_change_body(const std::string& name) {
+    return json{{"name", name}}.dump();
+}
+
 }  // namespace app::online

@@ -16,5 +16,9 @@ std::string read_player_name(const std::string& body);
 long long read_session_id(const std::string& body);
 // The "error" of an error answer, or the body itself.
 std::string read_error(const std::string& body);
+// How PUT /v1/me/name for `name` went, from its status (0: no answer) and body.
+NameChange read_name_change(const std::string& name, long status, const std::string& body);
+// The body of PUT /v1/me/name.
+std::string name_change_body(const std::string& name);
 
 }  // namespace app::online

@@ -67,11 +67,48 @@ void InputTranslator::go_to_background(Translation& out) {
     release_everything(out);
 }
 
+void InputTranslator::follow_text_field(const Input& input) {
+    // Typing reaches a field only while one wants it, whatever SDL's text input was at start.
+    if (input.text_wanted() == text_wanted_) return;
+    text_wanted_ = input.text_wanted();
+    if (text_wanted_)
+        SDL_StartTextInput();
+    else
+        SDL_StopTextInput();
+}
+
 void InputTranslator::handle(const SDL_Event& event, Input& input) {
-    const Translation t = translate(event);
+    follow_text_field(input);
+    Translation t = translate(event);
     for (const InputEvent& e : t.events) input.queue(e);
     if (t.release_all) input.release_all();
+    for (TextEdit& edit : t.text) input.type(std::move(edit));
+    if (t.scroll != 0) input.scroll_by(t.scroll);
 }
+
+namespace {
+
+// Rows a navigation key scrolls a list by; 0 for other keys.
+double scroll_rows_for(int code) {
+    switch (code) {
+        case SDLK_UP:
+            return -1;
+        case SDLK_DOWN:
+            return 1;
+        case SDLK_PAGEUP:
+            return -10;
+        case SDLK_PAGEDOWN:
+            return 10;
+        case SDLK_HOME:
+            return -1000;
+        case SDLK_END:
+            return 1000;
+        default:
+            return 0;
+    }
+}
+
+}  // namespace
 
 Translation InputTranslator::translate(const SDL_Event& e) {
     using T = InputEvent::Type;
@@ -112,8 +149,19 @@ Translation InputTranslator::translate(const SDL_Event& e) {
             pointer(out, up ? T::pointer_up : T::pointer_move, device, to_scene_from_touch(e.tfinger.x, e.tfinger.y));
             break;
         }
+        case SDL_TEXTINPUT:
+            if (text_wanted_) out.text.push_back({TextEdit::Kind::insert, e.text.text});
+            break;
+        case SDL_MOUSEWHEEL:
+            out.scroll -= 3.0 * (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y);
+            break;
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
+            if (e.type == SDL_KEYDOWN) out.scroll += scroll_rows_for(e.key.keysym.sym);
+            if (text_wanted_ && e.key.keysym.sym == SDLK_BACKSPACE) {
+                if (e.type == SDL_KEYDOWN) out.text.push_back({TextEdit::Kind::erase_last, ""});
+                break;  // erasing, not Back
+            }
             if (e.key.repeat) break;
             const auto k = key_for(e.key.keysym.sym);
             if (!k) break;

@@ -31,6 +31,8 @@ struct PointerSpace {
 struct Translation {
     std::vector<InputEvent> events;
     bool release_all = false;  // also let go of whatever the game holds down
+    std::vector<TextEdit> text;  // typed into a field the platform shows, while one wants text
+    double scroll = 0;           // rows, from the wheel and the arrow and page keys
 };
 
 class InputTranslator {
@@ -40,6 +42,12 @@ public:
     Translation translate(const SDL_Event& event);
     // Queues the translation into the game's input.
     void handle(const SDL_Event& event, Input& input);
+    // Starts or stops SDL's text input as a field over the game wants it;
+    // while one does, typing goes to it and Backspace erases rather than
+    // meaning Back. Called before each frame's events (and by handle()).
+    void follow_text_field(const Input& input);
+    // What follow_text_field() notes, without asking SDL.
+    void set_text_wanted(bool wanted) { text_wanted_ = wanted; }
 
     [[nodiscard]] Vec2 to_scene_from_window(double x, double y) const;
     [[nodiscard]] Vec2 to_scene_from_touch(double nx, double ny) const;  // 0..1 across the window
@@ -57,6 +65,7 @@ private:
     std::array<Vec2, Input::kMaxDevices> last_at_{};
     std::array<bool, kKeyCount> keys_down_{};
     bool in_background_ = false;
+    bool text_wanted_ = false;
 };
 
 }  // namespace platform::sdl

@@ -118,6 +118,7 @@ void run_loop(Host& host, SDL_Window* window, SDL_Renderer* sdl, bool vsync, Ren
 
     while (!host.exit_requested()) {
         refresh_layout();
+        input.follow_text_field(host.input());
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
             if (e.type == SDL_QUIT || (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE)) return;

@@ -86,10 +86,47 @@ void WebOnlineClient::poll(double now_ms) {
     }
     if (start_ != Start::done) return;
     if (!boards_wanted_.empty() && !fetching_boards_) fetch_boards();
+    if (!name_wanted_.empty() && !sending_name_) send_name();
     if (!uploading_ && now_ms >= retry_at_ms_ && !outbox_.waiting().empty()) upload_next();
 }
 
+void WebOnlineClient::scores_posted(long frame, const std::vector<ScorePost>& scores) {
+    if (sealed_) return;
+    std::string error;
+    if (!outbox_.keep_part(frame, scores, error)) log_line(error);
+    retry_at_ms_ = 0;  // send it now
+}
+
+void WebOnlineClient::change_name(const std::string& name) {
+    name_wanted_ = name;
+    boards_.name_change = {NameChange::State::sending, name, ""};
+}
+
+void WebOnlineClient::send_name() {
+    sending_name_ = true;
+    const std::string name = std::move(name_wanted_);
+    name_wanted_.clear();
+    const auto done = [this, name](long status, const std::string& body) {
+        sending_name_ = false;
+        if (!name_wanted_.empty()) return;  // another name was asked for meanwhile
+        boards_.name_change = read_name_change(name, status, body);
+        if (boards_.name_change.state == NameChange::State::done) boards_.player_name = boards_.name_change.name;
+    };
+    const auto put = [this, name, done] {
+        http_.request("PUT", "/v1/me/name", name_change_body(name), account_.secret, kRequestTimeoutMs,
+                      [done](const FetchAnswer& a) { done(a.status, a.body); });
+    };
+    if (signed_in_) return put();
+    sign_in([put, done](bool ok) {
+        if (ok)
+            put();
+        else
+            done(0, "");
+    });
+}
+
 void WebOnlineClient::session_ended(const std::vector<ScorePost>& scores) {
+    sealed_ = true;
     std::string error;
     if (!outbox_.seal_current(scores, error)) log_line(error);
     retry_at_ms_ = 0;  // send it now
@@ -148,8 +185,10 @@ void WebOnlineClient::fetch_boards() {
     const auto finish_one = [this, g] {
         if (--g->left > 0) return;
         fetching_boards_ = false;
+        g->got.tried = boards_.tried = true;
         if (g->any_answer) {
             g->got.reachable = g->got.fetched = true;
+            g->got.name_change = boards_.name_change;
             boards_ = std::move(g->got);
         } else {
             boards_.reachable = false;  // the last tables seen stay

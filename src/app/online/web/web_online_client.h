@@ -3,9 +3,9 @@
 // handover as the desktop's client, with fetch() in place of a thread.
 // Everything moves on in poll(), which the page calls between frames, so
 // no frame waits. The page's session is its one game: it starts once
-// before_session's requests are done (or took too long) and goes up when
-// the game ends; a tab closed first leaves its checkpoint, sealed and sent
-// at the next visit.
+// before_session's requests are done (or took too long), goes up a part at
+// a time, after each run, and whole when the game ends; a tab closed first
+// leaves its checkpoint, sealed and sent at the next visit.
 
 #include <filesystem>
 #include <memory>
@@ -27,11 +27,15 @@ public:
     // behind, taking the server's saves; ready() says when that is done.
     void before_session() override;
     [[nodiscard]] std::filesystem::path session_file() const override { return outbox_.current_file(); }
+    // The part played so far goes into the outbox at once (the page's files
+    // are in memory) and up at the next poll.
+    void scores_posted(long frame, const std::vector<ScorePost>& scores) override;
     void session_ended(const std::vector<ScorePost>& scores) override;
     // A page cannot wait: the uploads go on in poll(). True when none waits.
     bool finish_uploads(std::chrono::milliseconds budget) override;
     void refresh_boards(const std::vector<std::string>& board_ids) override;
     [[nodiscard]] WorldBoards world_boards() const override { return boards_; }
+    void change_name(const std::string& name) override;
 
     // Takes what came and sends what is due; `now_ms` is the page's clock.
     void poll(double now_ms);
@@ -51,6 +55,7 @@ private:
     void start_done(const std::string& note);
     void upload_next();
     void fetch_boards();
+    void send_name();
     void get(const std::string& path, FetchTransport::Done done);
 
     FetchTransport http_;
@@ -65,6 +70,9 @@ private:
     double retry_at_ms_ = 0;
     std::vector<std::string> boards_wanted_;
     bool fetching_boards_ = false;
+    std::string name_wanted_;  // a name change not sent yet
+    bool sending_name_ = false;
+    bool sealed_ = false;
     WorldBoards boards_;
 };
 

@@ -1,0 +1,41 @@
+#pragma once
+// Cutting a recorded session short, the same for the game and the server:
+// the part of a replay up to a frame is itself a replay, the run as far as
+// that frame, so a session still being played can go up a part at a time.
+
+#include <cstdlib>
+#include <sstream>
+#include <string>
+
+namespace app::online {
+
+// The replay's header and the events of frames up to `frame`, then its `# frames` line.
+inline std::string cut_replay_at(const std::string& replay, long frame) {
+    std::istringstream in(replay);
+    std::string out, line;
+    while (std::getline(in, line)) {
+        if (line.rfind("# frames", 0) == 0) continue;
+        if (!line.empty() && line[0] != '#') {
+            char* end = nullptr;
+            const long at = std::strtol(line.c_str(), &end, 10);
+            if (end == line.c_str() || at > frame) continue;
+        }
+        out += line + '\n';
+    }
+    return out + "# frames " + std::to_string(frame) + '\n';
+}
+
+// The lines saying what the session started from (every '#' line before
+// the first event, `# frames` aside): equal for every part of one session.
+inline std::string replay_start_lines(const std::string& replay) {
+    std::istringstream in(replay);
+    std::string out, line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line[0] != '#') break;
+        if (line.rfind("# frames", 0) == 0) continue;
+        out += line + '\n';
+    }
+    return out;
+}
+
+}  // namespace app::online

@@ -1,0 +1,69 @@
+#pragma once
+// The text of the name field on the world's leaderboard screen. It takes
+// only what the server's name rule allows while typing (no control or
+// invisible characters, no leading or doubled space, at most the longest
+// name), so what is left to catch on saving is a name too short.
+
+#include <string>
+
+#include "app/online/display_name.h"
+#include "platform/input.h"
+
+namespace app {
+
+class NameField {
+public:
+    void set(const std::string& text) {
+        text_.clear();
+        insert(text);
+    }
+    void apply(const platform::TextEdit& edit) {
+        switch (edit.kind) {
+            case platform::TextEdit::Kind::insert:
+                insert(edit.text);
+                break;
+            case platform::TextEdit::Kind::erase_last:
+                erase_last();
+                break;
+            case platform::TextEdit::Kind::replace:
+                set(edit.text);
+                break;
+        }
+    }
+    [[nodiscard]] const std::string& text() const { return text_; }
+    [[nodiscard]] long length() const { return online::name_length(text_); }
+    // The name to send: the text without a space at its end.
+    [[nodiscard]] std::string name() const {
+        std::string n = text_;
+        while (!n.empty() && n.back() == ' ') n.pop_back();
+        return n;
+    }
+    // Why name() cannot be saved, or "".
+    [[nodiscard]] std::string problem() const { return online::display_name_problem(name()); }
+
+private:
+    void insert(const std::string& typed) {
+        for (std::size_t i = 0; i < typed.size();) {
+            const std::size_t start = i;
+            const long cp = online::next_code_point(typed, i);
+            if (cp < 0) {
+                ++i;  // a broken byte: skipped
+                continue;
+            }
+            if (online::invisible_code_point(cp)) continue;
+            if (cp == ' ' && (text_.empty() || text_.back() == ' ')) continue;
+            if (length() >= static_cast<long>(online::kMaxNameChars)) return;
+            text_.append(typed, start, i - start);
+        }
+    }
+    void erase_last() {
+        if (text_.empty()) return;
+        std::size_t cut = text_.size() - 1;
+        while (cut > 0 && (static_cast<unsigned char>(text_[cut]) & 0xc0) == 0x80) --cut;
+        text_.erase(cut);
+    }
+
+    std::string text_;
+};
+
+}  // namespace app
