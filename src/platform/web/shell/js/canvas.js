@@ -16,8 +16,14 @@
   // Calls that may go into a picture's background.
   const SHAPES = new Set(['paintRect', 'paintCircle', 'paintSnapshot']);
 
+  const cssColors = new Map();  // a picture uses few colours, every frame
   function cssColor(rgb) {
-    return '#' + (rgb & 0xffffff).toString(16).padStart(6, '0');
+    let css = cssColors.get(rgb);
+    if (css === undefined) {
+      css = '#' + (rgb & 0xffffff).toString(16).padStart(6, '0');
+      if (cssColors.size < 1024) cssColors.set(rgb, css);
+    }
+    return css;
   }
 
   function makeCanvas(w, h) {
@@ -535,17 +541,18 @@
       drawTurned(ctx, image, atX, atY, left, top, boxW, boxH, angle, flips);
     }
 
+    // The corners are placed here rather than by the context's transform:
+    // fewer calls into the canvas, the same shape.
     paintPolygon(polygon, atX, atY, left, top, boxW, boxH, angle, flips, blend, alpha) {
-      const ctx = this.ctx;
-      ctx.save();
-      ctx.translate(atX, atY);
-      if (angle !== 0) ctx.rotate((-angle * Math.PI) / 180);
-      ctx.translate(boxW / 2 - left, boxH / 2 - top);
-      ctx.scale(flips & 1 ? -1 : 1, flips & 2 ? -1 : 1);
+      const a = (-angle * Math.PI) / 180, c = Math.cos(a), s = Math.sin(a);
+      const mx = flips & 1 ? -1 : 1, my = flips & 2 ? -1 : 1;
+      const cx = boxW / 2 - left, cy = boxH / 2 - top;  // the box's centre about the origin, before turning
       const sx = boxW / polygon.w, sy = boxH / polygon.h, p = polygon.points;
+      const ctx = this.ctx;
       ctx.beginPath();
       for (let i = 0; i < p.length; i += 2) {
-        const x = -boxW / 2 + p[i] * sx, y = -boxH / 2 + p[i + 1] * sy;
+        const u = cx + mx * (p[i] * sx - boxW / 2), v = cy + my * (p[i + 1] * sy - boxH / 2);
+        const x = atX + u * c - v * s, y = atY + u * s + v * c;
         if (i === 0) ctx.moveTo(x, y);
         else ctx.lineTo(x, y);
       }
@@ -553,7 +560,6 @@
       ctx.globalAlpha = alpha;
       ctx.fillStyle = cssColor(tinted(polygon.rgb, blend));
       ctx.fill();
-      ctx.restore();
     }
 
     turnedSprite(key, image, args) {
