@@ -69,21 +69,24 @@ set_target_properties(gyrelle_web PROPERTIES
   SUFFIX .js
   RUNTIME_OUTPUT_DIRECTORY ${WEB_SITE_DIR}
   LINK_DEPENDS "${WEB_EMBED_DEPENDS}")
-# Size first: the module is most of a first visit. emmalloc is the small
-# allocator; the game allocates little and rarely.
+# Speed at -O2: a phone's main thread runs the game's frame. Beside -Oz, in
+# one run: 5.9 against 6.2 ms a frame in play, 30 against 55 with the CPU
+# throttled 6x, for 58 KB more as served (0.66 MB the whole first visit).
+# emmalloc is the small allocator; the game allocates little and rarely.
+set(GYRELLE_WEB_OPT -O2 CACHE STRING "The module's optimisation level at link and in wasm-opt")
 target_link_options(gyrelle_web PRIVATE
-  -Oz -sMALLOC=emmalloc
+  ${GYRELLE_WEB_OPT} -sMALLOC=emmalloc
   -sMODULARIZE=1 -sEXPORT_NAME=createGyrelle -sENVIRONMENT=web
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=33554432
   -sEXPORTED_RUNTIME_METHODS=FS,UTF8ToString,ccall,addRunDependency,removeRunDependency
   -lidbfs.js
   ${WEB_EMBED_FLAGS})
 
-# Binaryen's size passes once more over the linked module, to a fixed point.
+# Binaryen's passes once more over the linked module, to a fixed point.
 find_program(WEB_WASM_OPT wasm-opt REQUIRED)
 add_custom_command(TARGET gyrelle_web POST_BUILD
-  COMMAND ${WEB_WASM_OPT} -Oz --converge --enable-exception-handling ${WEB_SITE_DIR}/gyrelle.wasm -o ${WEB_SITE_DIR}/gyrelle.wasm
-  COMMENT "Shrinking the module" VERBATIM)
+  COMMAND ${WEB_WASM_OPT} ${GYRELLE_WEB_OPT} --converge --enable-exception-handling ${WEB_SITE_DIR}/gyrelle.wasm -o ${WEB_SITE_DIR}/gyrelle.wasm
+  COMMENT "Optimising the module" VERBATIM)
 
 # The headless game under node: the desktop's command line and harness over
 # the page's own compiled game, so the kept recordings can be replayed in

@@ -23,8 +23,8 @@ if [ -z "${EM_CACHE:-}" ] && [ ! -w /usr/share/emscripten/cache ]; then
   fi
 fi
 
-# Optimised for size: the module is most of the download, and the game
-# needs little speed.
-emcmake cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=MinSizeRel > /dev/null
+# Optimised for speed (see cmake/web.cmake): the frame's script is a phone's
+# main thread's time, and the download stays well under a megabyte.
+emcmake cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release > /dev/null
 cmake --build "$build" -j "${JOBS:-$(nproc 2>/dev/null || echo 2)}" --target gyrelle_site
 echo "web: $build/site ($(du -sh --apparent-size "$build/site" | cut -f1))"

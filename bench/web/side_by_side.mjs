@@ -5,7 +5,10 @@
 // figure for both games and their ratio.
 // Usage: node bench/web/side_by_side.mjs GYRELLE_SITE PEER_SITE [SHOT_DIR]  (make bench-web runs it)
 // (PLAY_SECONDS and THROTTLED_SECONDS change the lengths; BEFORE=SITE
-// measures an earlier build of Gyrelle in the same run, as a column of its own.)
+// measures an earlier build of Gyrelle in the same run, as a column of its
+// own; CHROMIUM_FLAGS replaces the GPU flag, --disable-gpu, with others, e.g.
+// CHROMIUM_FLAGS="--use-angle=swiftshader --enable-unsafe-swiftshader" for
+// a graphics path emulated on the CPU, as a machine without a GPU has.)
 
 import { createRequire } from 'node:module';
 import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
@@ -145,7 +148,8 @@ async function measure(browser, game, root) {
   return { firstDraw, play, slow, bytes, rawBytes, requests, runs: mem.runs || 0, problems };
 }
 
-const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+const gpuFlags = process.env.CHROMIUM_FLAGS !== undefined ? process.env.CHROMIUM_FLAGS.split(' ').filter(Boolean) : ['--disable-gpu'];
+const args = ['--headless', ...gpuFlags, '--disable-quic', '--no-first-run', '--disable-background-networking',
               '--disable-component-update', '--disable-sync', '--autoplay-policy=no-user-gesture-required'];
 if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
 const profile = mkdtempSync(join(tmpdir(), 'gyrelle-bench-'));
@@ -182,6 +186,7 @@ for (const [label, get, digits] of figures) {
   console.log(`${pad(label, 46)}${was}${pad(a.toFixed(digits), 10)}${pad(b.toFixed(digits), 10)}${(a / b).toFixed(2)}`);
 }
 console.log(`(runs restarted in play: ${gyrelle.name} ${ours.runs}, ${hextris.name} ${peer.runs}; screenshots in ${shotDir})`);
+console.log(`(Chromium's graphics flags: ${gpuFlags.join(' ') || 'none'})`);
 if (earlier) console.log(`(runs restarted in play before: ${earlier.runs})`);
 for (const [who, r] of [[gyrelle.name, ours], [hextris.name, peer], ...(earlier ? [['before', earlier]] : [])])
   if (r.problems.length) console.log(`${who} page errors: ${r.problems.slice(0, 3).join(' | ')}`);

@@ -1,12 +1,27 @@
 // The page's painter repaints only what changed between pictures, over a
-// background it keeps. This checks, during a real game on a phone-sized
-// screen at 3x, that the canvas it leaves is the picture a whole repaint of
-// the same calls makes, pixel for pixel within a small tolerance: drawing
-// clipped to a rectangle may round an edge pixel one level differently.
+// background it keeps, and takes short cuts a browser paints faster (kept
+// lines of text, turned sprites kept drawn, bilinear filtering). This
+// checks, during a real game on a phone-sized screen at 3x, that the canvas
+// it leaves is the picture a whole repaint of the same calls makes, pixel
+// for pixel within a small tolerance (drawing clipped to a rectangle may
+// round an edge pixel one level differently), and that it looks as the
+// reference picture does: every call drawn directly, with the finest
+// filtering, as the painter first drew every picture.
 
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import * as h from './harness.js';
+
+// Against the reference, only the edges of art may differ: bilinear
+// against finer filtering, and a solid polygon filled as a shape against
+// its image resampled, whose edge is a little softer. So a pixel may be off
+// by up to 72 levels where an edge runs through it (about 60 is seen), few
+// pixels by more than 2 levels, and seen from a viewer's distance (each
+// pixel the mean of its 3 x 3 neighbourhood) the pictures stay within 20
+// levels (about 15 is seen).
+const REFERENCE_WORST = 72;
+const REFERENCE_SHARE = 0.005;
+const REFERENCE_BLURRED_WORST = 20;
 
 let server, browser, page, cdp;
 
@@ -27,9 +42,10 @@ async function touch(type, x, y) {
 }
 
 // Waits for the next picture the painter finishes and compares the canvas
-// with the same picture painted whole on a canvas of its own. Returns how
-// many pixels differ at all, by more than `tolerance` in any channel, and
-// the largest difference.
+// with the same picture painted whole on a canvas of its own (`whole`), and
+// with the reference picture (`reference`). Each says how many pixels
+// differ at all, by more than `tolerance` in any channel, and the largest
+// difference.
 function compareNextPicture(tolerance) {
   return page.evaluate((tol) => new Promise((done) => {
     const painter = window.GyrelleWeb.canvas;
@@ -38,25 +54,35 @@ function compareNextPicture(tolerance) {
       paintFrame.call(this, f);
       painter.paintFrame = paintFrame;
       const shown = this.el.getContext('2d').getImageData(0, 0, f.w, f.h).data;
-      const whole = document.createElement('canvas');
-      whole.width = f.w;
-      whole.height = f.h;
-      const ctx = whole.getContext('2d', { alpha: false });
-      const saved = this.ctx;
-      this.ctx = ctx;
-      this.startPicture(ctx, f);
-      for (const op of f.ops) this[op.kind].apply(this, op.args);
-      ctx.restore();
-      this.ctx = saved;
-      const want = ctx.getImageData(0, 0, f.w, f.h).data;
-      let differ = 0, beyond = 0, worst = 0;
-      for (let i = 0; i < want.length; i += 4) {
-        const d = Math.max(Math.abs(want[i] - shown[i]), Math.abs(want[i + 1] - shown[i + 1]), Math.abs(want[i + 2] - shown[i + 2]));
-        if (d > 0) differ++;
-        if (d > tol) beyond++;
-        worst = Math.max(worst, d);
-      }
-      done({ differ, beyond, worst, pixels: f.w * f.h, ops: f.ops.length });
+      const compare = (reference) => {
+        const other = document.createElement('canvas');
+        other.width = f.w;
+        other.height = f.h;
+        const ctx = other.getContext('2d', { alpha: false });
+        this.paintWhole(ctx, f, reference);
+        const want = ctx.getImageData(0, 0, f.w, f.h).data;
+        let differ = 0, beyond = 0, worst = 0;
+        for (let i = 0; i < want.length; i += 4) {
+          const d = Math.max(Math.abs(want[i] - shown[i]), Math.abs(want[i + 1] - shown[i + 1]), Math.abs(want[i + 2] - shown[i + 2]));
+          if (d > 0) differ++;
+          if (d > tol) beyond++;
+          worst = Math.max(worst, d);
+        }
+        // The largest difference of a channel's 3 x 3 means.
+        const { w, h } = f;
+        let blurredWorst = 0;
+        const rows = new Float64Array(w);
+        for (let ch = 0; ch < 3; ch++) {
+          const diff = new Int16Array(w * h);
+          for (let i = 0; i < w * h; i++) diff[i] = want[i * 4 + ch] - shown[i * 4 + ch];
+          for (let y = 1; y < h - 1; y++) {
+            for (let x = 0; x < w; x++) rows[x] = diff[(y - 1) * w + x] + diff[y * w + x] + diff[(y + 1) * w + x];
+            for (let x = 1; x < w - 1; x++) blurredWorst = Math.max(blurredWorst, Math.abs(rows[x - 1] + rows[x] + rows[x + 1]) / 9);
+          }
+        }
+        return { differ, beyond, worst, blurredWorst };
+      };
+      done({ whole: compare(false), reference: compare(true), pixels: f.w * f.h, ops: f.ops.length });
     };
   }), tolerance);
 }
@@ -66,7 +92,11 @@ test('repainting only what changed leaves the picture a whole repaint makes', as
   const results = [];
   const check = async (what) => {
     const r = await compareNextPicture(2);
-    t.diagnostic(`${what}: ${r.ops} calls, ${r.differ} of ${r.pixels} pixels differ at all, ${r.beyond} by more than 2 levels, worst by ${r.worst}`);
+    for (const against of ['whole', 'reference']) {
+      const c = r[against];
+      t.diagnostic(`${what}, against the ${against} picture: ${r.ops} calls, ${c.differ} of ${r.pixels} pixels differ at all, ` +
+                   `${c.beyond} by more than 2 levels, worst by ${c.worst} (${c.blurredWorst.toFixed(1)} in 3 x 3 means)`);
+    }
     results.push([what, r]);
   };
   await check('the splash');
@@ -94,8 +124,13 @@ test('repainting only what changed leaves the picture a whole repaint makes', as
     if (i === 2) await touch('touchEnd', 195, 700);
   }
   for (const [what, r] of results) {
-    assert.ok(r.worst <= 8, `${what}: a pixel differs by ${r.worst} levels`);
-    assert.ok(r.beyond <= r.pixels * 0.001, `${what}: ${r.beyond} pixels differ by more than 2 levels`);
+    assert.ok(r.whole.worst <= 8, `${what}: a pixel differs from the whole picture by ${r.whole.worst} levels`);
+    assert.ok(r.whole.beyond <= r.pixels * 0.001, `${what}: ${r.whole.beyond} pixels differ from the whole picture by more than 2 levels`);
+    assert.ok(r.reference.worst <= REFERENCE_WORST, `${what}: a pixel differs from the reference by ${r.reference.worst} levels`);
+    assert.ok(r.reference.beyond <= r.pixels * REFERENCE_SHARE,
+              `${what}: ${r.reference.beyond} pixels differ from the reference by more than 2 levels`);
+    assert.ok(r.reference.blurredWorst <= REFERENCE_BLURRED_WORST,
+              `${what}: seen from afar, the picture differs from the reference by ${r.reference.blurredWorst} levels`);
   }
   assert.deepEqual(browser.problems, []);
 });

@@ -97,10 +97,19 @@
   // phone that is the display the game fitted itself to at start; when the
   // page turns or resizes later, the game's picture is scaled into the new
   // box whole and centred, as the play area is on the desktop.
+  // Asking the canvas its size makes the browser lay the page out first, so
+  // the answer is kept until the page resizes or the box changes.
+  let knownSize = null;
   function canvasSize() {
-    const ratio = Math.min(window.devicePixelRatio || 1, MAX_PIXEL_RATIO);
-    return [Math.max(1, Math.round(canvas.clientWidth * ratio)), Math.max(1, Math.round(canvas.clientHeight * ratio))];
+    if (!knownSize) {
+      const ratio = Math.min(window.devicePixelRatio || 1, MAX_PIXEL_RATIO);
+      knownSize = [Math.max(1, Math.round(canvas.clientWidth * ratio)), Math.max(1, Math.round(canvas.clientHeight * ratio))];
+    }
+    return knownSize;
   }
+  const forgetSize = () => { knownSize = null; };
+  window.addEventListener('resize', forgetSize);
+  if (window.ResizeObserver) new ResizeObserver(forgetSize).observe(canvas);
 
   function run(module) {
     GW.canvas.attach(canvas, document.getElementById('layers'));

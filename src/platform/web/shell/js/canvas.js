@@ -9,12 +9,21 @@
 
   const MAX_RASTER = 4096;             // pixels along a side, as on the desktop
   const RASTER_BUDGET = 16 * 1024 * 1024;  // pixels kept in rasters before the oldest go
+  const TEXT_RASTERS = 256;            // lines of text kept drawn before the oldest go
+  const TEXT_WIDTHS = 2048;            // measured lines kept before all are measured afresh
+  const TURNED_BUDGET = 8 * 1024 * 1024;  // pixels kept in turned sprites before the oldest go
   const WHITE = 0xffffff;
   // Calls that may go into a picture's background.
   const SHAPES = new Set(['paintRect', 'paintCircle', 'paintSnapshot']);
 
+  const cssColors = new Map();  // a picture uses few colours, every frame
   function cssColor(rgb) {
-    return '#' + (rgb & 0xffffff).toString(16).padStart(6, '0');
+    let css = cssColors.get(rgb);
+    if (css === undefined) {
+      css = '#' + (rgb & 0xffffff).toString(16).padStart(6, '0');
+      if (cssColors.size < 1024) cssColors.set(rgb, css);
+    }
+    return css;
   }
 
   function makeCanvas(w, h) {
@@ -24,12 +33,16 @@
     return c;
   }
 
-  function resetContext(ctx) {
+  // Sprites come rasterised at 1 to 1.19 times the size they are drawn
+  // (the renderer's size buckets), where bilinear filtering ('low') looks
+  // as the finer filters do and costs the browser far less to paint. The
+  // reference picture, which the tests compare with, keeps the finest.
+  function resetContext(ctx, quality) {
     ctx.setTransform(1, 0, 0, 1, 0, 0);
     ctx.globalAlpha = 1;
     ctx.globalCompositeOperation = 'source-over';
     ctx.imageSmoothingEnabled = true;
-    ctx.imageSmoothingQuality = 'high';
+    ctx.imageSmoothingQuality = quality;
   }
 
   // The bounding box of a box [left, top, w, h] given about an origin at
@@ -53,6 +66,29 @@
     return key;
   }
 
+  // Art that is one polygon of one solid colour and nothing else (a spike):
+  // its corners in the art's own units, its size in them and its colour,
+  // or null for any other art.
+  function solidPolygon(svg) {
+    const m = /^\s*<svg\b[^>]*\bviewBox="0 0 ([\d.]+) ([\d.]+)"[^>]*>\s*<polygon points="([-\d., ]+)" fill="#([0-9a-fA-F]{6})"\s*\/>\s*<\/svg>\s*$/.exec(svg);
+    if (!m) return null;
+    const numbers = m[3].trim().split(/[\s,]+/).map(Number);
+    if (numbers.length < 6 || numbers.length % 2 || numbers.some((n) => !Number.isFinite(n))) return null;
+    return { w: Number(m[1]), h: Number(m[2]), points: numbers, rgb: parseInt(m[4], 16) };
+  }
+
+  // A colour multiplied by a tint, channel by channel, as the desktop's colour modulation does.
+  function tinted(rgb, tint) {
+    let out = 0;
+    for (const shift of [16, 8, 0]) out |= Math.round((((rgb >> shift) & 255) * ((tint >> shift) & 255)) / 255) << shift;
+    return out;
+  }
+
+  // A turned sprite's call without its alpha, which is applied when it is copied.
+  function turnedKey(args) {
+    return opKey('turned', args.slice(0, 14));
+  }
+
   function grow([x, y, w, h], m) {
     return [x - m, y - m, w + 2 * m, h + 2 * m];
   }
@@ -62,6 +98,17 @@
     const x0 = Math.max(0, Math.floor(x)), y0 = Math.max(0, Math.floor(y));
     const x1 = Math.min(cw, Math.ceil(x + w)), y1 = Math.min(ch, Math.ceil(y + h));
     return [x0, y0, x1 - x0, y1 - y0];
+  }
+
+  // `image` turned about (atX, atY), counterclockwise on screen, and mirrored within its box.
+  function drawTurned(ctx, image, atX, atY, left, top, boxW, boxH, angle, flips) {
+    ctx.save();
+    ctx.translate(atX, atY);
+    if (angle !== 0) ctx.rotate((-angle * Math.PI) / 180);
+    ctx.translate(boxW / 2 - left, boxH / 2 - top);
+    ctx.scale(flips & 1 ? -1 : 1, flips & 2 ? -1 : 1);
+    ctx.drawImage(image, -boxW / 2, -boxH / 2, boxW, boxH);
+    ctx.restore();
   }
 
   function overlaps(a, b) {
@@ -104,6 +151,14 @@
       this.shown = null;  // what the canvas shows: its background's key and its other calls
       this.back = null;   // the background canvas and its key
       this.snapshotVersions = new Map();  // id -> how many times it was taken
+      this.textRasters = new Map();  // "font|px|colour|line" -> { canvas, margin }, oldest first
+      this.textWidths = new Map();   // "font|px|line" -> its advance in whole pixels
+      this.turned = new Map();       // a turned sprite's call, alpha aside -> { canvas, x, y }, oldest first
+      this.turnedPixels = 0;
+      this.steady = new Set();       // the turned sprites' keys in the picture shown
+      // While painting the reference picture: the finest filtering, and
+      // text drawn glyph by glyph rather than from kept lines.
+      this.reference = false;
     }
 
     // `el` keeps the game's picture; `layerEl`, a clear canvas over it, the
@@ -123,7 +178,7 @@
     // first picture waits only for its own sprites; once it is up, the rest
     // is decoded in the background (decodeRest).
     addArt(file, svg) {
-      this.art.set(file, { svg, image: null, state: 'new' });
+      this.art.set(file, { svg, image: null, state: 'new', polygon: solidPolygon(svg) });
     }
 
     // Starts decoding a frame's art; true once it can be drawn (or never will).
@@ -146,7 +201,8 @@
         };
         image.src = url;
       }
-      return a.state === 'ready' || a.state === 'failed';
+      // A solid polygon is drawn without its image (which the reference picture still uses).
+      return a.polygon !== null || a.state === 'ready' || a.state === 'failed';
     }
 
     // Decodes the art not drawn yet, a few frames at a time between pictures.
@@ -245,7 +301,7 @@
     startPicture(ctx, f) {
       const { w, h, clear } = f;
       const [px, py, pw, ph] = f.port;
-      resetContext(ctx);
+      resetContext(ctx, this.quality());
       ctx.fillStyle = '#000';
       if (py > 0) ctx.fillRect(0, 0, w, py);
       if (py + ph < h) ctx.fillRect(0, py + ph, w, h - py - ph);
@@ -269,10 +325,33 @@
       const backKey = geometry + '|' + f.ops.slice(0, keep).map((op) => op.key).join('|');
       if (!this.back || this.back.key !== backKey) this.back = this.makeBackground(f, keep, backKey);
       const rest = f.ops.slice(keep);
+      this.steady = new Set();
+      if (shown) for (const op of shown.ops) if (op.kind === 'paintSprite' && op.args[11] !== 0) this.steady.add(turnedKey(op.args));
       const rects = shown ? this.changedRects(shown.ops, f.ops, f) : null;
       if (!rects) this.paintArea(this.mainCtx, f, rest, [0, 0, f.w, f.h]);
       else for (const r of rects) this.paintArea(this.mainCtx, f, rest, r);
       this.shown = { geometry, ops: f.ops };
+    }
+
+    quality() {
+      return this.reference ? 'high' : 'low';
+    }
+
+    // Paints a picture's calls whole onto `ctx`, as one that changed
+    // everywhere would be; with `reference`, as the painter first drew
+    // every picture (the tests compare the two).
+    paintWhole(ctx, f, reference) {
+      const saved = this.ctx, savedReference = this.reference;
+      this.ctx = ctx;
+      this.reference = reference;
+      try {
+        this.startPicture(ctx, f);
+        for (const op of f.ops) this[op.kind].apply(this, op.args);
+        ctx.restore();
+      } finally {
+        this.ctx = saved;
+        this.reference = savedReference;
+      }
     }
 
     makeBackground(f, lead, key) {
@@ -291,7 +370,7 @@
     // The background and every call that touches `r`, clipped to it.
     paintArea(ctx, f, ops, r) {
       const [x, y, w, h] = r;
-      resetContext(ctx);
+      resetContext(ctx, this.quality());
       ctx.save();
       ctx.beginPath();
       ctx.rect(x, y, w, h);
@@ -349,9 +428,8 @@
       const lines = text.split('\n');
       const height = lineSkip * lines.length;
       const top = valign === 1 ? -height / 2 : valign === 2 ? -height : 0;
-      this.mainCtx.font = this.fontFor(font, px);
       let width = 0;
-      for (const line of lines) width = Math.max(width, Math.ceil(this.mainCtx.measureText(line).width));
+      for (const line of lines) width = Math.max(width, this.lineWidth(this.mainCtx, font, px, line));
       const left = halign === 1 ? -width / 2 : halign === 2 ? -width : 0;
       // Glyphs may reach past their advance and line box: a margin of a third of the size.
       const m = Math.ceil(px / 3) + 2;
@@ -429,7 +507,16 @@
       }
     }
 
-    paintSprite(file, width, height, rasterX, rasterY, atX, atY, left, top, boxW, boxH, angle, flips, blend, alpha) {
+    paintSprite(...args) {
+      const [file, width, height, rasterX, rasterY, atX, atY, left, top, boxW, boxH, angle, flips, blend, alpha] = args;
+      // A solid polygon is filled as one: a browser fills a shape many
+      // times faster than it paints a turned image, and its edges are the
+      // same to a level or two.
+      const art = this.art.get(file);
+      if (art && art.polygon && !this.reference) {
+        this.paintPolygon(art.polygon, atX, atY, left, top, boxW, boxH, angle, flips, blend, alpha);
+        return;
+      }
       const image = this.raster(file, width, height, rasterX, rasterY, blend);
       if (!image) return;
       const ctx = this.ctx;
@@ -438,14 +525,65 @@
         ctx.drawImage(image, atX - left, atY - top, boxW, boxH);
         return;
       }
-      // Turned about the origin, counterclockwise on screen; mirrored within its box.
-      ctx.save();
-      ctx.translate(atX, atY);
-      if (angle !== 0) ctx.rotate((-angle * Math.PI) / 180);
-      ctx.translate(boxW / 2 - left, boxH / 2 - top);
-      ctx.scale(flips & 1 ? -1 : 1, flips & 2 ? -1 : 1);
-      ctx.drawImage(image, -boxW / 2, -boxH / 2, boxW, boxH);
-      ctx.restore();
+      // A browser paints a turned image pixel by pixel at several times the
+      // cost of a plain copy. A turned sprite drawn as it was in the last
+      // picture (a spike that stays put) is drawn once onto a clear canvas
+      // at the same fraction of a pixel and copied from there, whole pixels
+      // to whole pixels: the same pixels for far less.
+      if (angle !== 0 && !this.reference) {
+        const key = turnedKey(args);
+        if (this.steady.has(key)) {
+          const t = this.turnedSprite(key, image, args);
+          ctx.drawImage(t.canvas, t.x, t.y);
+          return;
+        }
+      }
+      drawTurned(ctx, image, atX, atY, left, top, boxW, boxH, angle, flips);
+    }
+
+    // The corners are placed here rather than by the context's transform:
+    // fewer calls into the canvas, the same shape.
+    paintPolygon(polygon, atX, atY, left, top, boxW, boxH, angle, flips, blend, alpha) {
+      const a = (-angle * Math.PI) / 180, c = Math.cos(a), s = Math.sin(a);
+      const mx = flips & 1 ? -1 : 1, my = flips & 2 ? -1 : 1;
+      const cx = boxW / 2 - left, cy = boxH / 2 - top;  // the box's centre about the origin, before turning
+      const sx = boxW / polygon.w, sy = boxH / polygon.h, p = polygon.points;
+      const ctx = this.ctx;
+      ctx.beginPath();
+      for (let i = 0; i < p.length; i += 2) {
+        const u = cx + mx * (p[i] * sx - boxW / 2), v = cy + my * (p[i + 1] * sy - boxH / 2);
+        const x = atX + u * c - v * s, y = atY + u * s + v * c;
+        if (i === 0) ctx.moveTo(x, y);
+        else ctx.lineTo(x, y);
+      }
+      ctx.closePath();
+      ctx.globalAlpha = alpha;
+      ctx.fillStyle = cssColor(tinted(polygon.rgb, blend));
+      ctx.fill();
+    }
+
+    turnedSprite(key, image, args) {
+      const hit = this.turned.get(key);
+      if (hit) {
+        this.turned.delete(key);  // most recently used goes last
+        this.turned.set(key, hit);
+        return hit;
+      }
+      const [, , , , , atX, atY, left, top, boxW, boxH, angle, flips] = args;
+      const [x, y, w, h] = clampBox(grow(turnedBox(atX, atY, -left, -top, boxW, boxH, angle), 2), Infinity, Infinity);
+      const canvas = makeCanvas(w, h);
+      const ctx = canvas.getContext('2d');
+      resetContext(ctx, this.quality());
+      drawTurned(ctx, image, atX - x, atY - y, left, top, boxW, boxH, angle, flips);
+      const made = { canvas, x, y };
+      this.turned.set(key, made);
+      this.turnedPixels += canvas.width * canvas.height;
+      for (const [k, t] of this.turned) {
+        if (this.turnedPixels <= TURNED_BUDGET || this.turned.size <= 1) break;
+        this.turned.delete(k);
+        this.turnedPixels -= t.canvas.width * t.canvas.height;
+      }
+      return made;
     }
 
     fontFor(name, px) {
@@ -457,6 +595,45 @@
         this.fontCss.set(key, css);
       }
       return css;
+    }
+
+    // A line's advance in whole pixels, measured once.
+    lineWidth(ctx, font, px, line) {
+      const key = font + '|' + px + '|' + line;
+      let w = this.textWidths.get(key);
+      if (w === undefined) {
+        if (this.textWidths.size >= TEXT_WIDTHS) this.textWidths.clear();
+        ctx.font = this.fontFor(font, px);
+        w = Math.ceil(ctx.measureText(line).width);
+        this.textWidths.set(key, w);
+      }
+      return w;
+    }
+
+    // A line drawn once, in its colour, on a clear canvas of its own with a
+    // margin for glyphs that reach past their box, to be copied whole
+    // pixels to whole pixels: the same pixels as drawing its glyphs there,
+    // for far less.
+    textRaster(font, px, line, color, ascent, width) {
+      const key = font + '|' + px + '|' + color + '|' + line;
+      const hit = this.textRasters.get(key);
+      if (hit) {
+        this.textRasters.delete(key);  // most recently used goes last
+        this.textRasters.set(key, hit);
+        return hit;
+      }
+      const f = this.fonts.get(font);
+      const margin = Math.ceil(px / 3) + 2;
+      const canvas = makeCanvas(width + 2 * margin, Math.ceil(f.lineSkip * px) + 2 * margin);
+      const ctx = canvas.getContext('2d');
+      ctx.font = this.fontFor(font, px);
+      ctx.textBaseline = 'alphabetic';
+      ctx.fillStyle = cssColor(color);
+      ctx.fillText(line, margin, margin + ascent);
+      const made = { canvas, margin };
+      this.textRasters.set(key, made);
+      if (this.textRasters.size > TEXT_RASTERS) this.textRasters.delete(this.textRasters.keys().next().value);
+      return made;
     }
 
     // halign 0 left, 1 centre, 2 right; valign 0 top, 1 middle, 2 bottom.
@@ -473,12 +650,15 @@
       const lines = text.split('\n');
       const height = lineSkip * lines.length;
       const top = valign === 1 ? -height / 2 : valign === 2 ? -height : 0;
-      ctx.font = this.fontFor(font, px);
-      ctx.textAlign = 'left';
-      ctx.textBaseline = 'alphabetic';
-      ctx.fillStyle = cssColor(color);
-      ctx.globalAlpha = alpha;
       const turned = angle !== 0;
+      const kept = !turned && !this.reference;
+      ctx.globalAlpha = alpha;
+      if (!kept) {
+        ctx.font = this.fontFor(font, px);
+        ctx.textAlign = 'left';
+        ctx.textBaseline = 'alphabetic';
+        ctx.fillStyle = cssColor(color);
+      }
       if (turned) {
         ctx.save();
         ctx.translate(x, y);
@@ -486,11 +666,17 @@
       }
       for (let i = 0; i < lines.length; i++) {
         if (!lines[i]) continue;
-        const w = Math.ceil(ctx.measureText(lines[i]).width);
+        const w = this.lineWidth(ctx, font, px, lines[i]);
         const left = halign === 1 ? -w / 2 : halign === 2 ? -w : 0;
         const dy = top + i * lineSkip;
-        if (turned) ctx.fillText(lines[i], left, dy + ascent);
-        else ctx.fillText(lines[i], Math.round(x + left), Math.round(y + dy) + ascent);  // whole pixels stay crisp
+        if (turned) {
+          ctx.fillText(lines[i], left, dy + ascent);
+        } else if (kept) {
+          const r = this.textRaster(font, px, lines[i], color, ascent, w);
+          ctx.drawImage(r.canvas, Math.round(x + left) - r.margin, Math.round(y + dy) - r.margin);
+        } else {
+          ctx.fillText(lines[i], Math.round(x + left), Math.round(y + dy) + ascent);  // whole pixels stay crisp
+        }
       }
       if (turned) ctx.restore();
     }
