@@ -45,8 +45,7 @@ public:
     TempFolder() {
         static std::atomic<unsigned> counter{0};
         static const fs::path root = scratch_root();
-        path_ = root /
-                ("gyrelle-rerun-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+        path_ = root / ("gyrelle-rerun-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
         std::error_code ec;
         fs::remove_all(path_, ec);
     }

@@ -34,8 +34,9 @@ std::vector<app::ScorePost> read_claims(const std::string& claims) {
 
 // What a kept run holds besides its world: its replay and the session's files.
 std::size_t kept_run_bytes(const std::string& replay_text, const RerunResult& run) {
-    // A headless world with its entities, services and overlays, measured as
-    // the heap a kept run adds (BM_KeptRerunMemory in the server benchmark).
+    // A headless world with its entities, services and overlays: twice the
+    // 0.5 MiB of heap a kept run adds (BM_KeptRerunMemory), for what the
+    // allocator keeps beside it.
     constexpr std::size_t kWorldBytes = 1u << 20;
     std::size_t bytes = kWorldBytes + 2 * replay_text.size();
     for (const app::SavedFile& f : run.end_files) bytes += f.bytes.size();
