@@ -1,12 +1,16 @@
 // The online services' costs: re-running an uploaded session to verify it
 // (frames a second, and CPU seconds per hour of play at 60 frames a second),
-// and a bounded load test on loopback: simulated players signing in and
-// uploading sessions to a server in this process, then the verifier
-// working through them (throughput, p99 latency, verification cost).
+// a session verified a part at a time with and without kept re-runs, the
+// memory a kept re-run holds, and a bounded load test on loopback:
+// simulated players signing in and uploading sessions to a server in this
+// process, then the verifier working through them (throughput, p99
+// latency, verification cost).
 
 #include <benchmark/benchmark.h>
 #include <httplib.h>
+#include <malloc.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,11 +23,13 @@
 #include <sstream>
 #include <thread>
 
+#include "app/online/replay_cut.h"
 #include "app/replay.h"
 #include "core/release_config.h"
 #include "platform/host.h"
 #include "server/api.h"
 #include "server/server_run.h"
+#include "server/session_progress.h"
 #include "server/session_rerun.h"
 #include "server/verifier.h"
 
@@ -81,6 +87,109 @@ void BM_VerifySessionRerun(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * frames);
 }
 BENCHMARK(BM_VerifySessionRerun)->Arg(6000)->Arg(36000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+double thread_cpu_seconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// An autoplayed session of N minutes verified as its client sends it: a
+// part every 2 250 frames (37.5 s of play, as a 10-minute session of 16
+// runs), each the session so far, the last the whole. With runs kept (1),
+// each part carries on the one before; without (0), as on a miss, each is
+// re-run from the session's start. The re-run's own CPU and the whole
+// judging's (reading the replay and its digests included) are reported.
+void BM_VerifySessionParts(benchmark::State& state) {
+    constexpr long kPartFrames = 2250;
+    const long frames = state.range(0) * 60 * platform::kFrameRate;
+    const bool keep = state.range(1) != 0;
+    const std::string& whole = recorded_session(frames);
+    // Each part's claims are what the game posted by its end: one run carried from part to part tells them.
+    std::vector<std::string> parts, claims;
+    std::unique_ptr<server::LiveRerun> learning;
+    for (long f = kPartFrames; f <= frames; f += kPartFrames) {
+        parts.push_back(f == frames ? whole : app::online::cut_replay_at(whole, f));
+        const app::Replay part = app::parse_replay(parts.back()).replay;
+        const server::RerunResult run = learning ? server::continue_rerun(learning, part, {})
+                                                 : server::rerun_session(part, assets(), {}, &learning);
+        if (!run.error.empty()) return state.SkipWithError(run.error.c_str());
+        nlohmann::json posts = nlohmann::json::array();
+        for (const auto& p : run.scores) posts.push_back({{"board", p.board}, {"score", p.score}});
+        claims.push_back(posts.dump());
+    }
+    learning.reset();
+    double rerun_cpu = 0, judge_cpu = 0;
+    long played = 0, sessions = 0;
+    for (auto _ : state) {
+        const server::Verifier verifier(assets(), {},
+                                        keep ? server::LiveRerunBounds{} : server::LiveRerunBounds{0, 0, {}});
+        std::optional<server::SessionProgress> progress;
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            const bool last = i + 1 == parts.size();
+            const double cpu0 = thread_cpu_seconds();
+            const server::Verdict v = verifier.judge(parts[i], claims[i], "", {!last, progress});
+            judge_cpu += thread_cpu_seconds() - cpu0;
+            if (!v.accepted) return state.SkipWithError(v.message.c_str());
+            rerun_cpu += v.cpu_seconds;
+            played += v.frames_played;
+            progress = server::SessionProgress{v.frames, static_cast<long>(v.scores.size()),
+                                               static_cast<long>(v.achievements.size()),
+                                               server::part_digest(parts[i], v.frames), false};
+        }
+        ++sessions;
+    }
+    const double hours_played = static_cast<double>(sessions * frames) / platform::kFrameRate / 3600;
+    state.counters["parts"] = static_cast<double>(parts.size());
+    state.counters["frames_rerun_per_session_frame"] =
+        static_cast<double>(played) / static_cast<double>(sessions * frames);
+    state.counters["rerun_cpu_s_per_hour_of_play"] = rerun_cpu / hours_played;
+    state.counters["judge_cpu_s_per_hour_of_play"] = judge_cpu / hours_played;
+}
+BENCHMARK(BM_VerifySessionParts)
+    ->ArgNames({"minutes", "kept"})
+    ->Args({10, 1})
+    ->Args({10, 0})
+    ->Args({60, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The text work of judging one part of a 10-minute session, besides its
+// re-run: reading the replay, naming its session and the digest of its part.
+void BM_PartTextWork(benchmark::State& state) {
+    const std::string& whole = recorded_session(36000);
+    for (auto _ : state) {
+        switch (state.range(0)) {
+            case 0:
+                benchmark::DoNotOptimize(app::parse_replay(whole));
+                break;
+            case 1:
+                benchmark::DoNotOptimize(server::part_digest(whole, 36000));
+                break;
+            default:
+                benchmark::DoNotOptimize(server::session_key(whole));
+                break;
+        }
+    }
+    state.SetLabel(state.range(0) == 0 ? "parse" : state.range(0) == 1 ? "part digest" : "session key");
+    state.counters["replay_KiB"] = static_cast<double>(whole.size()) / 1024;
+}
+BENCHMARK(BM_PartTextWork)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+// The heap a kept re-run holds: eight runs of a 100-second session kept at once.
+void BM_KeptRerunMemory(benchmark::State& state) {
+    constexpr int kKept = 8;
+    const app::ReplayResult parsed = app::parse_replay(recorded_session(6000));
+    double per_run = 0;
+    for (auto _ : state) {
+        std::vector<std::unique_ptr<server::LiveRerun>> kept(kKept);
+        const std::size_t before = mallinfo2().uordblks;
+        for (auto& k : kept) server::rerun_session(parsed.replay, assets(), {}, &k);
+        per_run = static_cast<double>(mallinfo2().uordblks - before) / kKept;
+    }
+    state.counters["heap_MiB_per_kept_run"] = per_run / (1024.0 * 1024.0);
+}
+BENCHMARK(BM_KeptRerunMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // N players on 127.0.0.1, each signing in and uploading one session of
 // 3000 frames (50 s of play); every loop is bounded and ends by itself.

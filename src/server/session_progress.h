@@ -17,6 +17,14 @@ struct SessionProgress {
     bool done = false;      // its last part is in: nothing more of it counts
 };
 
+// What the store knows of an upload beyond its text, for a judge that can
+// use it: whether more of its session is to come, and what was verified of
+// it before.
+struct UploadContext {
+    bool ongoing = false;
+    std::optional<SessionProgress> progress;
+};
+
 // Names the session an upload belongs to: the digest of what it started
 // from; "" for a text with no header lines.
 std::string session_key(const std::string& replay);

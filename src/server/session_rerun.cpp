@@ -14,6 +14,7 @@
 #include "app/online_sign_in.h"
 #include "app/phone_services.h"
 #include "app/world_board_overlay.h"
+#include "core/global_state.h"
 #include "platform/world.h"
 
 namespace server {
@@ -44,8 +45,7 @@ public:
     TempFolder() {
         static std::atomic<unsigned> counter{0};
         static const fs::path root = scratch_root();
-        path_ = root /
-                ("gyrelle-rerun-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+        path_ = root / ("gyrelle-rerun-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
         std::error_code ec;
         fs::remove_all(path_, ec);
     }
@@ -66,30 +66,36 @@ std::mutex& engine_lock() {
     return m;
 }
 
+// Why the replay cannot be re-run within the limits, or "".
+std::string replay_problem(const app::Replay& replay, const RerunLimits& limits) {
+    const app::ReplayHeader& h = replay.header;
+    if (!h.frames) return "the replay does not say how many frames it ran (it lacks its '# frames' line)";
+    if (*h.frames > limits.max_frames)
+        return "the session runs " + std::to_string(*h.frames) + " frames, more than the " +
+               std::to_string(limits.max_frames) + " a session may";
+    if (!replay.script.by_frame.empty() && replay.script.by_frame.rbegin()->first > *h.frames)
+        return "the replay has input after its last frame";
+    return "";
+}
+
 }  // namespace
 
-RerunResult rerun_session(const app::Replay& replay, const platform::AssetManifest& assets, const RerunLimits& limits) {
-    RerunResult r;
-    const app::ReplayHeader& h = replay.header;
-    if (!h.frames) {
-        r.error = "the replay does not say how many frames it ran (it lacks its '# frames' line)";
-        return r;
-    }
-    if (*h.frames > limits.max_frames) {
-        r.error = "the session runs " + std::to_string(*h.frames) + " frames, more than the " +
-                  std::to_string(limits.max_frames) + " a session may";
-        return r;
-    }
-    if (!replay.script.by_frame.empty() && replay.script.by_frame.rbegin()->first > *h.frames) {
-        r.error = "the replay has input after its last frame";
-        return r;
-    }
-
-    std::lock_guard lock(engine_lock());
+// One re-run's engine: the world as the game runs it headless, with the
+// services a played session had, reading its input from `replay`.
+struct LiveRerun::Engine {
     TempFolder folder;
-    if (!app::restore_saved_files(folder.path(), h.files, r.error)) return r;
-    const double cpu_start = thread_cpu_seconds();
-    {
+    app::Replay replay;  // the part being played: the driver reads its script
+    std::unique_ptr<platform::World> world;
+    std::unique_ptr<app::PhoneServices> phone;
+    std::unique_ptr<app::PostedServices> posted;
+    std::unique_ptr<app::ReplayedOnlineServices> no_tables;
+    std::unique_ptr<app::WorldBoardOverlay> world_boards;
+    std::unique_ptr<app::FrameDriver> driver;
+    gyrelle::GlobalState parked;  // the game's global state as the last frame left it
+
+    // Builds the world in the folder, which holds the session's saves.
+    void start(const platform::AssetManifest& assets) {
+        const app::ReplayHeader& h = replay.header;
         platform::WorldConfig config;
         config.assets = &assets;
         config.scenes = gyrelle::game_scenes();
@@ -101,34 +107,109 @@ RerunResult rerun_session(const app::Replay& replay, const platform::AssetManife
         config.seed = h.seed;
         config.now = h.now;
         config.log = [](const std::string&) {};
-        platform::World world(std::move(config));
-        world.draw().set_recording(false);  // nobody paints a re-run
-        app::PhoneServices phone(world, h.player);
-        app::PostedServices posted(phone.game_services());
-        world.set_services(&posted);
-        app::sign_in_for_online_play(world, posted);
+        // Whatever ran in this process before, the game starts from its own first state.
+        gyrelle::global() = gyrelle::GlobalState{};
+        world = std::make_unique<platform::World>(std::move(config));
+        world->draw().set_recording(false);  // nobody paints a re-run
+        phone = std::make_unique<app::PhoneServices>(*world, h.player);
+        posted = std::make_unique<app::PostedServices>(phone->game_services());
+        world->set_services(posted.get());
+        app::sign_in_for_online_play(*world, *posted);
         // The world's leaderboard screen took the player's taps on it; here it takes the same ones.
-        app::ReplayedOnlineServices no_tables;
-        app::WorldBoardOverlay world_boards(world, phone.game_services(), no_tables);
-        world.add_overlay(world_boards);
-        app::FrameDriver driver(world);
-        driver.set_script(&replay.script);
-        while (world.frame() < *h.frames && !world.exit_requested()) {
-            driver.tick();
-            if ((world.frame() & 1023) == 0 && thread_cpu_seconds() - cpu_start > limits.max_cpu_seconds) {
+        no_tables = std::make_unique<app::ReplayedOnlineServices>();
+        world_boards = std::make_unique<app::WorldBoardOverlay>(*world, phone->game_services(), *no_tables);
+        world->add_overlay(*world_boards);
+        driver = std::make_unique<app::FrameDriver>(*world);
+        driver->set_script(&replay.script);
+    }
+
+    // Plays on to the replay's last frame; false (with the error) when the CPU cap stops it.
+    bool play(const RerunLimits& limits, RerunResult& r) {
+        const double cpu_start = thread_cpu_seconds();
+        const long first = world->frame();
+        driver->set_script(&replay.script);
+        while (world->frame() < *replay.header.frames && !world->exit_requested()) {
+            driver->tick();
+            if ((world->frame() & 1023) == 0 && thread_cpu_seconds() - cpu_start > limits.max_cpu_seconds) {
                 r.error = "the re-run took more than " + std::to_string(static_cast<int>(limits.max_cpu_seconds)) +
                           " CPU seconds";
-                world.set_services(nullptr);
-                return r;
+                return false;
             }
         }
-        r.frames = world.frame();
-        r.scores = posted.scores();
-        r.achievements = posted.achievements();
-        world.set_services(nullptr);
+        r.frames = world->frame();
+        r.frames_played = r.frames - first;
+        r.scores = posted->scores();
+        r.achievements = posted->achievements();
+        r.end_files = app::read_saved_files(folder.path());
+        r.cpu_seconds = thread_cpu_seconds() - cpu_start;
+        return true;
     }
-    r.cpu_seconds = thread_cpu_seconds() - cpu_start;
-    r.end_files = app::read_saved_files(folder.path());
+
+    ~Engine() {
+        if (world) world->set_services(nullptr);
+        driver.reset();
+        world_boards.reset();
+        no_tables.reset();
+        posted.reset();
+        phone.reset();
+        world.reset();
+    }
+};
+
+LiveRerun::LiveRerun(std::unique_ptr<Engine> engine) : engine_(std::move(engine)) {}
+
+LiveRerun::~LiveRerun() {
+    std::lock_guard lock(engine_lock());
+    engine_.reset();
+}
+
+long LiveRerun::frame() const {
+    return engine_->world->frame();
+}
+
+RerunResult rerun_session(const app::Replay& replay, const platform::AssetManifest& assets, const RerunLimits& limits,
+                          std::unique_ptr<LiveRerun>* keep) {
+    RerunResult r;
+    if (keep) keep->reset();  // before the lock: a kept run takes it to go down
+    r.error = replay_problem(replay, limits);
+    if (!r.error.empty()) return r;
+
+    std::lock_guard lock(engine_lock());
+    auto engine = std::make_unique<LiveRerun::Engine>();
+    if (!app::restore_saved_files(engine->folder.path(), replay.header.files, r.error)) return r;
+    const double cpu_start = thread_cpu_seconds();
+    engine->replay = replay;
+    engine->start(assets);
+    if (!engine->play(limits, r)) return r;
+    r.cpu_seconds = thread_cpu_seconds() - cpu_start;  // the world's start included
+    // A run the game ended itself has nothing left to carry on.
+    if (keep && !engine->world->exit_requested()) {
+        engine->parked = gyrelle::global();
+        keep->reset(new LiveRerun(std::move(engine)));
+    }
+    return r;
+}
+
+RerunResult continue_rerun(std::unique_ptr<LiveRerun>& live, const app::Replay& replay, const RerunLimits& limits) {
+    RerunResult r;
+    std::unique_ptr<LiveRerun> taken = std::move(live);  // goes down (outside the lock) unless handed back
+    if (!taken) {
+        r.error = "there is no kept re-run to carry on";
+        return r;
+    }
+    r.error = replay_problem(replay, limits);
+    if (r.error.empty() && *replay.header.frames < taken->frame())
+        r.error = "the replay ends before the frame the kept re-run stopped at";
+    if (!r.error.empty()) return r;
+    {
+        std::lock_guard lock(engine_lock());
+        LiveRerun::Engine& engine = *taken->engine_;
+        gyrelle::global() = engine.parked;
+        engine.replay = replay;
+        if (!engine.play(limits, r)) return r;
+        engine.parked = gyrelle::global();
+    }
+    live = std::move(taken);
     return r;
 }
 

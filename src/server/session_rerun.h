@@ -1,9 +1,15 @@
 #pragma once
 // Plays an uploaded session again with the game's own engine, headless, from
 // the saves its header carries, and tells what the run posted and what it
-// left in the data folder. The game keeps one global state, so one re-run at
-// a time per process (the function takes a lock).
+// left in the data folder. The game keeps one global state, so one engine
+// runs at a time per process (every entry point takes one lock).
+//
+// A re-run can be kept alive after its last frame (a LiveRerun): a later
+// part of the same session then carries on from there instead of playing
+// the session again from its start, so verifying a session a part at a
+// time costs about what verifying it once does.
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,15 +26,44 @@ struct RerunLimits {
 };
 
 struct RerunResult {
-    std::string error;  // why the session could not be played through; empty when it was
-    long frames = 0;
+    std::string error;       // why the session could not be played through; empty when it was
+    long frames = 0;         // the frame the run stopped at
+    long frames_played = 0;  // of them, the ones this call ran (fewer when it carried on a kept run)
     double cpu_seconds = 0;
-    std::vector<app::ScorePost> scores;
+    std::vector<app::ScorePost> scores;  // every post since the session's start
     std::vector<app::AchievementPost> achievements;
     std::vector<app::SavedFile> end_files;  // the player's files once the run ended
 };
 
-RerunResult rerun_session(const app::Replay& replay, const platform::AssetManifest& assets, const RerunLimits& limits);
+// A re-run stopped after the last frame of the part it played: its world,
+// its scratch folder and the game's global state as that frame left them.
+class LiveRerun {
+public:
+    ~LiveRerun();  // takes the engine lock: the world goes down while no other runs
+    LiveRerun(const LiveRerun&) = delete;
+    LiveRerun& operator=(const LiveRerun&) = delete;
+    [[nodiscard]] long frame() const;
+
+private:
+    friend RerunResult rerun_session(const app::Replay&, const platform::AssetManifest&, const RerunLimits&,
+                                     std::unique_ptr<LiveRerun>*);
+    friend RerunResult continue_rerun(std::unique_ptr<LiveRerun>&, const app::Replay&, const RerunLimits&);
+    struct Engine;
+    explicit LiveRerun(std::unique_ptr<Engine> engine);
+    std::unique_ptr<Engine> engine_;
+};
+
+// Plays the session from its start. With `keep`, a run that reached its last
+// frame is handed back there, to be carried on by continue_rerun.
+RerunResult rerun_session(const app::Replay& replay, const platform::AssetManifest& assets, const RerunLimits& limits,
+                          std::unique_ptr<LiveRerun>* keep = nullptr);
+
+// Carries a kept run on to the end of `replay`, a longer part of the same
+// session: the caller has checked that its text up to the kept run's frame
+// is exactly what that run played. The CPU cap applies to the new frames,
+// the frame cap to the whole session. `live` is handed back on success and
+// emptied on failure (its world is then no use to anyone).
+RerunResult continue_rerun(std::unique_ptr<LiveRerun>& live, const app::Replay& replay, const RerunLimits& limits);
 
 using app::saves_from_text;
 using app::saves_text;

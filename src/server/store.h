@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "app/service_posts.h"
@@ -48,6 +49,7 @@ struct Verdict {
     bool accepted = false;
     std::string reason, message;
     long frames = 0;
+    long frames_played = 0;  // of them, the ones re-run for this verdict
     double cpu_seconds = 0;
     std::string end_saves;
     std::vector<app::ScorePost> scores;
@@ -74,7 +76,8 @@ public:
     std::int64_t queued_sessions();
 
     // Takes the oldest queued session of an account with no older one queued,
-    // judges it with `judge` (given the account's saves) and keeps the
+    // judges it with `judge` (given the account's saves, and the UploadContext
+    // when it takes one) and keeps the
     // verdict. A part of a session that a later queued part of it carries
     // on is passed over as superseded; a part that does not carry on what
     // was verified of its session is refused without a re-run. Of a
@@ -102,7 +105,11 @@ private:
     template <class Judge>
     static Verdict judged(const Claimed& c, Judge& judge) {
         if (auto v = verdict_without_rerun(c)) return *v;
-        return judge(c.replay, c.claims, c.saves);
+        if constexpr (std::is_invocable_v<Judge&, const std::string&, const std::string&, const std::string&,
+                                          const UploadContext&>)
+            return judge(c.replay, c.claims, c.saves, UploadContext{c.ongoing, c.progress});
+        else
+            return judge(c.replay, c.claims, c.saves);
     }
     void keep_verdict(const Claimed& c, const Verdict& v);
     void mark_verifying(std::int64_t session_id, bool verifying);

@@ -9,6 +9,8 @@
 #include <thread>
 
 #include "platform/assets.h"
+#include "server/live_rerun_cache.h"
+#include "server/session_progress.h"
 #include "server/session_rerun.h"
 #include "server/store.h"
 
@@ -16,14 +18,24 @@ namespace server {
 
 class Verifier {
 public:
-    Verifier(const platform::AssetManifest& assets, RerunLimits limits) : assets_(assets), limits_(limits) {}
+    Verifier(const platform::AssetManifest& assets, RerunLimits limits, LiveRerunBounds kept = {})
+        : assets_(assets), limits_(limits), kept_(std::make_unique<LiveRerunCache>(kept)) {}
     // `claims` is the JSON list of {"board", "score"} the client uploaded;
-    // `saves` the account's verified saves as saves_text().
-    [[nodiscard]] Verdict judge(const std::string& replay, const std::string& claims, const std::string& saves) const;
+    // `saves` the account's verified saves as saves_text(). With `upload`,
+    // an ongoing part's re-run is kept alive once accepted, and a part
+    // carrying on one kept here is re-run only from where that stopped:
+    // the verdict is the same as a re-run from the start would give.
+    [[nodiscard]] Verdict judge(const std::string& replay, const std::string& claims, const std::string& saves,
+                                const UploadContext& upload = {}) const;
+    [[nodiscard]] std::size_t kept_runs() const { return kept_->size(); }
 
 private:
+    // The kept run this part carries on, or null.
+    std::unique_ptr<LiveRerun> kept_run_for(const std::string& replay, const std::string& key,
+                                            const UploadContext& upload) const;
     const platform::AssetManifest& assets_;
     RerunLimits limits_;
+    std::unique_ptr<LiveRerunCache> kept_;
 };
 
 // A thread that takes queued sessions from the database and judges them
