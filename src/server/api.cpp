@@ -10,6 +10,7 @@
 #include "server/database.h"
 #include "server/rate_limiter.h"
 #include "server/request_readers.h"
+#include "server/server_log.h"
 #include "server/secret_hash.h"
 #include "server/store.h"
 
@@ -153,14 +154,13 @@ Api::Api(ApiConfig config)
             what = x.what();
         } catch (...) {
         }
-        std::fprintf(stderr, "gyrelle-server: %s\n", what.c_str());
+        log_line(what);
         fail(res, 503, "the server cannot reach its database just now; try again later");
     });
     if (st.config.log_requests)
         // Method, path and status only: the secret travels in a header, never logged.
         http.set_logger([](const httplib::Request& req, const httplib::Response& res) {
-            std::fprintf(stderr, "gyrelle-server: %s %s %s %d\n", req.remote_addr.c_str(), req.method.c_str(),
-                         req.path.c_str(), res.status);
+            log_line(req.remote_addr + " " + req.method + " " + req.path + " " + std::to_string(res.status));
         });
 
     http.Get("/v1/health", [&st](const httplib::Request&, httplib::Response& res) {

@@ -10,6 +10,7 @@
 #include "core/release_config.h"
 #include "platform/assets.h"
 #include "server/api.h"
+#include "server/server_log.h"
 #include "server/server_options.h"
 #include "server/verifier.h"
 #include "services/service_catalogue.h"
@@ -49,7 +50,7 @@ void catalogue(std::vector<platform::ServiceItem>& leaderboards, std::vector<pla
 int run_server(const std::vector<std::string>& args, const std::string& argv0) {
     const ServerParse parsed = parse_server_options(args);
     if (!parsed.error.empty()) {
-        std::fprintf(stderr, "gyrelle-server: %s\n", parsed.error.c_str());
+        log_line(parsed.error);
         return 2;
     }
     const ServerOptions& o = parsed.options;
@@ -67,7 +68,7 @@ int run_server(const std::vector<std::string>& args, const std::string& argv0) {
     try {
         assets = platform::AssetManifest::load(locate_assets(o, argv0));
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "gyrelle-server: %s (point --assets at the game's assets folder)\n", e.what());
+        log_line(std::string(e.what()) + " (point --assets at the game's assets folder)");
         return 1;
     }
     gyrelle::release_config() = gyrelle::load_release_config(assets.dir() / "config.json");
@@ -92,14 +93,14 @@ int run_server(const std::vector<std::string>& args, const std::string& argv0) {
             Store(*db).create_schema();
         }
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "gyrelle-server: %s\n", e.what());
+        log_line(e.what());
         return 1;
     }
     int port = 0;
     if (api) {
         port = api->bind(o.host, o.port);
         if (port < 0) {
-            std::fprintf(stderr, "gyrelle-server: cannot listen on %s:%d\n", o.host.c_str(), o.port);
+            log_line("cannot listen on " + o.host + ":" + std::to_string(o.port));
             return 1;
         }
     }
@@ -109,16 +110,15 @@ int run_server(const std::vector<std::string>& args, const std::string& argv0) {
 
     // The database URL may hold a password: it is not printed.
     if (api)
-        std::fprintf(stderr, "gyrelle-server: serving http://%s:%d/ (%s)%s\n", o.host.c_str(), port,
-                     o.db.rfind("sqlite:", 0) == 0 ? o.db.c_str() : "PostgreSQL", worker ? ", verifying" : "");
+        log_line("serving http://" + o.host + ":" + std::to_string(port) + "/ (" +
+                 (o.db.rfind("sqlite:", 0) == 0 ? o.db : std::string("PostgreSQL")) + ")" + (worker ? ", verifying" : ""));
     else
-        std::fprintf(stderr, "gyrelle-server: verifying sessions\n");
-    std::fflush(stderr);
+        log_line("verifying sessions");
 
     std::thread http;
     if (api) http = std::thread([&] { api->serve(); });
     const int sig = wait_for_stop_signal();
-    std::fprintf(stderr, "gyrelle-server: stopping (signal %d)\n", sig);
+    log_line("stopping (signal " + std::to_string(sig) + ")");
     if (api) {
         api->stop();
         http.join();

@@ -5,6 +5,8 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "server/server_log.h"
+
 namespace server {
 namespace {
 
@@ -128,7 +130,7 @@ void VerificationWorker::run() {
             }
             if (!any) std::this_thread::sleep_for(50ms);
         } catch (const DatabaseError& e) {
-            std::fprintf(stderr, "gyrelle-server: verification: %s\n", e.what());
+            log_line(std::string("verification: ") + e.what());
             db.reset();  // a fresh connection next time
             std::this_thread::sleep_for(500ms);
         }
