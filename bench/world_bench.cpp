@@ -1,9 +1,9 @@
 // The cost of one logic frame of the runtime, empty and with a busy scene.
 
+#include <benchmark/benchmark.h>
+
 #include "platform/math.h"
 #include "platform/world.h"
-
-#include <benchmark/benchmark.h>
 
 namespace {
 
@@ -56,8 +56,12 @@ void run_frames(benchmark::State& state, int entities) {
     }
 }
 
-void BM_EmptyFrame(benchmark::State& state) { run_frames(state, 0); }
-void BM_FrameWith200Entities(benchmark::State& state) { run_frames(state, 200); }
+void BM_EmptyFrame(benchmark::State& state) {
+    run_frames(state, 0);
+}
+void BM_FrameWith200Entities(benchmark::State& state) {
+    run_frames(state, 200);
+}
 
 }  // namespace
 

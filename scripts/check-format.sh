@@ -12,6 +12,8 @@ fix=false
 cd "${1:-$(dirname "$0")/..}"
 mapfile -t files < <(git ls-files '*.cpp' '*.h' 2>/dev/null || find src tests bench fuzz -name '*.cpp' -o -name '*.h')
 if $fix; then
+  # Twice: a few layouts (long brace initialisers) settle only on a second pass.
+  clang-format -i "${files[@]}"
   clang-format -i "${files[@]}"
   echo "check-format: formatted ${#files[@]} files"
 elif out=$(clang-format --dry-run --Werror "${files[@]}" 2>&1); then

@@ -1,8 +1,8 @@
 #include "app/desktop_frontends.h"
 
-#include "platform/log_line.h"
 #include "app/log_line.h"
 #include "app/online/online_client.h"
+#include "platform/log_line.h"
 #include "platform/sdl/software_canvas.h"
 #include "platform/sdl/window.h"
 

@@ -23,14 +23,18 @@ std::vector<platform::SceneDef> game_scenes() {
     using platform::SceneDef;
     // The splash starts left of the scene, vertically centred, and leads on to the menu.
     // The ad controller stands here once and lives on; both start steps place the banner first.
-    SceneDef ro_int{kRoInt, "ro_int", 480, 800, {starting<Boot>(), starting<TweenInit>(), starting<AdsCtrl>()},
+    SceneDef ro_int{kRoInt,
+                    "ro_int",
+                    480,
+                    800,
+                    {starting<Boot>(), starting<TweenInit>(), starting<AdsCtrl>()},
                     [](platform::World& w) {
                         place_banner(w);
                         w.create<StudioLogo>(-128, w.scene_height() / 2);
                     }};
     SceneDef ro_menu{kRoMenu, "ro_menu", 480, 800, {starting<MenuCtrl>()}, place_banner};
-    SceneDef ro_game{kRoGame, "ro_game", 480, 800,
-                     {starting<Ctrl>(), starting<IngameDraw>(), starting<DrawTutorial>()}, {}};
+    SceneDef ro_game{kRoGame, "ro_game", 480, 800, {starting<Ctrl>(), starting<IngameDraw>(), starting<DrawTutorial>()},
+                     {}};
     SceneDef ro_credits{kRoCredits, "ro_credits", 480, 800, {starting<Credits>()}, {}};
     return {ro_int, ro_menu, ro_game, ro_credits};
 }

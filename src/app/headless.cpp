@@ -1,9 +1,9 @@
 #include "app/headless.h"
 
-#include "platform/log_line.h"
-
 #include <fstream>
 #include <string>
+
+#include "platform/log_line.h"
 
 namespace app {
 

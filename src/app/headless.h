@@ -2,14 +2,14 @@
 // Runs the game without a window or audio device, as fast as it can, with
 // scripted input, state dumps and screenshots.
 
+#include <functional>
+#include <memory>
+#include <string>
+
 #include "app/frame_driver.h"
 #include "app/options.h"
 #include "app/state_dump.h"
 #include "platform/world.h"
-
-#include <functional>
-#include <memory>
-#include <string>
 
 namespace app {
 

@@ -1,10 +1,10 @@
 #include "app/input_script.h"
 
-#include "platform/file_read.h"
-
 #include <charconv>
 #include <cmath>
 #include <sstream>
+
+#include "platform/file_read.h"
 
 namespace app {
 namespace {
@@ -23,11 +23,16 @@ bool to_double(const std::string& s, double& out) {
 }
 
 bool to_key(const std::string& s, Key& out) {
-    if (s == "up") out = Key::up;
-    else if (s == "space") out = Key::space;
-    else if (s == "enter") out = Key::enter;
-    else if (s == "back") out = Key::back;
-    else return false;
+    if (s == "up")
+        out = Key::up;
+    else if (s == "space")
+        out = Key::space;
+    else if (s == "enter")
+        out = Key::enter;
+    else if (s == "back")
+        out = Key::back;
+    else
+        return false;
     return true;
 }
 

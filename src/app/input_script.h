@@ -2,13 +2,13 @@
 // Scripted input for headless runs: one event a line, each tagged with the
 // frame whose input phase sees it.
 
-#include "platform/input.h"
-
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/input.h"
 
 namespace app {
 

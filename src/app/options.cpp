@@ -1,10 +1,10 @@
 #include "app/options.h"
 
-#include "platform/clock.h"
-
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
+
+#include "platform/clock.h"
 
 namespace app {
 namespace {
@@ -224,14 +224,14 @@ ParseResult parse_options(const std::vector<std::string>& args) {
     }
     if (!o.replay.empty()) {
         // The recording fixes everything the run started from.
-        const char* clash = !o.input.empty() ? "--input"
-                            : o.autoplay      ? "--autoplay"
+        const char* clash = !o.input.empty()    ? "--input"
+                            : o.autoplay        ? "--autoplay"
                             : !o.record.empty() ? "--record"
-                            : o.seed          ? "--seed"
-                            : o.now           ? "--now"
-                            : o.os_given      ? "--os"
-                            : o.display       ? "--display"
-                                              : nullptr;
+                            : o.seed            ? "--seed"
+                            : o.now             ? "--now"
+                            : o.os_given        ? "--os"
+                            : o.display         ? "--display"
+                                                : nullptr;
         if (clash) {
             r.error = std::string("--replay cannot be combined with ") + clash + ": the replay brings its own";
             return r;

@@ -39,8 +39,8 @@ struct Options {
     std::filesystem::path replay;  // play a recorded run back
     bool autoplay = false;
     std::string autoplay_plan;  // what the autoplayer sets out to do; empty: a bit of everything, forever
-    bool os_given = false;  // a replay brings its own platform, seed, clock and display
-    std::string services_url;  // the online game services; empty: the release's, else local ones
+    bool os_given = false;      // a replay brings its own platform, seed, clock and display
+    std::string services_url;   // the online game services; empty: the release's, else local ones
 };
 
 struct ParseResult {

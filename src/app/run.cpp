@@ -1,5 +1,7 @@
 #include "app/run.h"
 
+#include <iostream>
+
 #include "app/game_scenes.h"
 #include "app/headless.h"
 #include "app/input_script.h"
@@ -15,8 +17,6 @@
 #include "core/release_config.h"
 #include "platform/log_line.h"
 #include "platform/world.h"
-
-#include <iostream>
 
 #ifndef GYRELLE_VERSION
 #define GYRELLE_VERSION "dev"
@@ -104,7 +104,7 @@ int run(const std::string& argv0, const std::vector<std::string>& args, const Fr
     platform::World world(std::move(config));
     // Alone on the folder: what a copy killed mid-save left behind can go.
     if (session.holds_lock()) world.storage().remove_leftover_temporaries();
-    PhoneServices phone(world);  // the local game services and the stand-in banner
+    PhoneServices phone(world);                    // the local game services and the stand-in banner
     PostedServices posted(phone.game_services());  // what the session posts, for its upload
     std::unique_ptr<WorldBoardOverlay> world_boards;
     if (online) {
@@ -126,7 +126,8 @@ int run(const std::string& argv0, const std::vector<std::string>& args, const Fr
             }
             return frontends.make_renderer(manifest, w, h);
         };
-        const int code = run_headless(driver, run, [] { return gyrelle::dump_global(gyrelle::global()); }, factory);
+        const int code = run_headless(
+            driver, run, [] { return gyrelle::dump_global(gyrelle::global()); }, factory);
         return finish_online(online.get(), posted, session.finish(world.frame(), code));
     }
 

@@ -8,7 +8,9 @@ namespace {
 
 using nlohmann::json;
 
-json rect(const platform::RectI& r) { return {{"x", r.x}, {"y", r.y}, {"w", r.w}, {"h", r.h}}; }
+json rect(const platform::RectI& r) {
+    return {{"x", r.x}, {"y", r.y}, {"w", r.w}, {"h", r.h}};
+}
 
 }  // namespace
 
@@ -48,26 +50,24 @@ json dump_state(platform::World& world, const GlobalDump& global) {
     json urls = json::array();
     for (const auto& u : world.opened_urls()) urls.push_back({{"url", u.url}, {"target", u.target}});
 
-    json out = {{"frame", world.frame()},
-                {"scene", world.scene_def().name},
-                {"global", global ? global() : json::object()},
-                {"entities", entities},
-                {"view", rect(list.view)},
-                {"port", rect(list.port)},
-                {"surface", {{"w", list.surface_w}, {"h", list.surface_h}}},
-                {"draw_enabled", world.draw_enabled()},
-                {"audio",
-                 {{"playing", audio.playing()},
-                  {"paused", audio.paused()},
-                  {"gains", audio.gains()},
-                  {"started", started}}},
-                {"services", dump_services(world)},
-                {"ads", dump_ads(world)},
-                {"notifications", notifications},
-                {"urls", urls},
-                {"exit", world.exit_requested()},
-                {"os", world.os() == platform::Os::android ? "android" : "desktop"},
-                {"display", {{"w", world.display_width()}, {"h", world.display_height()}}}};
+    json out = {
+        {"frame", world.frame()},
+        {"scene", world.scene_def().name},
+        {"global", global ? global() : json::object()},
+        {"entities", entities},
+        {"view", rect(list.view)},
+        {"port", rect(list.port)},
+        {"surface", {{"w", list.surface_w}, {"h", list.surface_h}}},
+        {"draw_enabled", world.draw_enabled()},
+        {"audio",
+         {{"playing", audio.playing()}, {"paused", audio.paused()}, {"gains", audio.gains()}, {"started", started}}},
+        {"services", dump_services(world)},
+        {"ads", dump_ads(world)},
+        {"notifications", notifications},
+        {"urls", urls},
+        {"exit", world.exit_requested()},
+        {"os", world.os() == platform::Os::android ? "android" : "desktop"},
+        {"display", {{"w", world.display_width()}, {"h", world.display_height()}}}};
     out["hash"] = state_hash(out);
     return out;
 }

@@ -1,11 +1,10 @@
 #pragma once
 // One line of the state dump: the whole visible state of a frame as JSON.
 
-#include "platform/world.h"
-
+#include <functional>
 #include <nlohmann/json.hpp>
 
-#include <functional>
+#include "platform/world.h"
 
 namespace app {
 

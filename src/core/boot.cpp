@@ -65,7 +65,9 @@ void Boot::on_create() {
     w.create<AsyncCtrl>(x, y);
 }
 
-void TweenInit::on_create() { world().tweens().init(); }
+void TweenInit::on_create() {
+    world().tweens().init();
+}
 
 void AsyncCtrl::on_async_services(const platform::ServicesResult& result) {
     if (result.number("id") != kSignedInPlayerResult) return;
@@ -74,7 +76,8 @@ void AsyncCtrl::on_async_services(const platform::ServicesResult& result) {
     g.OurId = result.text("playerid");
     auto& services = world().services();
     if (world().os() == platform::Os::android) {
-        for (const char* board : {ids::LB_EXTRA, ids::LB_BIRD, ids::LB_ZIGZAG}) services.load_leaderboard(release_config().service_id(board), 1, 100, 0);
+        for (const char* board : {ids::LB_EXTRA, ids::LB_BIRD, ids::LB_ZIGZAG})
+            services.load_leaderboard(release_config().service_id(board), 1, 100, 0);
     }
     services.load_challenges();
     services.load_friends();

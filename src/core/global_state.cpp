@@ -5,7 +5,9 @@
 namespace gyrelle {
 namespace {
 
-nlohmann::json colour(const Color& c) { return {c.r, c.g, c.b}; }
+nlohmann::json colour(const Color& c) {
+    return {c.r, c.g, c.b};
+}
 
 template <std::size_t N>
 nlohmann::json reals(const std::array<Real, N>& a) {

@@ -2,16 +2,15 @@
 // The one global state record that every part of the game reads and writes.
 // Fields keep the names the state dump shows them under, capitals included.
 
+#include <array>
+#include <nlohmann/json_fwd.hpp>
+#include <optional>
+#include <string>
+
 #include "platform/draw_list.h"
 #include "platform/handle.h"
 #include "platform/real.h"
 #include "platform/storage.h"
-
-#include <nlohmann/json_fwd.hpp>
-
-#include <array>
-#include <optional>
-#include <string>
 
 namespace gyrelle {
 
@@ -42,14 +41,14 @@ struct GlobalState {
     Color color_ground{90, 144, 0};
     Color color_back = platform::kWhite;
     std::array<Real, 3> mode_locked{1, 0, 1};
-    Real wave = 0;        // per game
-    Real block_size = 24;  // per game
+    Real wave = 0;                   // per game
+    Real block_size = 24;            // per game
     std::array<int, 2> key{-1, -1};  // per game: key-region handles
     Real Ads = 1;
     std::string banner_id;
     std::optional<std::string> OurName, OurId;
     std::optional<platform::NumberMap> data_map;  // only while a load or save point runs
-    bool game_started = false;  // whether the per-game fields hold a value yet
+    bool game_started = false;                    // whether the per-game fields hold a value yet
 
     [[nodiscard]] int mode_index() const { return mode.to_int(); }
 };

@@ -1,10 +1,10 @@
 #include "core/progress.h"
 
-#include "core/identifiers.h"
-#include "platform/storage.h"
-
 #include <algorithm>
 #include <nlohmann/json.hpp>
+
+#include "core/identifiers.h"
+#include "platform/storage.h"
 
 namespace gyrelle {
 
@@ -29,9 +29,12 @@ namespace {
 
 const char* mode_suffix(int mode) {
     switch (mode) {
-        case kModeBird: return "bird";
-        case kModeZigzag: return "zigzag";
-        default: return "plane";
+        case kModeBird:
+            return "bird";
+        case kModeZigzag:
+            return "zigzag";
+        default:
+            return "plane";
     }
 }
 
@@ -63,8 +66,12 @@ std::string progress_fault(const std::string& text) {
     return "";
 }
 
-std::string games_played_key(int mode) { return std::string("games_played_") + mode_suffix(mode); }
-std::string highscore_key(int mode) { return std::string("highscore_") + mode_suffix(mode); }
+std::string games_played_key(int mode) {
+    return std::string("games_played_") + mode_suffix(mode);
+}
+std::string highscore_key(int mode) {
+    return std::string("highscore_") + mode_suffix(mode);
+}
 
 void load_data(GlobalState& g) {
     const platform::NumberMap empty;

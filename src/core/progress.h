@@ -3,11 +3,11 @@
 // writer goes through a save point that loads the file afresh, replaces
 // only its own keys and saves, so keys it does not own keep what the file held.
 
-#include "core/global_state.h"
-
 #include <initializer_list>
 #include <string>
 #include <vector>
+
+#include "core/global_state.h"
 
 namespace platform {
 class Storage;

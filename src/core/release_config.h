@@ -32,7 +32,7 @@ struct ReleaseConfig {
     std::string banner_unit_id;
     std::string maker_name = "Gyrelle developers";
     std::string music_source_name = "gyrelle.game";
-    std::string services_url;  // the online game services; empty: local ones only
+    std::string services_url;                     // the online game services; empty: local ones only
     std::map<std::string, std::string> services;  // symbolic name -> the service's identifier
     std::vector<ServiceDetail> service_details = default_service_details();
 

@@ -1,13 +1,12 @@
 #include "core/screen_fit.h"
 
+#include <algorithm>
+#include <cmath>
+#include <nlohmann/json.hpp>
+
 #include "core/global_state.h"
 #include "core/scene_numbers.h"
 #include "platform/world.h"
-
-#include <nlohmann/json.hpp>
-
-#include <algorithm>
-#include <cmath>
 
 namespace gyrelle {
 

@@ -1,9 +1,9 @@
 #pragma once
 // The player's switches in the settings file: written at every flip, read at start-up.
 
-#include "platform/real.h"
-
 #include <string>
+
+#include "platform/real.h"
 
 namespace platform {
 class Storage;

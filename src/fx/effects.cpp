@@ -1,31 +1,35 @@
 #include "fx/effects.h"
 
+#include <cmath>
+#include <nlohmann/json.hpp>
+#include <vector>
+
 #include "platform/host.h"
 #include "platform/math.h"
 #include "platform/world.h"
-
-#include <nlohmann/json.hpp>
-
-#include <cmath>
-#include <vector>
 
 namespace gyrelle {
 namespace {
 
 using platform::Real;
 
-nlohmann::json colour(const platform::Color& c) { return {c.r, c.g, c.b}; }
+nlohmann::json colour(const platform::Color& c) {
+    return {c.r, c.g, c.b};
+}
 
-Real random_int(platform::World& w, long a, long b) { return static_cast<double>(w.random().irandom_range(a, b)); }
+Real random_int(platform::World& w, long a, long b) {
+    return static_cast<double>(w.random().irandom_range(a, b));
+}
 
 // Slides average 7 pixels a frame; a timer or tween needs whole frames.
 constexpr double kSlidePixelsPerFrame = 7;
-int whole_frames(Real frames) { return static_cast<int>(std::lround(frames.value())); }
+int whole_frames(Real frames) {
+    return static_cast<int>(std::lround(frames.value()));
+}
 
 // White text raised two pixels over a half-strength black shadow, as the
 // floating effects show it; leaves the colour white and the alpha whole.
-void draw_raised_text(platform::Draw& d, const std::string& font, Real x, Real y, const std::string& txt,
-                      Real alpha) {
+void draw_raised_text(platform::Draw& d, const std::string& font, Real x, Real y, const std::string& txt, Real alpha) {
     d.set_color(platform::kBlack);
     d.set_alpha(alpha * 0.5);
     d.text(font, x, y, txt);
@@ -112,7 +116,9 @@ void ShakeView::on_alarm(int n) {
     instance_destroy();
 }
 
-void ShakeView::dump_fields(nlohmann::json& out) const { out["shake_amount"] = shake_amount.value(); }
+void ShakeView::dump_fields(nlohmann::json& out) const {
+    out["shake_amount"] = shake_amount.value();
+}
 
 // ---------------------------------------------------------------- unlock burst square
 
@@ -166,7 +172,9 @@ void FlyingtextEffect::on_step() {
     if (image_alpha < 0) instance_destroy();
 }
 
-void FlyingtextEffect::on_draw() { draw_raised_text(world().draw(), "fnt_stats", x, y, txt, image_alpha); }
+void FlyingtextEffect::on_draw() {
+    draw_raised_text(world().draw(), "fnt_stats", x, y, txt, image_alpha);
+}
 
 void FlyingtextEffect::dump_fields(nlohmann::json& out) const {
     out["txt"] = txt;
@@ -200,7 +208,9 @@ void IncomingText::on_alarm(int n) {
     alarm[0] = whole_frames(slide_to(-world().scene_width() / 2));
 }
 
-void IncomingText::on_draw() { draw_raised_text(world().draw(), "fnt_tutorial", x, y, txt, image_alpha); }
+void IncomingText::on_draw() {
+    draw_raised_text(world().draw(), "fnt_tutorial", x, y, txt, image_alpha);
+}
 
 void IncomingText::dump_fields(nlohmann::json& out) const {
     out["txt"] = txt;

@@ -3,10 +3,10 @@
 // some fields set by its creator right after, takes no input and removes
 // itself once it has played out.
 
+#include <string>
+
 #include "platform/draw_list.h"
 #include "platform/entity.h"
-
-#include <string>
 
 namespace platform {
 class World;

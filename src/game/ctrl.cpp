@@ -1,16 +1,16 @@
 #include "game/ctrl.h"
 
+#include <nlohmann/json.hpp>
+
 #include "core/global_state.h"
 #include "core/identifiers.h"
-#include "core/release_config.h"
 #include "core/progress.h"
+#include "core/release_config.h"
 #include "game/pause.h"
 #include "game/player.h"
 #include "game/waves.h"
 #include "platform/host.h"
 #include "platform/world.h"
-
-#include <nlohmann/json.hpp>
 
 namespace gyrelle {
 namespace {
@@ -19,9 +19,12 @@ constexpr int kGateTimer = 3 * platform::kFrameRate;
 
 const char* second_player_sprite(int mode) {
     switch (mode) {
-        case kModeBird: return "spr_player_two_bird";
-        case kModeZigzag: return "spr_player_two_zigzag";
-        default: return "spr_player_two_plane";
+        case kModeBird:
+            return "spr_player_two_bird";
+        case kModeZigzag:
+            return "spr_player_two_zigzag";
+        default:
+            return "spr_player_two_plane";
     }
 }
 
@@ -118,6 +121,8 @@ void Ctrl::on_draw() {
     d.circle(cx, cy, g.min_radius);
 }
 
-void Ctrl::dump_fields(nlohmann::json& out) const { out["wave_list"] = wave_list; }
+void Ctrl::dump_fields(nlohmann::json& out) const {
+    out["wave_list"] = wave_list;
+}
 
 }  // namespace gyrelle

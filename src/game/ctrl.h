@@ -4,9 +4,9 @@
 // music), raises a wave gate every 3 seconds while a flyer is in flight, and
 // draws the ring beneath everything else.
 
-#include "platform/entity.h"
-
 #include <vector>
+
+#include "platform/entity.h"
 
 namespace gyrelle {
 

@@ -1,5 +1,7 @@
 #include "game/end_buttons.h"
 
+#include <nlohmann/json.hpp>
+
 #include "core/global_state.h"
 #include "core/release_config.h"
 #include "core/scene_numbers.h"
@@ -10,8 +12,6 @@
 #include "services/share.h"
 #include "ui/buttons.h"
 #include "ui/room_transition.h"
-
-#include <nlohmann/json.hpp>
 
 namespace gyrelle {
 namespace {
@@ -56,8 +56,7 @@ void ContinueButton::place_row() {
     const Real centre = w.scene_width() / 2;
     auto& leaderboard = place_in_row<ShowleaderboardButton>(w, centre - 164, y, ytarget);
     // The leaderboard button pulses when the run just ended set a new best.
-    if (const YourScore* results = w.first<YourScore>(); results && results->new_highscore)
-        leaderboard.start_pulse();
+    if (const YourScore* results = w.first<YourScore>(); results && results->new_highscore) leaderboard.start_pulse();
     place_in_row<ShowachievButton>(w, centre - 100, y, ytarget);
     place_in_row<HomeButton>(w, centre + 100, y, ytarget);
     place_in_row<RateButton>(w, centre + 164, y, ytarget);

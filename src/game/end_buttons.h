@@ -3,9 +3,9 @@
 // continue button (which lays out its row of family buttons), the replay
 // button at the ring centre and the small tweet button beside the wreck.
 
-#include "platform/entity.h"
-
 #include <string>
+
+#include "platform/entity.h"
 
 namespace gyrelle {
 

@@ -1,13 +1,13 @@
 #include "game/gems.h"
 
+#include <nlohmann/json.hpp>
+
 #include "core/global_state.h"
 #include "game/player.h"
 #include "game/waves.h"
 #include "platform/host.h"
 #include "platform/math.h"
 #include "platform/world.h"
-
-#include <nlohmann/json.hpp>
 
 namespace gyrelle {
 namespace {

@@ -1,13 +1,12 @@
 #include "game/hud.h"
 
+#include <cmath>
+#include <nlohmann/json.hpp>
+
 #include "core/global_state.h"
 #include "core/number_text.h"
 #include "platform/host.h"
 #include "platform/world.h"
-
-#include <nlohmann/json.hpp>
-
-#include <cmath>
 
 namespace gyrelle {
 
@@ -16,11 +15,16 @@ using platform::VAlign;
 
 std::string tutorial_text_for(int tutorial) {
     switch (tutorial) {
-        case kModeBird: return " TAP ON SCREEN TO FLAP BIRD ";
-        case kModePlane: return " KEEP TAPPING ON SCREEN TO FLY PLANE ";
-        case kModeZigzag: return " TAP ON SCREEN TO ZIGZAG ";
-        case kMatchEntry: return " TAP HERE TO START ";
-        default: return "";
+        case kModeBird:
+            return " TAP ON SCREEN TO FLAP BIRD ";
+        case kModePlane:
+            return " KEEP TAPPING ON SCREEN TO FLY PLANE ";
+        case kModeZigzag:
+            return " TAP ON SCREEN TO ZIGZAG ";
+        case kMatchEntry:
+            return " TAP HERE TO START ";
+        default:
+            return "";
     }
 }
 
@@ -103,8 +107,7 @@ void IngameDraw::on_draw() {
     d.text("fnt_score", g.orbitx, g.orbity, whole_number_text(g.jumps.value()));
     d.sprite("spr_coin_menu", 0, 32, 32);
     d.set_color(platform::kWhite);
-    d.text("fnt_ingame_coins", 56, 32, whole_number_text(g.coins.value()), HAlign::left,
-           VAlign::middle);
+    d.text("fnt_ingame_coins", 56, 32, whole_number_text(g.coins.value()), HAlign::left, VAlign::middle);
 }
 
 }  // namespace gyrelle

@@ -2,9 +2,9 @@
 // The tutorial band shown until shortly after the first touch, and the
 // score and gem count drawn over the ring.
 
-#include "platform/entity.h"
-
 #include <string>
+
+#include "platform/entity.h"
 
 namespace gyrelle {
 

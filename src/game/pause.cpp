@@ -1,12 +1,12 @@
 #include "game/pause.h"
 
+#include <nlohmann/json.hpp>
+
 #include "core/global_state.h"
 #include "game/hud.h"
 #include "game/player.h"
 #include "platform/world.h"
 #include "ui/room_transition.h"
-
-#include <nlohmann/json.hpp>
 
 namespace gyrelle {
 

@@ -1,5 +1,7 @@
 #include "game/player.h"
 
+#include <nlohmann/json.hpp>
+
 #include "core/global_state.h"
 #include "game/ctrl.h"
 #include "game/lose.h"
@@ -8,8 +10,6 @@
 #include "platform/host.h"
 #include "platform/math.h"
 #include "platform/world.h"
-
-#include <nlohmann/json.hpp>
 
 namespace gyrelle {
 namespace {
@@ -26,9 +26,12 @@ struct ModeRules {
 
 ModeRules rules_for(int mode) {
     switch (mode) {
-        case kModeBird: return {"spr_player_bird", 0.4, 0};
-        case kModeZigzag: return {"spr_player_zigzag", 0, 2};
-        default: return {"spr_player_plane", 0.2, 2};
+        case kModeBird:
+            return {"spr_player_bird", 0.4, 0};
+        case kModeZigzag:
+            return {"spr_player_zigzag", 0, 2};
+        default:
+            return {"spr_player_plane", 0.2, 2};
     }
 }
 
@@ -86,8 +89,7 @@ void Player::on_step() {
     }
 
     if (mode == kModePlane) {
-        if (g.Audio.truthy())
-            w.audio().set_gain("snd_plane", platform::max(-0.8 * vspd / max_vspd, 0.2).value(), 10);
+        if (g.Audio.truthy()) w.audio().set_gain("snd_plane", platform::max(-0.8 * vspd / max_vspd, 0.2).value(), 10);
         if (in.held) {
             if (w.count<PlaneSmoke>() < 3) w.create<PlaneSmoke>(x, y);
             if (vspd > -max_vspd) {

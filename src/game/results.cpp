@@ -1,15 +1,14 @@
 #include "game/results.h"
 
+#include <array>
+#include <nlohmann/json.hpp>
+#include <utility>
+
 #include "core/global_state.h"
 #include "core/identifiers.h"
 #include "core/progress.h"
 #include "core/release_config.h"
 #include "platform/world.h"
-
-#include <nlohmann/json.hpp>
-
-#include <array>
-#include <utility>
 
 namespace gyrelle {
 namespace {
@@ -21,16 +20,21 @@ constexpr double kShadowDrop = 3;
 
 const char* leaderboard_of(int mode) {
     switch (mode) {
-        case kModeBird: return ids::LB_BIRD;
-        case kModeZigzag: return ids::LB_ZIGZAG;
-        default: return ids::LB_PLANE;
+        case kModeBird:
+            return ids::LB_BIRD;
+        case kModeZigzag:
+            return ids::LB_ZIGZAG;
+        default:
+            return ids::LB_PLANE;
     }
 }
 
 // Unlocked at these values and above (unlike the rating, which needs more).
-constexpr std::array<std::pair<int, const char*>, 5> kScoreAchievements{
-    {{50, "ACH_SCORE_50"}, {100, "ACH_SCORE_100"}, {200, "ACH_SCORE_200"}, {400, "ACH_SCORE_400"},
-     {500, "ACH_SCORE_500"}}};
+constexpr std::array<std::pair<int, const char*>, 5> kScoreAchievements{{{50, "ACH_SCORE_50"},
+                                                                         {100, "ACH_SCORE_100"},
+                                                                         {200, "ACH_SCORE_200"},
+                                                                         {400, "ACH_SCORE_400"},
+                                                                         {500, "ACH_SCORE_500"}}};
 constexpr std::array<std::pair<int, const char*>, 5> kGemAchievements{
     {{5, "ACH_GEMS_5"}, {10, "ACH_GEMS_10"}, {15, "ACH_GEMS_15"}, {20, "ACH_GEMS_20"}, {30, "ACH_GEMS_30"}}};
 constexpr std::array<const char*, 5> kGamesAchievements{"ACH_GAMES_A", "ACH_GAMES_B", "ACH_GAMES_C", "ACH_GAMES_D",
@@ -98,7 +102,9 @@ void YourScore::post_to_services() const {
         if (g.ingame_coins >= at_least) s.achievement_post(config.service_id(name), 100);
 }
 
-void YourScore::on_step() { platform::approach(x, xtarget, 0.1); }
+void YourScore::on_step() {
+    platform::approach(x, xtarget, 0.1);
+}
 
 void YourScore::on_draw() {
     const GlobalState& g = global();

@@ -3,9 +3,9 @@
 // saves and posts to the game services, then shows the rating text below
 // the ring until the scene ends or a continue sends it off to the right.
 
-#include "platform/entity.h"
-
 #include <string>
+
+#include "platform/entity.h"
 
 namespace gyrelle {
 

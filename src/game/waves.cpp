@@ -1,5 +1,8 @@
 #include "game/waves.h"
 
+#include <algorithm>
+#include <nlohmann/json.hpp>
+
 #include "core/global_state.h"
 #include "game/ctrl.h"
 #include "game/gems.h"
@@ -7,10 +10,6 @@
 #include "platform/host.h"
 #include "platform/math.h"
 #include "platform/world.h"
-
-#include <nlohmann/json.hpp>
-
-#include <algorithm>
 
 namespace gyrelle {
 namespace {
@@ -36,13 +35,32 @@ std::vector<SpikePlan> wave_pattern(int pattern, Real min_radius, Real max_radiu
     };
     switch (pattern) {
         case 0:
-        case 1: add(4, 90, random_between(lo + 24, hi - 96), true); break;
-        case 2: add(12, 24, [&](int i) { return lo + 6 * i; }, true); break;
-        case 3: add(10, 29, [&](int) { return lo + 28; }, true); break;
-        case 4: add(10, 29, [&](int i) { return lo + 12 + 12 * (i % 4); }, true); break;
-        case 5: add(10, 29, [&](int i) { return lo + 12 + 12 * (i % 5); }, true); break;
-        case 6: add(12, 24, [&](int i) { return hi - 96 - 6 * i; }, true); break;
-        default: add(4, 90, random_between(lo + 24, hi - 128), false); break;
+        case 1:
+            add(4, 90, random_between(lo + 24, hi - 96), true);
+            break;
+        case 2:
+            add(
+                12, 24, [&](int i) { return lo + 6 * i; }, true);
+            break;
+        case 3:
+            add(
+                10, 29, [&](int) { return lo + 28; }, true);
+            break;
+        case 4:
+            add(
+                10, 29, [&](int i) { return lo + 12 + 12 * (i % 4); }, true);
+            break;
+        case 5:
+            add(
+                10, 29, [&](int i) { return lo + 12 + 12 * (i % 5); }, true);
+            break;
+        case 6:
+            add(
+                12, 24, [&](int i) { return hi - 96 - 6 * i; }, true);
+            break;
+        default:
+            add(4, 90, random_between(lo + 24, hi - 128), false);
+            break;
     }
     return plan;
 }

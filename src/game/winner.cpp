@@ -1,10 +1,9 @@
 #include "game/winner.h"
 
-#include "platform/world.h"
-
+#include <cmath>
 #include <nlohmann/json.hpp>
 
-#include <cmath>
+#include "platform/world.h"
 
 namespace gyrelle {
 
@@ -19,6 +18,8 @@ void PlayerWinner::on_draw() {
         d.sprite("spr_winner", 0, x, y - 32);
 }
 
-void PlayerWinner::dump_fields(nlohmann::json& out) const { out["player"] = player.value(); }
+void PlayerWinner::dump_fields(nlohmann::json& out) const {
+    out["player"] = player.value();
+}
 
 }  // namespace gyrelle

@@ -1,5 +1,7 @@
 #include "game/wreck.h"
 
+#include <nlohmann/json.hpp>
+
 #include "core/global_state.h"
 #include "core/identifiers.h"
 #include "core/release_config.h"
@@ -13,8 +15,6 @@
 #include "platform/world.h"
 #include "screens/splash_credits.h"
 #include "ui/buttons.h"
-
-#include <nlohmann/json.hpp>
 
 namespace gyrelle {
 namespace {
@@ -32,14 +32,21 @@ void play_sound(platform::World& w, const char* sound) {
 
 const char* wreck_sprite(int mode) {
     switch (mode) {
-        case kModeBird: return "spr_player_dead_bird";
-        case kModeZigzag: return "spr_player_dead_zigzag";
-        default: return "spr_player_dead_plane";
+        case kModeBird:
+            return "spr_player_dead_bird";
+        case kModeZigzag:
+            return "spr_player_dead_zigzag";
+        default:
+            return "spr_player_dead_plane";
     }
 }
 
-Real ring_x(Real radius, Real dir) { return global().orbitx + radius * platform::dcos(dir); }
-Real ring_y(Real radius, Real dir) { return global().orbity - radius * platform::dsin(dir); }
+Real ring_x(Real radius, Real dir) {
+    return global().orbitx + radius * platform::dcos(dir);
+}
+Real ring_y(Real radius, Real dir) {
+    return global().orbity - radius * platform::dsin(dir);
+}
 
 }  // namespace
 
@@ -57,8 +64,8 @@ void leave_wreck(Player& flyer) {
     wreck.dir = flyer.dir;
     wreck.image_angle = flyer.image_angle;
     // A zigzag's radius has already taken this frame's step toward what it hit.
-    wreck.radius = flyer.mode == kModeZigzag ? flyer.radius
-                                             : platform::point_distance(g.orbitx, g.orbity, flyer.x, flyer.y);
+    wreck.radius =
+        flyer.mode == kModeZigzag ? flyer.radius : platform::point_distance(g.orbitx, g.orbity, flyer.x, flyer.y);
 }
 
 // ---------------------------------------------------------------- wreck
@@ -185,7 +192,9 @@ void Stickman::on_alarm(int n) {
     }
 }
 
-void Stickman::on_begin_step() { flyer_at_begin_ = world().exists<Player>(); }
+void Stickman::on_begin_step() {
+    flyer_at_begin_ = world().exists<Player>();
+}
 
 void Stickman::on_step() {
     auto& w = world();

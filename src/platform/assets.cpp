@@ -1,11 +1,11 @@
 #include "platform/assets.h"
 
+#include <unistd.h>
+
 #include <nlohmann/json.hpp>
+#include <stdexcept>
 
 #include "platform/file_read.h"
-
-#include <stdexcept>
-#include <unistd.h>
 
 namespace platform {
 namespace {
@@ -27,7 +27,9 @@ json read_json(const std::filesystem::path& file) {
     }
 }
 
-Vec2 read_point(const json& j) { return {j.at(0).get<double>(), j.at(1).get<double>()}; }
+Vec2 read_point(const json& j) {
+    return {j.at(0).get<double>(), j.at(1).get<double>()};
+}
 
 CollisionShape read_shape(const json& j) {
     CollisionShape s;

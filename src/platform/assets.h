@@ -19,8 +19,8 @@ struct Vec2 {
 // In sprite pixels, measured from the image's top-left corner.
 struct CollisionShape {
     enum class Type { circle, polygon } type = Type::polygon;
-    Vec2 center;             // circle
-    double radius = 0;       // circle
+    Vec2 center;               // circle
+    double radius = 0;         // circle
     std::vector<Vec2> points;  // convex polygon
 };
 

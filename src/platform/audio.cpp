@@ -1,9 +1,9 @@
 #include "platform/audio.h"
 
-#include "platform/host.h"
-
 #include <algorithm>
 #include <cmath>
+
+#include "platform/host.h"
 
 namespace platform {
 

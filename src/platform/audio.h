@@ -4,12 +4,12 @@
 // headless run and a windowed run agree on it; a backend, when attached,
 // makes the sounds heard.
 
-#include "platform/assets.h"
-
 #include <cstddef>
 #include <map>
 #include <string>
 #include <vector>
+
+#include "platform/assets.h"
 
 namespace platform {
 

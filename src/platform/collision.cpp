@@ -1,18 +1,20 @@
 #include "platform/collision.h"
 
-#include "platform/exact_math.h"
-
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
+
+#include "platform/exact_math.h"
 
 namespace platform {
 namespace {
 
 constexpr int kEllipseSides = 24;
 
-double dot(Vec2 a, Vec2 b) { return a.x * b.x + a.y * b.y; }
+double dot(Vec2 a, Vec2 b) {
+    return a.x * b.x + a.y * b.y;
+}
 
 // Separating-axis test along the edge normals of `poly`.
 bool separated_by_edges(const std::vector<Vec2>& poly, const WorldShape& other) {
@@ -104,7 +106,9 @@ struct Placer {
 
 }  // namespace
 
-Vec2 place_point(const SpriteInfo& s, const Placement& p, Vec2 local) { return Placer{s, p}(local); }
+Vec2 place_point(const SpriteInfo& s, const Placement& p, Vec2 local) {
+    return Placer{s, p}(local);
+}
 
 std::vector<WorldShape> place_shapes(const SpriteInfo& s, const Placement& p) {
     std::vector<WorldShape> out;
@@ -157,8 +161,8 @@ void place_shapes(const SpriteInfo& s, const Placement& p, std::vector<WorldShap
 }
 
 Box placed_bounds(const SpriteInfo& s, const Placement& p) {
-    Box b{std::numeric_limits<double>::max(), std::numeric_limits<double>::max(),
-          std::numeric_limits<double>::lowest(), std::numeric_limits<double>::lowest()};
+    Box b{std::numeric_limits<double>::max(), std::numeric_limits<double>::max(), std::numeric_limits<double>::lowest(),
+          std::numeric_limits<double>::lowest()};
     const Placer place{s, p};
     const double w = s.width, h = s.height;
     for (const Vec2 corner : {Vec2{0, 0}, Vec2{w, 0}, Vec2{w, h}, Vec2{0, h}}) {

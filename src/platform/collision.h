@@ -3,9 +3,9 @@
 // entity's position, scale (negative mirrors) and rotation, and the overlap
 // and point tests between them.
 
-#include "platform/assets.h"
-
 #include <vector>
+
+#include "platform/assets.h"
 
 namespace platform {
 

@@ -4,7 +4,9 @@
 
 namespace platform {
 
-double Draw::visible_alpha(Real a) const { return a > 1 ? 1.0 : a.value(); }
+double Draw::visible_alpha(Real a) const {
+    return a > 1 ? 1.0 : a.value();
+}
 
 void Draw::begin_tick() {
     auto& released = list_.released_snapshots;
@@ -29,7 +31,8 @@ void Draw::begin_frame() {
 
 void Draw::rectangle(Real x1, Real y1, Real x2, Real y2) {
     if (!recording_ || alpha_ <= 0) return;
-    list_.commands.emplace_back(FillRect{x1.value(), y1.value(), x2.value(), y2.value(), color_, visible_alpha(alpha_)});
+    list_.commands.emplace_back(
+        FillRect{x1.value(), y1.value(), x2.value(), y2.value(), color_, visible_alpha(alpha_)});
 }
 
 void Draw::circle(Real x, Real y, Real radius) {

@@ -2,11 +2,11 @@
 // The drawing state of the frame (current colour, alpha, circle precision)
 // and the calls that record into the frame's draw list.
 
-#include "platform/draw_list.h"
-#include "platform/real.h"
-
 #include <set>
 #include <string>
+
+#include "platform/draw_list.h"
+#include "platform/real.h"
 
 namespace platform {
 
@@ -29,8 +29,8 @@ public:
 
     void rectangle(Real x1, Real y1, Real x2, Real y2);
     void circle(Real x, Real y, Real radius);
-    void sprite(const std::string& sprite, int frame, Real x, Real y, Real xscale = 1, Real yscale = 1,
-                Real angle = 0, Color blend = kWhite, Real alpha = 1);
+    void sprite(const std::string& sprite, int frame, Real x, Real y, Real xscale = 1, Real yscale = 1, Real angle = 0,
+                Color blend = kWhite, Real alpha = 1);
     void text(const std::string& font, Real x, Real y, const std::string& text, HAlign h = HAlign::center,
               VAlign v = VAlign::middle, Real angle = 0);
 

@@ -3,19 +3,18 @@
 // that overrides the handlers it needs; the world calls them in the frame
 // order. Entities are created and removed only through the world.
 
-#include "platform/draw_list.h"
-#include "platform/handle.h"
-#include "platform/input.h"
-#include "platform/real.h"
-
-#include <nlohmann/json_fwd.hpp>
-
 #include <array>
 #include <functional>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <vector>
+
+#include "platform/draw_list.h"
+#include "platform/handle.h"
+#include "platform/input.h"
+#include "platform/real.h"
 
 namespace platform {
 
@@ -145,8 +144,10 @@ T* kind_cast(Entity* e) {
 }
 
 // Declares the kind's name; used as `GYRELLE_KIND("block")` in a class body.
-#define GYRELLE_KIND(name) \
-    static constexpr std::string_view kKind = name; \
-    [[nodiscard]] std::string_view kind() const override { return kKind; }
+#define GYRELLE_KIND(name)                                 \
+    static constexpr std::string_view kKind = name;        \
+    [[nodiscard]] std::string_view kind() const override { \
+        return kKind;                                      \
+    }
 
 }  // namespace platform

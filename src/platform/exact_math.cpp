@@ -34,14 +34,16 @@ double cos_poly(double x) {
 
 // |degrees| brought into [0, 360): exact, since fmod is exact (the sign is
 // handled by symmetry, as adding 360 to a small negative angle would round).
-double reduce(double degrees) { return std::fmod(std::fabs(degrees), 360.0); }
+double reduce(double degrees) {
+    return std::fmod(std::fabs(degrees), 360.0);
+}
 
 // sin (or, with `want_cos`, cos) of a reduced angle, through its octant.
 // Only the one series the answer needs is summed: they are most of the
 // cost of every position, rotation and collision shape.
 double sincos_reduced(double d, bool want_cos) {
     const int quadrant = static_cast<int>(d / 90.0);  // 0..3 (4 only at rounding edge)
-    double r = d - 90.0 * quadrant;                    // [0, 90)
+    double r = d - 90.0 * quadrant;                   // [0, 90)
     bool swap = false;
     if (r > 45.0) {
         r = 90.0 - r;
@@ -54,10 +56,14 @@ double sincos_reduced(double d, bool want_cos) {
     const bool use_sin_series = (want_cos == odd_quadrant) != swap;
     const double v = use_sin_series ? sin_poly(x) : cos_poly(x);
     switch (quadrant & 3) {
-        case 0: return v;
-        case 1: return want_cos ? -v : v;
-        case 2: return -v;
-        default: return want_cos ? v : -v;
+        case 0:
+            return v;
+        case 1:
+            return want_cos ? -v : v;
+        case 2:
+            return -v;
+        default:
+            return want_cos ? v : -v;
     }
 }
 
@@ -122,6 +128,8 @@ double atan2_deg(double y, double x) {
     return a / kRadPerDeg;
 }
 
-double hypot(double x, double y) { return std::sqrt(x * x + y * y); }
+double hypot(double x, double y) {
+    return std::sqrt(x * x + y * y);
+}
 
 }  // namespace platform::exact

@@ -3,12 +3,12 @@
 // headless): the backend calls tick() once per 60 Hz logic frame, renders
 // draw_list(), feeds input(), and plays what audio() asks for.
 
+#include <string>
+#include <vector>
+
 #include "platform/audio.h"
 #include "platform/draw_list.h"
 #include "platform/input.h"
-
-#include <string>
-#include <vector>
 
 namespace platform {
 

@@ -20,7 +20,7 @@ inline constexpr int kKeyCount = 4;
 struct InputEvent {
     enum class Type : std::uint8_t { pointer_down, pointer_move, pointer_up, key_down, key_up, background };
     Type type = Type::pointer_move;
-    int device = 0;  // 0 is the mouse or first finger; further fingers count up
+    int device = 0;       // 0 is the mouse or first finger; further fingers count up
     double x = 0, y = 0;  // scene coordinates
     Key key = Key::up;
 };

@@ -8,12 +8,20 @@
 
 namespace platform {
 
-inline Real dcos(Real deg) { return exact::cos_deg(deg.value()); }
-inline Real dsin(Real deg) { return exact::sin_deg(deg.value()); }
+inline Real dcos(Real deg) {
+    return exact::cos_deg(deg.value());
+}
+inline Real dsin(Real deg) {
+    return exact::sin_deg(deg.value());
+}
 
 // Offset of a point at distance `len` in direction `dir`.
-inline Real lengthdir_x(Real len, Real dir) { return len * dcos(dir); }
-inline Real lengthdir_y(Real len, Real dir) { return -(len * dsin(dir)); }
+inline Real lengthdir_x(Real len, Real dir) {
+    return len * dcos(dir);
+}
+inline Real lengthdir_y(Real len, Real dir) {
+    return -(len * dsin(dir));
+}
 
 // Direction from (x1, y1) to (x2, y2), in [0, 360).
 inline Real point_direction(Real x1, Real y1, Real x2, Real y2) {

@@ -16,7 +16,7 @@ class Real {
 public:
     constexpr Real() = default;
     constexpr Real(double v) : v_(v) {}  // NOLINT: implicit on purpose
-    constexpr Real(int v) : v_(v) {}      // NOLINT
+    constexpr Real(int v) : v_(v) {}     // NOLINT
 
     [[nodiscard]] constexpr double value() const { return v_; }
     constexpr explicit operator double() const { return v_; }
@@ -25,10 +25,22 @@ public:
     [[nodiscard]] constexpr bool truthy() const { return v_ > 0.5; }
     [[nodiscard]] int to_int() const { return static_cast<int>(std::round(v_)); }
 
-    constexpr Real& operator+=(Real o) { v_ += o.v_; return *this; }
-    constexpr Real& operator-=(Real o) { v_ -= o.v_; return *this; }
-    constexpr Real& operator*=(Real o) { v_ *= o.v_; return *this; }
-    constexpr Real& operator/=(Real o) { v_ /= o.v_; return *this; }
+    constexpr Real& operator+=(Real o) {
+        v_ += o.v_;
+        return *this;
+    }
+    constexpr Real& operator-=(Real o) {
+        v_ -= o.v_;
+        return *this;
+    }
+    constexpr Real& operator*=(Real o) {
+        v_ *= o.v_;
+        return *this;
+    }
+    constexpr Real& operator/=(Real o) {
+        v_ /= o.v_;
+        return *this;
+    }
 
     friend constexpr Real operator+(Real a, Real b) { return a.v_ + b.v_; }
     friend constexpr Real operator-(Real a, Real b) { return a.v_ - b.v_; }
@@ -50,11 +62,21 @@ private:
 };
 
 // x approaches t at rate k: every frame x += (t - x) * k.
-constexpr void approach(Real& x, Real target, Real rate) { x += (target - x) * rate; }
+constexpr void approach(Real& x, Real target, Real rate) {
+    x += (target - x) * rate;
+}
 
-inline Real floor(Real a) { return std::floor(a.value()); }
-inline Real abs(Real a) { return std::fabs(a.value()); }
-inline Real min(Real a, Real b) { return a.value() < b.value() ? a : b; }
-inline Real max(Real a, Real b) { return a.value() > b.value() ? a : b; }
+inline Real floor(Real a) {
+    return std::floor(a.value());
+}
+inline Real abs(Real a) {
+    return std::fabs(a.value());
+}
+inline Real min(Real a, Real b) {
+    return a.value() < b.value() ? a : b;
+}
+inline Real max(Real a, Real b) {
+    return a.value() > b.value() ? a : b;
+}
 
 }  // namespace platform

@@ -2,12 +2,12 @@
 // Scenes as a table: number, name, size, the entities standing in the scene
 // at its start, and a step that runs once they have all been created.
 
-#include "platform/draw_list.h"
-#include "platform/real.h"
-
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "platform/draw_list.h"
+#include "platform/real.h"
 
 namespace platform {
 

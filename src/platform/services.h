@@ -89,7 +89,10 @@ public:
 
 class RecordingAds final : public Ads {
 public:
-    void start(const std::string& publisher) override { publisher_ = publisher; started_ = true; }
+    void start(const std::string& publisher) override {
+        publisher_ = publisher;
+        started_ = true;
+    }
     void add_banner(const std::string& unit, int size_type, double x, double y) override {
         banners_.push_back({unit, size_type, x, y});
     }
@@ -121,7 +124,9 @@ struct Notification {
 class Notifications {
 public:
     [[nodiscard]] const std::vector<Notification>& pending() const { return pending_; }
-    void cancel(int id) { std::erase_if(pending_, [&](const Notification& n) { return n.id == id; }); }
+    void cancel(int id) {
+        std::erase_if(pending_, [&](const Notification& n) { return n.id == id; });
+    }
     int schedule(double at, std::string title, std::string message, std::string data) {
         pending_.push_back({next_id_, std::move(title), std::move(message), std::move(data), at});
         return next_id_++;

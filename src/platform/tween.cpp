@@ -1,9 +1,9 @@
 #include "platform/tween.h"
 
+#include <algorithm>
+
 #include "platform/entity.h"
 #include "platform/log_line.h"
-
-#include <algorithm>
 
 namespace platform {
 
@@ -97,9 +97,8 @@ void Tweens::advance(const std::function<Entity*(EntityId)>& lookup) {
     }
     // Finished plays are kept only where a move will re-use them.
     std::erase_if(tweens_, [&](const Tween& t) {
-        return t.finished && std::none_of(moves_.begin(), moves_.end(), [&](const MovePair& m) {
-                   return m.x_id == t.id || m.y_id == t.id;
-               });
+        return t.finished && std::none_of(moves_.begin(), moves_.end(),
+                                          [&](const MovePair& m) { return m.x_id == t.id || m.y_id == t.id; });
     });
 }
 

@@ -5,12 +5,12 @@
 // frame puts it exactly at the end value. A tween ends silently with its
 // entity, and does not advance while its entity is deactivated.
 
-#include "platform/handle.h"
-#include "platform/real.h"
-
 #include <functional>
 #include <optional>
 #include <vector>
+
+#include "platform/handle.h"
+#include "platform/real.h"
 
 namespace platform {
 

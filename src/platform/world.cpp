@@ -1,16 +1,18 @@
 #include "platform/world.h"
 
+#include <algorithm>
+#include <stdexcept>
+
 #include "platform/collision.h"
 #include "platform/log_line.h"
 #include "platform/math.h"
 
-#include <algorithm>
-#include <stdexcept>
-
 namespace platform {
 namespace {
 
-Clock make_clock(const std::optional<double>& now) { return now ? Clock(*now) : Clock(); }
+Clock make_clock(const std::optional<double>& now) {
+    return now ? Clock(*now) : Clock();
+}
 
 }  // namespace
 
@@ -217,7 +219,9 @@ std::vector<OpenedUrl> World::take_opened_urls() {
 
 // ---------------------------------------------------------------- shapes
 
-const SpriteInfo* World::sprite_of(const Entity& e) const { return memo_of(e).sprite.find(*assets_, e.sprite_index); }
+const SpriteInfo* World::sprite_of(const Entity& e) const {
+    return memo_of(e).sprite.find(*assets_, e.sprite_index);
+}
 
 const SpriteInfo* World::mask_of(const Entity& e) const {
     return memo_of(e).mask.find(*assets_, e.mask_index.empty() ? e.sprite_index : e.mask_index);
@@ -313,8 +317,7 @@ void World::run_input_events() {
             if (pointer_over(e)) e.on_released();
         });
     }
-    for (const ServicesResult& r : services_->take_results())
-        for_live([&](Entity& e) { e.on_async_services(r); });
+    for (const ServicesResult& r : services_->take_results()) for_live([&](Entity& e) { e.on_async_services(r); });
 }
 
 void World::run_motion() {

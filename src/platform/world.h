@@ -4,6 +4,15 @@
 // subsystems (input, audio, drawing, tweens, storage, clock, random,
 // services) that handlers reach through the world.
 
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <typeinfo>
+#include <vector>
+
 #include "platform/assets.h"
 #include "platform/audio.h"
 #include "platform/clock.h"
@@ -20,15 +29,6 @@
 #include "platform/storage.h"
 #include "platform/tween.h"
 
-#include <filesystem>
-#include <functional>
-#include <memory>
-#include <optional>
-#include <string>
-#include <type_traits>
-#include <typeinfo>
-#include <vector>
-
 namespace platform {
 
 enum class Os { desktop, android };
@@ -40,7 +40,7 @@ struct WorldConfig {
     Os os = Os::desktop;
     int display_w = 480, display_h = 800;
     std::filesystem::path data_dir;
-    bool durable_saves = true;  // see Storage::set_durable
+    bool durable_saves = true;          // see Storage::set_durable
     std::optional<std::uint64_t> seed;  // fixed seed; otherwise reseeds come from the clock
     std::optional<double> now;          // fixed start of the date-time clock
     LogFn log;
@@ -108,7 +108,9 @@ public:
         return n;
     }
     template <class T>
-    [[nodiscard]] bool exists() const { return first<T>() != nullptr; }
+    [[nodiscard]] bool exists() const {
+        return first<T>() != nullptr;
+    }
 
     // One live entity of kind T whose shape overlaps `self` as it stands, or null.
     template <class T>

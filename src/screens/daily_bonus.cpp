@@ -1,5 +1,7 @@
 #include "screens/daily_bonus.h"
 
+#include <nlohmann/json.hpp>
+
 #include "core/global_state.h"
 #include "core/identifiers.h"
 #include "core/progress.h"
@@ -7,8 +9,6 @@
 #include "platform/host.h"
 #include "platform/ini_file.h"
 #include "platform/world.h"
-
-#include <nlohmann/json.hpp>
 
 namespace gyrelle {
 namespace {

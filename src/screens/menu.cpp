@@ -1,5 +1,9 @@
 #include "screens/menu.h"
 
+#include <cmath>
+#include <nlohmann/json.hpp>
+#include <string>
+
 #include "core/global_state.h"
 #include "core/number_text.h"
 #include "platform/host.h"
@@ -8,11 +12,6 @@
 #include "screens/mode_wheel.h"
 #include "screens/play_button.h"
 #include "ui/buttons.h"
-
-#include <nlohmann/json.hpp>
-
-#include <cmath>
-#include <string>
 
 namespace gyrelle {
 namespace {
@@ -34,15 +33,23 @@ T& slide_in(platform::World& w, Real x, Real y, Real xtarget, Real ytarget) {
 }
 
 // The slot after `mode` on the wheel, wrapping past zigzag to bird.
-Real next_mode(Real mode) { return mode + 1 > 2 ? Real(0) : mode + 1; }
+Real next_mode(Real mode) {
+    return mode + 1 > 2 ? Real(0) : mode + 1;
+}
 
-std::string whole(Real v) { return whole_number_text(v.value()); }
+std::string whole(Real v) {
+    return whole_number_text(v.value());
+}
 
-nlohmann::json colour(const platform::Color& c) { return {c.r, c.g, c.b}; }
+nlohmann::json colour(const platform::Color& c) {
+    return {c.r, c.g, c.b};
+}
 
 }  // namespace
 
-Real menu_button_row_y() { return global().max_h - 302; }
+Real menu_button_row_y() {
+    return global().max_h - 302;
+}
 
 // ---------------------------------------------------------------- controller
 

@@ -4,10 +4,10 @@
 // title logo slides in from above; the stats line shows the selected mode's
 // best score, its games played and the gem balance.
 
+#include <array>
+
 #include "platform/draw_list.h"
 #include "platform/entity.h"
-
-#include <array>
 
 namespace gyrelle {
 

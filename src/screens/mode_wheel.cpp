@@ -1,5 +1,8 @@
 #include "screens/mode_wheel.h"
 
+#include <nlohmann/json.hpp>
+#include <vector>
+
 #include "core/global_state.h"
 #include "core/progress.h"
 #include "core/release_config.h"
@@ -10,10 +13,6 @@
 #include "screens/daily_bonus.h"
 #include "screens/menu.h"
 #include "ui/buttons.h"
-
-#include <nlohmann/json.hpp>
-
-#include <vector>
 
 namespace gyrelle {
 namespace {
@@ -32,7 +31,9 @@ Wheel wheel_of(platform::World& w) {
     return {g.max_w / 2, g.max_h, 3};
 }
 
-platform::Color mode_colour(int mode) { return global().color[static_cast<std::size_t>(mode)]; }
+platform::Color mode_colour(int mode) {
+    return global().color[static_cast<std::size_t>(mode)];
+}
 
 // The row the notices slide along: just below the daily gift button.
 Real notice_row(platform::World& w) {

@@ -1,5 +1,9 @@
 #include "screens/splash_credits.h"
 
+#include <algorithm>
+#include <cmath>
+#include <nlohmann/json.hpp>
+
 #include "core/global_state.h"
 #include "core/release_config.h"
 #include "core/scene_numbers.h"
@@ -10,11 +14,6 @@
 #include "services/notification.h"
 #include "ui/buttons.h"
 #include "ui/room_transition.h"
-
-#include <nlohmann/json.hpp>
-
-#include <algorithm>
-#include <cmath>
 
 namespace gyrelle {
 namespace {
@@ -87,7 +86,9 @@ void Credits::on_create() {
     slide_up_into_row<HomeButton>(w, c + 108);
 }
 
-void Credits::on_step() { world().draw().set_clear_color(global().color_ground); }
+void Credits::on_step() {
+    world().draw().set_clear_color(global().color_ground);
+}
 
 void Credits::on_draw() {
     auto& d = world().draw();
@@ -112,9 +113,13 @@ void Back::on_create() {
     y = ytarget + 128;
 }
 
-void Back::on_step() { platform::approach(y, ytarget, 0.1); }
+void Back::on_step() {
+    platform::approach(y, ytarget, 0.1);
+}
 
-void Back::on_released() { change_room(world(), kRoMenu); }
+void Back::on_released() {
+    change_room(world(), kRoMenu);
+}
 
 void Back::on_outside_scene() {
     // Sent down by a continue: it goes once wholly below the scene.

@@ -3,9 +3,9 @@
 // in and leads on to the menu by itself, and the credits screen. Also the
 // plain back-to-menu button.
 
-#include "platform/entity.h"
-
 #include <string>
+
+#include "platform/entity.h"
 
 namespace gyrelle {
 

@@ -10,8 +10,8 @@
 #include "server/database.h"
 #include "server/rate_limiter.h"
 #include "server/request_readers.h"
-#include "server/server_log.h"
 #include "server/secret_hash.h"
+#include "server/server_log.h"
 #include "server/store.h"
 
 namespace server {

@@ -111,7 +111,8 @@ int run_server(const std::vector<std::string>& args, const std::string& argv0) {
     // The database URL may hold a password: it is not printed.
     if (api)
         log_line("serving http://" + o.host + ":" + std::to_string(port) + "/ (" +
-                 (o.db.rfind("sqlite:", 0) == 0 ? o.db : std::string("PostgreSQL")) + ")" + (worker ? ", verifying" : ""));
+                 (o.db.rfind("sqlite:", 0) == 0 ? o.db : std::string("PostgreSQL")) + ")" +
+                 (worker ? ", verifying" : ""));
     else
         log_line("verifying sessions");
 

@@ -1,9 +1,9 @@
 #include "services/notification.h"
 
-#include "platform/world.h"
-
 #include <array>
 #include <vector>
+
+#include "platform/world.h"
 
 namespace gyrelle {
 

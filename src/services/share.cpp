@@ -1,13 +1,12 @@
 #include "services/share.h"
 
-#include "core/number_text.h"
-
-#include "core/release_config.h"
-#include "platform/world.h"
-
 #include <array>
 #include <charconv>
 #include <cmath>
+
+#include "core/number_text.h"
+#include "core/release_config.h"
+#include "platform/world.h"
 
 namespace gyrelle {
 namespace {
@@ -18,10 +17,11 @@ namespace {
 // each listed character by its code gives the same result as the row-by-row
 // replacement.
 constexpr std::array<char32_t, 47> kEncoded = {
-    U'%', U'"', U'#', U'$', U'!', U'&', U'\'', U'(', U')', U'*', U'+', U',', U'-', U'.', U'/', U':',
-    U';', U'<', U'=', U'>', U'?', U'@', U'[', U'\\', U']', U'^', U'_', U'`', U'{', U'|', U'}', U'~',
-    U'\u00A2', U'\u00A3', U'\u00A5', U'\u00A7', U'\u00AB', U'\u00AC', U'\u00AF', U'\u00BA', U'\u00B1',
-    U'\u00AA', U'\u00B5', U'\u00BB', U'\u00BC', U'\u00BD', U'\u00BF',
+    U'%',      U'"',      U'#',      U'$',      U'!',      U'&',      U'\'',     U'(',      U')',      U'*',
+    U'+',      U',',      U'-',      U'.',      U'/',      U':',      U';',      U'<',      U'=',      U'>',
+    U'?',      U'@',      U'[',      U'\\',     U']',      U'^',      U'_',      U'`',      U'{',      U'|',
+    U'}',      U'~',      U'\u00A2', U'\u00A3', U'\u00A5', U'\u00A7', U'\u00AB', U'\u00AC', U'\u00AF', U'\u00BA',
+    U'\u00B1', U'\u00AA', U'\u00B5', U'\u00BB', U'\u00BC', U'\u00BD', U'\u00BF',
 };
 
 bool is_encoded(char32_t c) {
@@ -37,7 +37,9 @@ void append_code(std::string& out, char32_t c) {
     out += kHex[c & 0xF];
 }
 
-std::string whole_number(double v) { return whole_number_text(v); }
+std::string whole_number(double v) {
+    return whole_number_text(v);
+}
 
 // An id as plain digits: a tweet id is far beyond the range where the
 // shortest form would switch to an exponent.
@@ -47,7 +49,9 @@ std::string id_text(double id) {
     return {buf.data(), r.ptr};
 }
 
-void open(platform::World& world, const std::string& address) { world.open_url(address, "_blank"); }
+void open(platform::World& world, const std::string& address) {
+    world.open_url(address, "_blank");
+}
 
 }  // namespace
 

@@ -1,12 +1,12 @@
 #include "ui/button_base.h"
 
+#include <nlohmann/json.hpp>
+
 #include "core/global_state.h"
 #include "fx/effects.h"
 #include "platform/host.h"
 #include "platform/world.h"
 #include "ui/room_transition.h"
-
-#include <nlohmann/json.hpp>
 
 namespace gyrelle {
 
@@ -56,6 +56,8 @@ void MenuButtonParent::click() const {
     if (global().Audio.truthy()) world().audio().play("snd_click");
 }
 
-void MenuButtonParent::emit_attention_pulse(platform::Color color) { emit_attention_pulse_from(*this, color); }
+void MenuButtonParent::emit_attention_pulse(platform::Color color) {
+    emit_attention_pulse_from(*this, color);
+}
 
 }  // namespace gyrelle

@@ -39,7 +39,9 @@ void TwoplayerButton::on_released() {
 
 // ---------------------------------------------------------------- game services
 
-void ShowleaderboardButton::start_pulse() { alarm[kPulseTimer] = 2 * platform::kFrameRate; }
+void ShowleaderboardButton::start_pulse() {
+    alarm[kPulseTimer] = 2 * platform::kFrameRate;
+}
 
 void ShowleaderboardButton::on_alarm(int n) {
     if (n != kPulseTimer) return;
@@ -152,8 +154,12 @@ void HomeButton::on_key_release(platform::Key k) {
     if (k == platform::Key::back) go_home();
 }
 
-void NoadsButton::on_released() { global().Ads = 0; }
+void NoadsButton::on_released() {
+    global().Ads = 0;
+}
 
-void RestartButton::on_released() { change_room(world(), kRoGame); }
+void RestartButton::on_released() {
+    change_room(world(), kRoGame);
+}
 
 }  // namespace gyrelle

@@ -1,12 +1,11 @@
 #include "ui/room_transition.h"
 
+#include <algorithm>
+#include <nlohmann/json.hpp>
+
 #include "core/global_state.h"
 #include "core/scene_numbers.h"
 #include "platform/world.h"
-
-#include <nlohmann/json.hpp>
-
-#include <algorithm>
 
 namespace gyrelle {
 namespace {

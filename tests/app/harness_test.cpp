@@ -1,19 +1,18 @@
 // Drives the real binary through its headless harness, as outside checks do.
 
-#include "binary_runner.h"
-
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
+#include "binary_runner.h"
 
 namespace fs = std::filesystem;
 
@@ -22,9 +21,13 @@ using Result = gyrelle::testing::BinaryResult;
 
 namespace {
 
-Result run(const std::string& args) { return gyrelle::testing::run_binary(args); }
+Result run(const std::string& args) {
+    return gyrelle::testing::run_binary(args);
+}
 
-gyrelle::testing::ScratchDir temp_dir(const std::string& name) { return {"gyrelle-harness", name}; }
+gyrelle::testing::ScratchDir temp_dir(const std::string& name) {
+    return {"gyrelle-harness", name};
+}
 
 std::string common(const fs::path& dir) {
     return "--headless --seed 1 --data-dir " + (dir / "data").string();
@@ -82,8 +85,8 @@ long first_frame_in(const fs::path& dir, const std::string& scene, const std::st
         std::ofstream(dir / "probe_in.txt") << script;
         input = " --input " + (dir / "probe_in.txt").string();
     }
-    const Result r = run(common(dir) + " --frames 400" + input + " --dump " + (dir / "probe.jsonl").string() +
-                         " --dump-at every");
+    const Result r =
+        run(common(dir) + " --frames 400" + input + " --dump " + (dir / "probe.jsonl").string() + " --dump-at every");
     for (const auto& line : read_dump(dir / "probe.jsonl"))
         if (line["scene"] == scene) return line["frame"].get<long>();
     return -1;

@@ -5,8 +5,6 @@
 
 #include "app/replay.h"
 
-#include "binary_runner.h"
-
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,6 +20,7 @@
 
 #include "app/autoplay.h"
 #include "app/state_hash.h"
+#include "binary_runner.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -31,12 +30,16 @@ using Result = gyrelle::testing::BinaryResult;
 
 namespace {
 
-Result run(const std::string& args) { return gyrelle::testing::run_binary(args); }
+Result run(const std::string& args) {
+    return gyrelle::testing::run_binary(args);
+}
 
 const fs::path kKeptReplays = fs::path(GYRELLE_TEST_DATA).parent_path() / "replays";
 constexpr const char* kRerecord = "tests/replays/record.sh";
 
-gyrelle::testing::ScratchDir temp_dir(const std::string& name) { return {"gyrelle-replay", name}; }
+gyrelle::testing::ScratchDir temp_dir(const std::string& name) {
+    return {"gyrelle-replay", name};
+}
 
 std::string read_text(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);

@@ -1,9 +1,10 @@
+#include "ui/buttons.h"
+
 #include "core/identifiers.h"
 #include "fx/effects.h"
 #include "game_fixture.h"
 #include "platform/ini_file.h"
 #include "screens/play_button.h"
-#include "ui/buttons.h"
 #include "ui/room_transition.h"
 
 namespace gyrelle::testing {
@@ -123,8 +124,7 @@ TEST_F(ButtonsTest, PlayStartsOnReleaseEnterOrTheEmptyBand) {
         std::string how;
         double y;
         bool starts;
-    } cases[] = {{"enter", 0, true}, {"band", 300, true}, {"band", 199, false}, {"band", 540, false},
-                 {"on", 0, true}};
+    } cases[] = {{"enter", 0, true}, {"band", 300, true}, {"band", 199, false}, {"band", 540, false}, {"on", 0, true}};
     for (const Case& c : cases) {
         auto& w = in_menu();
         global().twoplayers = 1;

@@ -94,7 +94,7 @@ TEST_F(TutorialTest, FadesAfterTheFirstTouchOnly) {
     press();
     run(1);
     world().each<Player>([](Player& p) { p.instance_destroy(); });  // no crash may restart the game
-    run(11);  // the 0.2 s delay
+    run(11);                                                        // the 0.2 s delay
     EXPECT_FALSE(overlay()->die);
     run(1);
     EXPECT_TRUE(overlay()->die);

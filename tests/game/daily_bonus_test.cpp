@@ -1,12 +1,13 @@
-#include "core/identifiers.h"
-#include "fx/effects.h"
-#include "game_fixture.h"
-#include "platform/ini_file.h"
 #include "screens/daily_bonus.h"
 
 #include <optional>
 #include <set>
 #include <string>
+
+#include "core/identifiers.h"
+#include "fx/effects.h"
+#include "game_fixture.h"
+#include "platform/ini_file.h"
 
 namespace gyrelle::testing {
 namespace {

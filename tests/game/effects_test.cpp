@@ -1,17 +1,17 @@
 #include "fx/effects.h"
 
-#include "platform/math.h"
-#include "platform/world.h"
-
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <string>
 #include <variant>
 #include <vector>
+
+#include "platform/math.h"
+#include "platform/world.h"
 
 namespace gyrelle::testing {
 namespace {
@@ -59,7 +59,8 @@ TEST_F(EffectsTest, EachEffectRemovesItselfInItsOwnStep) {
         std::function<Entity&(platform::World&)> create;
         int removed_in_step;
     } cases[] = {
-        {"explosion circle", [](platform::World& w) -> Entity& { return w.create<PlaneExplosionCirlce>(100, 100); }, 92},
+        {"explosion circle", [](platform::World& w) -> Entity& { return w.create<PlaneExplosionCirlce>(100, 100); },
+         92},
         {"attention pulse",
          [](platform::World& w) -> Entity& { return emit_attention_pulse_from(w.create<Emitter>(100, 100)); }, 102},
         {"screen shake", [](platform::World& w) -> Entity& { return w.create<ShakeView>(0, 0); }, 30},
@@ -233,8 +234,16 @@ TEST_F(EffectsTest, SlidingNoticeSlidesInHoldsAndSlidesOut) {
     } cases[] = {
         // 700 wide: 100 frames in, held to 200, 100 frames out.
         {700,
-         {{0, 1050}, {25, 962.5}, {50, 700}, {75, 437.5}, {100, 350}, {199, 350}, {200, 350}, {225, 262.5},
-          {250, 0}, {299, 350 - 700 * (1 - 2 * 0.01 * 0.01)}},
+         {{0, 1050},
+          {25, 962.5},
+          {50, 700},
+          {75, 437.5},
+          {100, 350},
+          {199, 350},
+          {200, 350},
+          {225, 262.5},
+          {250, 0},
+          {299, 350 - 700 * (1 - 2 * 0.01 * 0.01)}},
          300},
         // 480 wide: 480 / 7 frames is about 68.6, taken as 69; held to 137 (2 x 68.6).
         {480, {{0, 720}, {69, 240}, {136, 240}, {137, 240}, {206 - 1, 240 - 480 * (1 - 2.0 / (69 * 69))}}, 206},
@@ -273,9 +282,9 @@ TEST_F(EffectsTest, OnlyOneSlidingNoticeShowsAtATime) {
 }
 
 TEST_F(EffectsTest, EffectsDrawAndRestoreTheDrawingState) {
+    using platform::DrawText;
     using platform::FillCircle;
     using platform::FillRect;
-    using platform::DrawText;
     using platform::kBlack;
     using platform::kWhite;
     struct Case {
@@ -338,8 +347,7 @@ TEST_F(EffectsTest, EffectsDrawAndRestoreTheDrawingState) {
              EXPECT_DOUBLE_EQ(text.y, shadow.y - 2);
          },
          kWhite},
-        {"sliding notice",
-         [](platform::World& w) { show_incoming_text(w, 240, 458, "not enough gems.."); },
+        {"sliding notice", [](platform::World& w) { show_incoming_text(w, 240, 458, "not enough gems.."); },
          [](const auto& cmds) {
              ASSERT_EQ(cmds.size(), 2u);
              const auto& shadow = std::get<DrawText>(cmds[0]);
@@ -381,7 +389,8 @@ TEST_F(EffectsTest, DumpsWriteEveryNamedField) {
              return c;
          },
          {{"size_target", 12}, {"size", 2}, {"alpha", 0.9}, {"color", {250, 240, 80}}}},
-        {"screen shake", [](platform::World& w) -> Entity& { return w.create<ShakeView>(0, 0); },
+        {"screen shake",
+         [](platform::World& w) -> Entity& { return w.create<ShakeView>(0, 0); },
          {{"shake_amount", 2}}},
         {"unlock square",
          [](platform::World& w) -> Entity& {
@@ -392,9 +401,11 @@ TEST_F(EffectsTest, DumpsWriteEveryNamedField) {
              return s;
          },
          {{"color", {90, 144, 0}}, {"speed", 3}, {"direction", 90}, {"alpha", 3}, {"grv", 0.1}, {"size", 32}}},
-        {"rising text", [](platform::World& w) -> Entity& { return w.create<FlyingtextEffect>(0, 0); },
+        {"rising text",
+         [](platform::World& w) -> Entity& { return w.create<FlyingtextEffect>(0, 0); },
          {{"txt", "no text"}, {"vspeed", -2}, {"fade_speed", 0.02}, {"alpha", 2}}},
-        {"sliding notice", [](platform::World& w) -> Entity& { return w.create<IncomingText>(0, 0); },
+        {"sliding notice",
+         [](platform::World& w) -> Entity& { return w.create<IncomingText>(0, 0); },
          {{"txt", ""}, {"alpha", 1}}},
     };
     for (const Case& c : cases) {

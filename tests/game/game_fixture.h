@@ -2,12 +2,6 @@
 // A world running the real game's scenes with the real asset manifest, in a
 // fresh data folder, driven frame by frame.
 
-#include "app/game_scenes.h"
-#include "core/global_state.h"
-#include "core/scene_numbers.h"
-#include "platform/world.h"
-#include "ui/room_transition.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -15,6 +9,12 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+
+#include "app/game_scenes.h"
+#include "core/global_state.h"
+#include "core/scene_numbers.h"
+#include "platform/world.h"
+#include "ui/room_transition.h"
 
 namespace gyrelle::testing {
 
@@ -33,7 +33,8 @@ protected:
     void SetUp() override {
         std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
         std::replace(test.begin(), test.end(), '/', '_');  // a parameterised test's "Name/3"
-        data_dir_ = std::filesystem::path(::testing::TempDir()) / ("gyrelle-" + test + "-" + std::to_string(::getpid()));
+        data_dir_ =
+            std::filesystem::path(::testing::TempDir()) / ("gyrelle-" + test + "-" + std::to_string(::getpid()));
         std::filesystem::remove_all(data_dir_);
     }
     void TearDown() override {
@@ -112,8 +113,8 @@ protected:
         world_->input().queue({platform::InputEvent::Type::pointer_up, device, x, y, platform::Key::up});
     }
     void key(platform::Key k, bool down) {
-        world_->input().queue({down ? platform::InputEvent::Type::key_down : platform::InputEvent::Type::key_up, 0, 0,
-                               0, k});
+        world_->input().queue(
+            {down ? platform::InputEvent::Type::key_down : platform::InputEvent::Type::key_up, 0, 0, 0, k});
     }
 
     platform::World& world() { return *world_; }

@@ -1,11 +1,12 @@
-#include "game/ctrl.h"
 #include "game/gems.h"
+
+#include <algorithm>
+
+#include "game/ctrl.h"
 #include "game/player.h"
 #include "game/waves.h"
 #include "game_fixture.h"
 #include "platform/math.h"
-
-#include <algorithm>
 
 namespace gyrelle::testing {
 namespace {
@@ -23,7 +24,8 @@ protected:
     }
     Coin& gem_at(double radius, double dir) {
         const GlobalState& g = global();
-        Coin& c = world().create<Coin>(g.orbitx + radius * platform::dcos(dir), g.orbity - radius * platform::dsin(dir));
+        Coin& c =
+            world().create<Coin>(g.orbitx + radius * platform::dcos(dir), g.orbity - radius * platform::dsin(dir));
         c.radius = c.radius_target = radius;
         c.dir = dir;
         return c;
@@ -35,9 +37,16 @@ TEST_F(GemsTest, MissedOnlyInsideTheFlyersWindow) {
         double gem, flyer;
         bool missed;
     } cases[] = {
-        {180, 135, false}, {180, 135.5, true}, {180, 163.9, true}, {180, 164, false},
-        {360, 135, false}, {360, 136, true},   {360, 343.9, true}, {360, 344, false},
-        {360, 90, false},  // the waiting flyer at twelve o'clock misses nothing
+        {180, 135, false},
+        {180, 135.5, true},
+        {180, 163.9, true},
+        {180, 164, false},
+        {360, 135, false},
+        {360, 136, true},
+        {360, 343.9, true},
+        {360, 344, false},
+        {360, 90, false},  // the waiting flyer at twelve
+                           // o'clock misses nothing
         {200, 359.9, false},
     };
     for (const Case& c : cases) EXPECT_EQ(gem_missed(c.gem, c.flyer), c.missed) << c.gem << " " << c.flyer;

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "core/identifiers.h"
 #include "fx/effects.h"
 #include "game/end_buttons.h"
@@ -9,8 +11,6 @@
 #include "platform/math.h"
 #include "ui/buttons.h"
 #include "ui/room_transition.h"
-
-#include <algorithm>
 
 namespace gyrelle::testing {
 namespace {
@@ -107,7 +107,7 @@ TEST_F(LoseTest, WreckRadiusAndTheZigzagTweetButton) {
         double wreck_radius;
         bool tweet_grows;
     } cases[] = {
-        {kModeZigzag, 66, 200, 2, 64, false},    // hub: 2 pixels beyond where it was drawn
+        {kModeZigzag, 66, 200, 2, 64, false},     // hub: 2 pixels beyond where it was drawn
         {kModeZigzag, 226, 200, -2, 228, false},  // rim
         {kModeZigzag, 226, 270, -2, 228, true},   // straight below the centre the x stays
         {kModeBird, 226, 200, -5, 226, true},     // bird and plane: where it was drawn
@@ -265,9 +265,9 @@ TEST_F(LoseTest, ReplayRestartsUnlessTheTapIsAlsoOnTheTweetButton) {
         run(1);
         EXPECT_EQ(started("snd_click"), on_tweet ? 2 : 1);
         EXPECT_EQ(w.exists<RoomTransition>(), !on_tweet);
-        const bool tweeted = !w.opened_urls().empty() &&
-                             w.opened_urls().back().url.find("/intent/tweet?text=I got 0 in %23Gyrelle%21") !=
-                                 std::string::npos;
+        const bool tweeted =
+            !w.opened_urls().empty() &&
+            w.opened_urls().back().url.find("/intent/tweet?text=I got 0 in %23Gyrelle%21") != std::string::npos;
         EXPECT_EQ(tweeted, on_tweet);
     }
 }

@@ -41,7 +41,7 @@ TEST_F(MatchTest, TwoFlyersHalfALapApartEachOnItsHalf) {
     EXPECT_EQ(one().active, 1);
     EXPECT_EQ(two().active, 1);
     EXPECT_NEAR(two().vspd.value(), -5 + 0.4, 1e-9);
-    EXPECT_EQ(one().vspd, 0);  // it had stepped before player 2's press woke it
+    EXPECT_EQ(one().vspd, 0);      // it had stepped before player 2's press woke it
     EXPECT_EQ(global().jumps, 0);  // player 2 never scores
     release(240, 100);
     key(Key::up, true);  // the Up key flies player 1

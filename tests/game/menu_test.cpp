@@ -1,15 +1,16 @@
-#include "game_fixture.h"
-#include "platform/math.h"
-#include "screens/daily_bonus.h"
 #include "screens/menu.h"
-#include "screens/mode_wheel.h"
-#include "ui/buttons.h"
-#include "ui/room_transition.h"
 
 #include <map>
 #include <string>
 #include <tuple>
 #include <variant>
+
+#include "game_fixture.h"
+#include "platform/math.h"
+#include "screens/daily_bonus.h"
+#include "screens/mode_wheel.h"
+#include "ui/buttons.h"
+#include "ui/room_transition.h"
 
 namespace gyrelle::testing {
 namespace {
@@ -38,8 +39,8 @@ protected:
 
 struct Target {
     std::string kind;
-    double x, y;      // where it is created
-    double xt, yt;    // where it slides to
+    double x, y;    // where it is created
+    double xt, yt;  // where it slides to
 };
 
 // Every menu entity's start and target, by kind, in creation order.

@@ -1,18 +1,19 @@
+#include "screens/mode_wheel.h"
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <tuple>
+
 #include "core/identifiers.h"
 #include "core/release_config.h"
 #include "fx/effects.h"
 #include "game_fixture.h"
 #include "screens/daily_bonus.h"
 #include "screens/menu.h"
-#include "screens/mode_wheel.h"
 #include "screens/play_button.h"
 #include "ui/buttons.h"
 #include "ui/room_transition.h"
-
-#include <algorithm>
-#include <set>
-#include <string>
-#include <tuple>
 
 namespace gyrelle::testing {
 namespace {
@@ -79,9 +80,8 @@ TEST_F(ModeWheelTest, BuyingAModeForFiftyGems) {
         EXPECT_EQ(w.storage().load_map(kProgressFile), (platform::NumberMap{{"coins", 0}, {c.lock_key, 0}}));
         EXPECT_EQ(w.count<ShakeView>(), 1);
         EXPECT_EQ(w.count<UnlockmodeEffect>(), 10);
-        w.each<UnlockmodeEffect>([&](UnlockmodeEffect& e) {
-            EXPECT_EQ(e.color, global().color[static_cast<std::size_t>(c.mode)]);
-        });
+        w.each<UnlockmodeEffect>(
+            [&](UnlockmodeEffect& e) { EXPECT_EQ(e.color, global().color[static_cast<std::size_t>(c.mode)]); });
         const std::string post = "achievement_post " + release_config().service_id(c.achievement) + " 100";
         const auto& calls = services().calls();
         EXPECT_EQ(std::count(calls.begin(), calls.end(), post), c.services_available ? 1 : 0) << c.achievement;

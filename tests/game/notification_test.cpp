@@ -1,4 +1,3 @@
-#include "platform/world.h"
 #include "services/notification.h"
 
 #include <gtest/gtest.h>
@@ -6,6 +5,8 @@
 #include <map>
 #include <memory>
 #include <string>
+
+#include "platform/world.h"
 
 namespace gyrelle::testing {
 namespace {
@@ -55,7 +56,8 @@ TEST_F(NotificationTest, FourInvitationsThePlaneTwiceAsLikely) {
         {"Bird out there!", "Let's Gyrelle in Bird Mode ^_^"},
         {"What about a little Flight!", "Plane is ready for you \xE2\x99\xA5"},
     };
-    for (int kind = 1; kind <= 4; ++kind) EXPECT_EQ(table.at(reminder_of_kind(kind).title), reminder_of_kind(kind).message);
+    for (int kind = 1; kind <= 4; ++kind)
+        EXPECT_EQ(table.at(reminder_of_kind(kind).title), reminder_of_kind(kind).message);
     std::map<std::string, int> seen;
     constexpr int kStarts = 400;
     for (int seed = 1; seed <= kStarts; ++seed) {

@@ -1,5 +1,6 @@
-#include "game/hud.h"
 #include "game/pause.h"
+
+#include "game/hud.h"
 #include "game/player.h"
 #include "game/waves.h"
 #include "game_fixture.h"
@@ -46,7 +47,8 @@ TEST_F(PauseTest, BackgroundFreezesEverythingBehindASnapshot) {
     bool snapshot = false, text = false;
     for (const auto& c : world().draw_list().commands) {
         snapshot |= std::holds_alternative<platform::DrawSnapshot>(c);
-        if (const auto* t = std::get_if<platform::DrawText>(&c)) text |= t->text == "The Game is Paused, Tap to continue";
+        if (const auto* t = std::get_if<platform::DrawText>(&c))
+            text |= t->text == "The Game is Paused, Tap to continue";
     }
     EXPECT_TRUE(snapshot && text);
     press();

@@ -1,4 +1,5 @@
 #include "game/player.h"
+
 #include "game/waves.h"
 #include "game_fixture.h"
 

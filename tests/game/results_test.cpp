@@ -1,13 +1,14 @@
+#include "game/results.h"
+
+#include <algorithm>
+
 #include "core/identifiers.h"
 #include "game/end_buttons.h"
 #include "game/player.h"
-#include "game/results.h"
 #include "game/waves.h"
 #include "game/wreck.h"
 #include "game_fixture.h"
 #include "ui/buttons.h"
-
-#include <algorithm>
 
 namespace gyrelle::testing {
 namespace {
@@ -40,9 +41,8 @@ TEST_F(ResultsTest, RatingIsTheLastThresholdStrictlyExceeded) {
     struct Case {
         double score;
         const char* text;
-    } cases[] = {{0, "No comment"},  {5, "No comment"},         {6, "Not bad :)"},       {30, "Not bad :)"},
-                 {31, "Ouch"},       {50, "Ouch"},              {51, "Good"},            {650, "Wow, that's shiny!"},
-                 {651, "Gyrelle WOW!"}};
+    } cases[] = {{0, "No comment"}, {5, "No comment"}, {6, "Not bad :)"},           {30, "Not bad :)"},   {31, "Ouch"},
+                 {50, "Ouch"},      {51, "Good"},      {650, "Wow, that's shiny!"}, {651, "Gyrelle WOW!"}};
     for (const Case& c : cases) EXPECT_EQ(rating_text(c.score), c.text) << c.score;
 }
 
@@ -76,8 +76,10 @@ TEST_F(ResultsTest, PostsScoreAndAchievementsWhileTheServiceIsAvailable) {
     } cases[] = {
         {49, 4, {}},
         {50, 5, {"ACH_SCORE_50", "ACH_GEMS_5"}},
-        {420, 30, {"ACH_SCORE_50", "ACH_SCORE_100", "ACH_SCORE_200", "ACH_SCORE_400", "ACH_GEMS_5", "ACH_GEMS_10",
-                   "ACH_GEMS_15", "ACH_GEMS_20", "ACH_GEMS_30"}},
+        {420,
+         30,
+         {"ACH_SCORE_50", "ACH_SCORE_100", "ACH_SCORE_200", "ACH_SCORE_400", "ACH_GEMS_5", "ACH_GEMS_10", "ACH_GEMS_15",
+          "ACH_GEMS_20", "ACH_GEMS_30"}},
     };
     for (const Case& c : cases) {
         start_game(kModeZigzag);

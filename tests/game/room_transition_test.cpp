@@ -1,6 +1,7 @@
+#include "ui/room_transition.h"
+
 #include "game/ctrl.h"
 #include "game_fixture.h"
-#include "ui/room_transition.h"
 
 namespace gyrelle::testing {
 namespace {

@@ -1,15 +1,16 @@
+#include "screens/splash_credits.h"
+
+#include <string>
+#include <variant>
+
 #include "core/release_config.h"
 #include "game/player.h"
 #include "game/waves.h"
 #include "game/wreck.h"
 #include "game_fixture.h"
-#include "screens/splash_credits.h"
 #include "services/notification.h"
 #include "ui/buttons.h"
 #include "ui/room_transition.h"
-
-#include <string>
-#include <variant>
 
 namespace gyrelle::testing {
 namespace {

@@ -1,11 +1,11 @@
+#include <fstream>
+
 #include "core/boot.h"
 #include "core/identifiers.h"
 #include "core/progress.h"
 #include "core/screen_fit.h"
 #include "game_fixture.h"
 #include "platform/ini_file.h"
-
-#include <fstream>
 
 namespace gyrelle::testing {
 namespace {
@@ -126,8 +126,9 @@ TEST_F(StartupTest, SignedInPlayerResult) {
             expected = {"load_leaderboard LB_EXTRA 1 100 0", "load_leaderboard LB_BIRD 1 100 0",
                         "load_leaderboard LB_ZIGZAG 1 100 0"};
         expected.insert(expected.end(), {"load_challenges", "load_friends", "load_progress"});
-        EXPECT_EQ(std::vector<std::string>(services.calls().begin() + static_cast<long>(before), services.calls().end()),
-                  expected);
+        EXPECT_EQ(
+            std::vector<std::string>(services.calls().begin() + static_cast<long>(before), services.calls().end()),
+            expected);
     }
 }
 

@@ -1,10 +1,11 @@
-#include "game/ctrl.h"
-#include "game/player.h"
 #include "game/waves.h"
-#include "game_fixture.h"
 
 #include <algorithm>
 #include <set>
+
+#include "game/ctrl.h"
+#include "game/player.h"
+#include "game_fixture.h"
 
 namespace gyrelle::testing {
 namespace {
@@ -43,8 +44,8 @@ TEST_F(WavesTest, PatternsMatchTheirTable) {
         std::size_t pairs;
         double first_target, last_target, last_dir;
     } cases[] = {
-        {0, 4, 88, 88, 405},  {2, 12, 64, 130, 399}, {3, 10, 92, 92, 396},
-        {4, 10, 76, 88, 396}, {5, 10, 76, 124, 396}, {6, 12, 132, 66, 399}, {7, 4, 88, 88, 405},
+        {0, 4, 88, 88, 405},   {2, 12, 64, 130, 399}, {3, 10, 92, 92, 396}, {4, 10, 76, 88, 396},
+        {5, 10, 76, 124, 396}, {6, 12, 132, 66, 399}, {7, 4, 88, 88, 405},
     };
     for (const Case& c : cases) {
         const auto plan = wave_pattern(c.pattern, 64, 228, fixed);

@@ -2,15 +2,15 @@
 // the installed game run from elsewhere, headless, and the desktop files
 // checked with the validators desktops themselves use.
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
+#include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <regex>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
 
 namespace fs = std::filesystem;
 
@@ -18,7 +18,9 @@ namespace {
 
 const std::string kAppId = "game.gyrelle.Gyrelle";
 
-std::string quoted(const fs::path& p) { return "'" + p.string() + "'"; }
+std::string quoted(const fs::path& p) {
+    return "'" + p.string() + "'";
+}
 
 // Runs `command` through the shell; the exit code, or -1 when it did not exit.
 int shell(const std::string& command) {
@@ -26,7 +28,9 @@ int shell(const std::string& command) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-bool have_tool(const std::string& name) { return shell("command -v " + name + " > /dev/null 2>&1") == 0; }
+bool have_tool(const std::string& name) {
+    return shell("command -v " + name + " > /dev/null 2>&1") == 0;
+}
 
 std::string read_text(const fs::path& file) {
     std::ifstream in(file);
@@ -54,8 +58,8 @@ class InstallTest : public testing::Test {
 protected:
     static void SetUpTestSuite() {
         prefix_ = new fs::path(fresh_dir("gyrelle-install"));
-        install_rc_ = shell(quoted(GYRELLE_CMAKE_COMMAND) + " --install " + quoted(GYRELLE_BUILD_DIR) +
-                            " --prefix " + quoted(*prefix_) + " > " + quoted(*prefix_ / "install.log") + " 2>&1");
+        install_rc_ = shell(quoted(GYRELLE_CMAKE_COMMAND) + " --install " + quoted(GYRELLE_BUILD_DIR) + " --prefix " +
+                            quoted(*prefix_) + " > " + quoted(*prefix_ / "install.log") + " 2>&1");
     }
     static void TearDownTestSuite() {
         std::error_code ec;
@@ -173,9 +177,9 @@ TEST_F(InstallTest, HelpNamesTheDataFolder) {
 // desktop entry it launches and the icons that entry names.
 TEST_F(InstallTest, TheInstalledTreeValidates) {
     if (!have_tool("appstreamcli")) GTEST_SKIP() << "appstreamcli is not installed";
-    EXPECT_EQ(shell("appstreamcli validate-tree --no-net " + quoted(prefix()) + " > " + quoted(work_ / "log.txt") +
-                    " 2>&1"),
-              0)
+    EXPECT_EQ(
+        shell("appstreamcli validate-tree --no-net " + quoted(prefix()) + " > " + quoted(work_ / "log.txt") + " 2>&1"),
+        0)
         << read_text(work_ / "log.txt");
 }
 
@@ -201,7 +205,9 @@ struct Validator {
     std::string args;
     std::string file;
 };
-void PrintTo(const Validator& v, std::ostream* os) { *os << v.tool; }
+void PrintTo(const Validator& v, std::ostream* os) {
+    *os << v.tool;
+}
 
 class Validation : public testing::TestWithParam<Validator> {};
 

@@ -38,10 +38,9 @@ TEST(Collision, PlacementRotatesCounterclockwiseAndMirrors) {
         Placement p;
         Vec2 far_end;  // where the bar's far end (40, 5) lands
     } cases[] = {
-        {{100, 100, 1, 1, 0}, {140, 100}},
-        {{100, 100, 1, 1, 90}, {100, 60}},    // counterclockwise: up the screen
-        {{100, 100, -1, 1, 0}, {60, 100}},    // mirrored
-        {{100, 100, -1, 1, 90}, {100, 140}},  // mirrored, then turned
+        {{100, 100, 1, 1, 0}, {140, 100}},   {{100, 100, 1, 1, 90}, {100, 60}},  // counterclockwise: up the screen
+        {{100, 100, -1, 1, 0}, {60, 100}},                                       // mirrored
+        {{100, 100, -1, 1, 90}, {100, 140}},                                     // mirrored, then turned
         {{100, 100, 2, 1, 180}, {20, 100}},
     };
     for (const auto& c : cases) {

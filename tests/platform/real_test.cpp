@@ -34,12 +34,15 @@ int frames_until(Real v, Step step, Done done) {
 TEST(Real, FadesAndApproachesEndOnTheStatedFrame) {
     // A fade by 0.1 a frame from 1 is gone on the 11th frame: on the 10th it
     // lies within the tolerance of 0, which is not below 0.
-    EXPECT_EQ(frames_until(1.0, [](Real& v) { v -= 0.1; }, [](Real v) { return v < 0; }), 11);
+    EXPECT_EQ(frames_until(
+                  1.0, [](Real& v) { v -= 0.1; }, [](Real v) { return v < 0; }),
+              11);
     // Rounding can leave it a hair below zero; the tolerance still says "not below".
     EXPECT_FALSE(Real(-1e-16) < 0);
 
     auto approach_zero = [](double rate) {
-        return frames_until(1.0, [rate](Real& v) { platform::approach(v, 0, rate); }, [](Real v) { return v == 0; });
+        return frames_until(
+            1.0, [rate](Real& v) { platform::approach(v, 0, rate); }, [](Real v) { return v == 0; });
     };
     EXPECT_EQ(approach_zero(0.2), 52);
     EXPECT_EQ(approach_zero(0.1), 110);

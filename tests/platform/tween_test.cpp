@@ -1,9 +1,9 @@
 #include "platform/tween.h"
-#include "platform/world.h"
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
+
+#include "platform/world.h"
 
 using namespace platform;
 

@@ -1,7 +1,6 @@
 #include "platform/world.h"
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <functional>
@@ -143,8 +142,9 @@ TEST_F(WorldTest, KindsBuiltOnABaseCountAsTheBase) {
 TEST_F(WorldTest, SceneChangeTakesEffectAtTheEndOfTheFrame) {
     std::vector<std::string> events;
     SceneDef a{0, "a", 480, 800, {{[](World& w, Real x, Real y) { w.create<Probe>(x, y); }, 0, 0}}, {}};
-    SceneDef b{1, "b", 480, 800, {{[](World& w, Real x, Real y) { w.create<Other>(x, y); }, 0, 0}},
-               [&](World& w) { events.push_back("start step, others: " + std::to_string(w.count<Other>())); }};
+    SceneDef b{1, "b", 480, 800, {{[](World& w, Real x, Real y) { w.create<Other>(x, y); }, 0, 0}}, [&](World& w) {
+                   events.push_back("start step, others: " + std::to_string(w.count<Other>()));
+               }};
     World w(config({a, b}));
     w.tick();
     auto& keeper = w.create<Base>(0, 0);

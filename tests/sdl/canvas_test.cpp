@@ -5,13 +5,12 @@
 
 #include <SDL2/SDL_image.h>  // SDL stays private to the backend library
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
 #include <numbers>
 #include <string>
-
-#include <unistd.h>
 
 #include "fixtures.h"
 #include "platform/sdl/sdl_renderer.h"
@@ -64,9 +63,12 @@ protected:
 
 std::string drawing_name(const ::testing::TestParamInfo<CanvasDrawing>& info) {
     switch (info.param) {
-        case CanvasDrawing::our_rasteriser: return "OurRasteriser";
-        case CanvasDrawing::sdl_software: return "SdlSoftware";
-        case CanvasDrawing::gpu: return "Gpu";
+        case CanvasDrawing::our_rasteriser:
+            return "OurRasteriser";
+        case CanvasDrawing::sdl_software:
+            return "SdlSoftware";
+        case CanvasDrawing::gpu:
+            return "Gpu";
     }
     return "Unknown";
 }
@@ -145,10 +147,20 @@ struct SpriteCase {
 // then a counterclockwise turn; screen y grows downward.
 TEST_P(Canvas, RotatedAndMirroredSpriteLandsWhereItsOriginSays) {
     const SpriteCase cases[] = {
-        {0, 1, 1, 0, 1},   {90, 1, 1, 0, 1}, {180, 1, 1, 0, 1},      {0, -1, 1, 0, 1}, {0, 1, -1, 0, 1},
-        {90, -1, 1, 0, 1}, {30, 2, 2, 0, 1}, {-45, 1.5, -1.5, 0, 2}, {0, 1, 1, 1, 1},  {270, -2, 1, 3, 2},
+        {0, 1, 1, 0, 1},
+        {90, 1, 1, 0, 1},
+        {180, 1, 1, 0, 1},
+        {0, -1, 1, 0, 1},
+        {0, 1, -1, 0, 1},
+        {90, -1, 1, 0, 1},
+        {30, 2, 2, 0, 1},
+        {-45, 1.5, -1.5, 0, 2},
+        {0, 1, 1, 1, 1},
+        {270, -2, 1, 3, 2},
         // Large enough for a software window to map the pixels straight.
-        {0, -5, 5, 0, 1},  {0, 5, -5, 0, 1}, {30, -4, 4, 0, 1},
+        {0, -5, 5, 0, 1},
+        {0, 5, -5, 0, 1},
+        {30, -4, 4, 0, 1},
     };
     for (const auto& c : cases) {
         const int s = c.out_scale;

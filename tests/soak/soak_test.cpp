@@ -111,8 +111,8 @@ class Soak : public ::testing::TestWithParam<int> {};
 TEST_P(Soak, TheAutoplayerPlaysOnWithoutFaultsGrowthOrLostGems) {
     const long frames = soak_frames();
     const int seed = GetParam();
-    const fs::path dir = fs::path(::testing::TempDir()) /
-                         ("gyrelle-soak-" + std::to_string(seed) + "-" + std::to_string(::getpid()));
+    const fs::path dir =
+        fs::path(::testing::TempDir()) / ("gyrelle-soak-" + std::to_string(seed) + "-" + std::to_string(::getpid()));
     fs::remove_all(dir);
 
     platform::WorldConfig c;

@@ -2,10 +2,10 @@
 // Where the desktop backend reports what went wrong or what it chose
 // (no audio device, a missing asset, an address it would not open).
 
-#include "platform/log_line.h"
-
 #include <functional>
 #include <string>
+
+#include "platform/log_line.h"
 
 namespace platform::sdl {
 

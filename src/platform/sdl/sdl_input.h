@@ -30,7 +30,7 @@ struct PointerSpace {
 // What one SDL event means to the game.
 struct Translation {
     std::vector<InputEvent> events;
-    bool release_all = false;  // also let go of whatever the game holds down
+    bool release_all = false;    // also let go of whatever the game holds down
     std::vector<TextEdit> text;  // typed into a field the platform shows, while one wants text
     double scroll = 0;           // rows, from the wheel and the arrow and page keys
 };

@@ -46,7 +46,8 @@ SDL_Renderer* make_renderer(SDL_Window* window, bool want_vsync, LogFn& log) {
     if (sdl && !SDL_GetHint(SDL_HINT_RENDER_DRIVER)) {
         const std::string gl = gl_renderer_name(sdl);
         if (is_software_gl(gl)) {
-            log_line(log, "window: OpenGL here is " + gl + ", emulated on the CPU: drawing with SDL's software renderer");
+            log_line(log,
+                     "window: OpenGL here is " + gl + ", emulated on the CPU: drawing with SDL's software renderer");
             SDL_DestroyRenderer(sdl);
             sdl = nullptr;
         }

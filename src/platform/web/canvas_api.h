@@ -10,7 +10,7 @@
 namespace platform::web {
 
 struct SpritePaint {
-    std::string file;        // the frame's file, relative to the assets folder
+    std::string file;           // the frame's file, relative to the assets folder
     int width = 0, height = 0;  // the sprite's size in sprite pixels
     // Rasterise at this many pixels per sprite pixel across and down (size
     // buckets, each axis its own: a spike stretched long stays thin).

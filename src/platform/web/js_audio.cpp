@@ -27,12 +27,20 @@ void JsAudio::play(int voice, const std::string& sound, bool loop, double gain) 
     gy_audio_play(voice, sound.c_str(), loop ? 1 : 0, gain);
 }
 
-void JsAudio::stop(int voice) { gy_audio_stop(voice); }
+void JsAudio::stop(int voice) {
+    gy_audio_stop(voice);
+}
 
-void JsAudio::pause(int voice) { gy_audio_pause(voice); }
+void JsAudio::pause(int voice) {
+    gy_audio_pause(voice);
+}
 
-void JsAudio::resume(int voice) { gy_audio_resume(voice); }
+void JsAudio::resume(int voice) {
+    gy_audio_resume(voice);
+}
 
-void JsAudio::set_gain(const std::string& sound, double gain, int ms) { gy_audio_set_gain(sound.c_str(), gain, ms); }
+void JsAudio::set_gain(const std::string& sound, double gain, int ms) {
+    gy_audio_set_gain(sound.c_str(), gain, ms);
+}
 
 }  // namespace platform::web

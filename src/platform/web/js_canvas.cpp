@@ -50,7 +50,9 @@ EM_JS(void, gy_canvas_layers_end, (), {
 namespace platform::web {
 namespace {
 
-int rgb(Color c) { return (c.r << 16) | (c.g << 8) | c.b; }
+int rgb(Color c) {
+    return (c.r << 16) | (c.g << 8) | c.b;
+}
 
 }  // namespace
 
@@ -77,20 +79,32 @@ void JsCanvas::text(const TextPaint& t) {
                    static_cast<int>(t.valign), t.angle, rgb(t.color), t.alpha);
 }
 
-void JsCanvas::take_snapshot(int id, const RectI& area) { gy_canvas_take_snapshot(id, area.x, area.y, area.w, area.h); }
+void JsCanvas::take_snapshot(int id, const RectI& area) {
+    gy_canvas_take_snapshot(id, area.x, area.y, area.w, area.h);
+}
 
 void JsCanvas::draw_snapshot(int id, double x, double y, double w, double h) {
     gy_canvas_draw_snapshot(id, x, y, w, h);
 }
 
-void JsCanvas::release_snapshot(int id) { gy_canvas_release_snapshot(id); }
+void JsCanvas::release_snapshot(int id) {
+    gy_canvas_release_snapshot(id);
+}
 
-void JsCanvas::end() { gy_canvas_end(); }
+void JsCanvas::end() {
+    gy_canvas_end();
+}
 
-void JsCanvas::layers_begin(int canvas_w, int canvas_h) { gy_canvas_layers_begin(canvas_w, canvas_h); }
+void JsCanvas::layers_begin(int canvas_w, int canvas_h) {
+    gy_canvas_layers_begin(canvas_w, canvas_h);
+}
 
-void JsCanvas::layer_clip(const RectI& area) { gy_canvas_layer_clip(area.x, area.y, area.w, area.h); }
+void JsCanvas::layer_clip(const RectI& area) {
+    gy_canvas_layer_clip(area.x, area.y, area.w, area.h);
+}
 
-void JsCanvas::layers_end() { gy_canvas_layers_end(); }
+void JsCanvas::layers_end() {
+    gy_canvas_layers_end();
+}
 
 }  // namespace platform::web

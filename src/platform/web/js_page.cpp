@@ -11,8 +11,12 @@ EM_JS(void, gy_page_exit, (), { GyrelleWeb.page.exit(); });
 
 namespace platform::web {
 
-void JsPage::open_url(const OpenedUrl& url) { gy_page_open_url(url.url.c_str(), url.target.c_str()); }
+void JsPage::open_url(const OpenedUrl& url) {
+    gy_page_open_url(url.url.c_str(), url.target.c_str());
+}
 
-void JsPage::exit() { gy_page_exit(); }
+void JsPage::exit() {
+    gy_page_exit();
+}
 
 }  // namespace platform::web

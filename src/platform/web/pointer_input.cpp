@@ -15,7 +15,9 @@ void PointerInput::set_space(const RectI& view, const RectI& port, const OutputL
     mapping_.emplace(view, port, out);
 }
 
-Vec2 PointerInput::to_scene(double x, double y) const { return mapping_ ? mapping_->to_scene(x, y) : Vec2{x, y}; }
+Vec2 PointerInput::to_scene(double x, double y) const {
+    return mapping_ ? mapping_->to_scene(x, y) : Vec2{x, y};
+}
 
 void PointerInput::pointer(Translation& out, InputEvent::Type type, int device, Vec2 at) {
     last_at_[static_cast<std::size_t>(device)] = at;

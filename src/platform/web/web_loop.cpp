@@ -38,7 +38,9 @@ bool WebLoop::frame(double now_ms, int canvas_w, int canvas_h) {
     return !ended_;
 }
 
-void WebLoop::apply(const Translation& t) { PointerInput::apply(t, host_.input()); }
+void WebLoop::apply(const Translation& t) {
+    PointerInput::apply(t, host_.input());
+}
 
 void WebLoop::pointer_down(long id, PointerKind kind, int button, double x, double y) {
     apply(input_.pointer_down(id, kind, button, x, y));
@@ -72,6 +74,8 @@ void WebLoop::shown() {
     pacer_.reset();
 }
 
-void WebLoop::blurred() { apply(input_.blurred()); }
+void WebLoop::blurred() {
+    apply(input_.blurred());
+}
 
 }  // namespace platform::web

@@ -23,10 +23,12 @@ TEST(KeyForDom, MapsTheGamesKeysOnly) {
         const char* code;
         std::optional<Key> expected;
     } cases[] = {
-        {"ArrowUp", "ArrowUp", Key::up},   {" ", "Space", Key::space},        {"Unidentified", "Space", Key::space},
-        {"Enter", "Enter", Key::enter},     {"Enter", "NumpadEnter", Key::enter}, {"Escape", "Escape", Key::back},
-        {"Backspace", "Backspace", Key::back}, {"GoBack", "", Key::back},     {"a", "KeyA", std::nullopt},
-        {"ArrowDown", "ArrowDown", std::nullopt}, {"F11", "F11", std::nullopt},
+        {"ArrowUp", "ArrowUp", Key::up},       {" ", "Space", Key::space},
+        {"Unidentified", "Space", Key::space}, {"Enter", "Enter", Key::enter},
+        {"Enter", "NumpadEnter", Key::enter},  {"Escape", "Escape", Key::back},
+        {"Backspace", "Backspace", Key::back}, {"GoBack", "", Key::back},
+        {"a", "KeyA", std::nullopt},           {"ArrowDown", "ArrowDown", std::nullopt},
+        {"F11", "F11", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(key_for_dom(c.key, c.code), c.expected) << c.key << " / " << c.code;
 }

@@ -74,9 +74,9 @@ TEST_F(WebRendererTest, SpritesLandOnTheirOriginMirroredAcrossTheirBox) {
         double left, top;
         bool flip_x, flip_y;
     } cases[] = {
-        {1, 1, 24, 16, false, false},    // origin (12, 8) at twice the size
-        {-1, 1, 72, 16, true, false},    // 96 - 24
-        {1, -2, 24, 96, false, true},    // box 128 high: 128 - 32
+        {1, 1, 24, 16, false, false},  // origin (12, 8) at twice the size
+        {-1, 1, 72, 16, true, false},  // 96 - 24
+        {1, -2, 24, 96, false, true},  // box 128 high: 128 - 32
         {-0.5, -0.5, 36, 24, true, true},
     };
     for (const auto& c : cases) {
@@ -95,8 +95,8 @@ TEST_F(WebRendererTest, SpritesLandOnTheirOriginMirroredAcrossTheirBox) {
 }
 
 TEST_F(WebRendererTest, SpriteFramesWrapAndUnknownSpritesAreSkipped) {
-    renderer.submit(list_with({sprite(1, 1, 3), sprite(1, 1, -1),
-                               DrawSprite{"spr_none", 0, 0, 0, 1, 1, 0, kWhite, 1}, sprite(0, 1)}),
+    renderer.submit(list_with({sprite(1, 1, 3), sprite(1, 1, -1), DrawSprite{"spr_none", 0, 0, 0, 1, 1, 0, kWhite, 1},
+                               sprite(0, 1)}),
                     kDoubled);
     renderer.show(kDoubled);
     ASSERT_EQ(canvas.sprites.size(), 2u);
@@ -105,8 +105,9 @@ TEST_F(WebRendererTest, SpriteFramesWrapAndUnknownSpritesAreSkipped) {
 }
 
 TEST_F(WebRendererTest, TextIsSetAtTheFontsSizeOnTheCanvas) {
-    renderer.submit(list_with({DrawText{"fnt_score", "12\nno", 240, 400, HAlign::center, VAlign::middle, 0, kWhite, 0.5}}),
-                    OutputLayout::fitted(720, 1200, 480, 800));
+    renderer.submit(
+        list_with({DrawText{"fnt_score", "12\nno", 240, 400, HAlign::center, VAlign::middle, 0, kWhite, 0.5}}),
+        OutputLayout::fitted(720, 1200, 480, 800));
     renderer.show(OutputLayout::fitted(720, 1200, 480, 800));
     ASSERT_EQ(canvas.texts.size(), 1u);
     EXPECT_EQ(canvas.texts[0].pixels, 84);  // 56 at 1.5 times

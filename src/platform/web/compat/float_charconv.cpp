@@ -15,7 +15,9 @@ namespace {
 using std::chars_format;
 using std::errc;
 
-bool round_trips(const char* text, double value) { return std::strtod(text, nullptr) == value; }
+bool round_trips(const char* text, double value) {
+    return std::strtod(text, nullptr) == value;
+}
 
 // The shortest "%.*e" text that reads back as `value`: the fewest
 // significant digits that still name it.
@@ -36,14 +38,17 @@ std::string shortest_fixed(double value) {
     const int exponent = std::atoi(sci.c_str() + e + 1);
     std::string sign, digits;
     for (std::size_t i = 0; i < e; ++i) {
-        if (sci[i] == '-') sign = "-";
-        else if (std::isdigit(static_cast<unsigned char>(sci[i]))) digits += sci[i];
+        if (sci[i] == '-')
+            sign = "-";
+        else if (std::isdigit(static_cast<unsigned char>(sci[i])))
+            digits += sci[i];
     }
     const int point = exponent + 1;  // digits before the decimal point
     if (point <= 0) return sign + "0." + std::string(static_cast<std::size_t>(-point), '0') + digits;
     if (point >= static_cast<int>(digits.size()))
         return sign + digits + std::string(static_cast<std::size_t>(point) - digits.size(), '0');
-    return sign + digits.substr(0, static_cast<std::size_t>(point)) + "." + digits.substr(static_cast<std::size_t>(point));
+    return sign + digits.substr(0, static_cast<std::size_t>(point)) + "." +
+           digits.substr(static_cast<std::size_t>(point));
 }
 
 std::to_chars_result copy_out(char* first, char* last, const std::string& s) {
