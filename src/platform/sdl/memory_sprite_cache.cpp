@@ -34,7 +34,7 @@ void MemorySpriteCache::clear() {
     for (SDL_Surface* s : own_surfaces_) SDL_FreeSurface(s);
     pages_.clear();
     own_surfaces_.clear();
-    images_.clear();
+    images_.forget_images();
 }
 
 bool MemorySpriteCache::place(SDL_Surface* surface, MemorySprite* out) {
@@ -82,21 +82,14 @@ const MemorySprite* MemorySpriteCache::get(const SpriteInfo& sprite, int frame, 
     if (frame < 0 || frame >= static_cast<int>(sprite.frames.size())) return nullptr;
     const SpriteBuckets buckets = SpriteRaster::buckets(sprite, frame, scale_x, scale_y);
     Key key{sprite.name, frame, buckets.across, buckets.down};
-    if (auto it = images_.find(key); it != images_.end()) return &it->second;
-    if (failed_.count(key)) return nullptr;
-
-    std::string error;
-    SDL_Surface* surface = raster_.rasterise(sprite, frame, buckets, &error);
-    MemorySprite image;
-    if (!surface || !place(surface, &image)) {
-        if (surface) error = "no page for " + sprite.name + ": " + SDL_GetError();
-        log_line(log_, "sprite " + sprite.name + " frame " + std::to_string(frame) + ": " + error);
-        failed_.insert(key);
+    return images_.get(key, log_, [&](MemorySprite* image, std::string* error) {
+        SDL_Surface* surface = raster_.rasterise(sprite, frame, buckets, error);
+        const bool placed = surface && place(surface, image);
+        if (surface && !placed) *error = "no page for " + sprite.name + ": " + SDL_GetError();
+        if (!placed) *error = "sprite " + sprite.name + " frame " + std::to_string(frame) + ": " + *error;
         SDL_FreeSurface(surface);
-        return nullptr;
-    }
-    SDL_FreeSurface(surface);
-    return &images_.emplace(key, image).first->second;
+        return placed;
+    });
 }
 
 }  // namespace platform::sdl

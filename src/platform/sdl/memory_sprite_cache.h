@@ -6,8 +6,6 @@
 // rasterised at its length's scale along it only, instead of at that scale
 // both ways and then shrunk tenfold across when drawn, which aliases.
 
-#include <map>
-#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -16,6 +14,7 @@
 #include "platform/sdl/atlas_packer.h"
 #include "platform/sdl/log.h"
 #include "platform/sdl/sprite_raster.h"
+#include "platform/sdl/sprite_table.h"
 
 struct SDL_Surface;
 
@@ -44,7 +43,7 @@ public:
     void clear();
 
     [[nodiscard]] int page_count() const { return static_cast<int>(pages_.size()); }
-    [[nodiscard]] int image_count() const { return static_cast<int>(images_.size()); }
+    [[nodiscard]] int image_count() const { return images_.size(); }
 
 private:
     struct Page {
@@ -60,8 +59,7 @@ private:
     int page_size_;
     std::vector<Page> pages_;
     std::vector<SDL_Surface*> own_surfaces_;  // images too large for a page
-    std::map<Key, MemorySprite> images_;
-    std::set<Key> failed_;
+    SpriteTable<Key, MemorySprite> images_;
 };
 
 }  // namespace platform::sdl

@@ -29,7 +29,7 @@ void TextureSpriteCache::clear() {
     for (SDL_Texture* t : own_textures_) SDL_DestroyTexture(t);
     pages_.clear();
     own_textures_.clear();
-    images_.clear();
+    images_.forget_images();
 }
 
 bool TextureSpriteCache::place(SDL_Surface* surface, TextureSprite* out) {
@@ -78,21 +78,14 @@ const TextureSprite* TextureSpriteCache::get(const SpriteInfo& sprite, int frame
     const double scale = std::max(scale_x, scale_y);
     const SpriteBuckets buckets = SpriteRaster::buckets(sprite, frame, scale, scale);
     Key key{sprite.name, frame, buckets.across};
-    if (auto it = images_.find(key); it != images_.end()) return &it->second;
-    if (failed_.count(key)) return nullptr;
-
-    std::string error;
-    SDL_Surface* surface = raster_.rasterise(sprite, frame, buckets, &error);
-    TextureSprite image;
-    if (!surface || !place(surface, &image)) {
-        if (surface) error = "no texture for " + sprite.name + ": " + SDL_GetError();
-        log_line(log_, "sprite " + sprite.name + " frame " + std::to_string(frame) + ": " + error);
-        failed_.insert(key);
+    return images_.get(key, log_, [&](TextureSprite* image, std::string* error) {
+        SDL_Surface* surface = raster_.rasterise(sprite, frame, buckets, error);
+        const bool placed = surface && place(surface, image);
+        if (surface && !placed) *error = "no texture for " + sprite.name + ": " + SDL_GetError();
+        if (!placed) *error = "sprite " + sprite.name + " frame " + std::to_string(frame) + ": " + *error;
         SDL_FreeSurface(surface);
-        return nullptr;
-    }
-    SDL_FreeSurface(surface);
-    return &images_.emplace(key, image).first->second;
+        return placed;
+    });
 }
 
 }  // namespace platform::sdl

@@ -3,8 +3,6 @@
 // shown (see sprite_raster.h), the larger axis's size both ways, and kept on
 // shared atlas pages that are textures of the renderer.
 
-#include <map>
-#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -13,6 +11,7 @@
 #include "platform/sdl/atlas_packer.h"
 #include "platform/sdl/log.h"
 #include "platform/sdl/sprite_raster.h"
+#include "platform/sdl/sprite_table.h"
 
 struct SDL_Renderer;
 struct SDL_Texture;
@@ -43,7 +42,7 @@ public:
     void clear();
 
     [[nodiscard]] int page_count() const { return static_cast<int>(pages_.size()); }
-    [[nodiscard]] int image_count() const { return static_cast<int>(images_.size()); }
+    [[nodiscard]] int image_count() const { return images_.size(); }
 
 private:
     struct Page {
@@ -60,8 +59,7 @@ private:
     int page_size_;
     std::vector<Page> pages_;
     std::vector<SDL_Texture*> own_textures_;  // images too large for a page
-    std::map<Key, TextureSprite> images_;
-    std::set<Key> failed_;
+    SpriteTable<Key, TextureSprite> images_;
 };
 
 }  // namespace platform::sdl
