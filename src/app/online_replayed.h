@@ -8,7 +8,7 @@
 
 namespace app {
 
-class ReplayedOnlineServices final : public OnlineServices {
+class ReplayedOnlineServices : public OnlineServices {
 public:
     void before_session() override {}
     [[nodiscard]] std::filesystem::path session_file() const override { return {}; }

@@ -20,7 +20,7 @@ using platform::InputEvent;
 using T = InputEvent::Type;
 
 // The world's tables as a client would have them: a full board, and every name asked for.
-class TablesOnline final : public OnlineServices {
+class TablesOnline final : public ReplayedOnlineServices {
 public:
     TablesOnline() {
         boards_.fetched = boards_.reachable = true;
@@ -33,12 +33,6 @@ public:
             boards_.boards.push_back(b);
         }
     }
-    void before_session() override {}
-    [[nodiscard]] std::filesystem::path session_file() const override { return {}; }
-    void scores_posted(long, const std::vector<ScorePost>&) override {}
-    void session_ended(const std::vector<ScorePost>&) override {}
-    bool finish_uploads(std::chrono::milliseconds) override { return true; }
-    void refresh_boards(const std::vector<std::string>&) override {}
     [[nodiscard]] WorldBoards world_boards() const override { return boards_; }
     void change_name(const std::string& name) override { names.push_back(name); }
     std::vector<std::string> names;
