@@ -14,6 +14,7 @@
       this.dir = null;
       this.persistent = false;  // IndexedDB is there and was read
       this.signature = '';
+      this.changed = false;  // a call that can change a file ran since the last look
       this.syncing = false;
       this.again = false;
       this.asked = false;
@@ -38,6 +39,7 @@
         return;
       }
       FS.mount(FS.filesystems.IDBFS, {}, dir);
+      this.watchChanges(FS);
       module.addRunDependency('gyrelle-storage');
       FS.syncfs(true, (error) => {
         if (error) console.warn('gyrelle: cannot read the saved progress: ' + error);
@@ -47,8 +49,21 @@
       });
     }
 
-    // Names, sizes and change times of everything in the folder: cheap
-    // enough to compare after every frame.
+    // Every file system call that can change a file marks the folder as
+    // maybe changed (the module's own calls go through these same functions),
+    // so it is walked only after the frames that wrote, not after every one.
+    watchChanges(FS) {
+      for (const name of ['write', 'rename', 'unlink', 'rmdir', 'mkdir', 'mknod', 'truncate', 'ftruncate', 'symlink', 'utime']) {
+        const original = FS[name];
+        if (typeof original !== 'function') continue;
+        FS[name] = (...args) => {
+          this.changed = true;
+          return original.apply(FS, args);
+        };
+      }
+    }
+
+    // Names, sizes and change times of everything in the folder.
     currentSignature() {
       const FS = this.fs;
       const parts = [];
@@ -73,7 +88,8 @@
 
     // After every frame batch: copies the folder to IndexedDB when it changed.
     check() {
-      if (!this.persistent || this.frozen) return;
+      if (!this.persistent || this.frozen || !this.changed) return;
+      this.changed = false;
       const now = this.currentSignature();
       if (now === this.signature) return;
       this.signature = now;
