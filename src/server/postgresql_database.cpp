@@ -16,10 +16,12 @@ std::string numbered_placeholders(const std::string& sql) {
     std::string out;
     int n = 0;
     for (const char c : sql) {
-        if (c == '?')
-            out += "$" + std::to_string(++n);
-        else
+        if (c == '?') {
+            out += '$';  // appended apart: GCC 12 at -O3 warns wrongly of overlap in "$" + to_string(n)
+            out += std::to_string(++n);
+        } else {
             out += c;
+        }
     }
     return out;
 }
@@ -91,7 +93,7 @@ public:
 private:
     const std::string& prepared(const std::string& sql) {
         if (auto it = names_.find(sql); it != names_.end()) return it->second;
-        const std::string name = "s" + std::to_string(names_.size() + 1);
+        const std::string name = 's' + std::to_string(names_.size() + 1);
         PGresult* res = PQprepare(conn_, name.c_str(), numbered_placeholders(sql).c_str(), 0, nullptr);
         const bool ok = PQresultStatus(res) == PGRES_COMMAND_OK;
         const std::string why = ok ? "" : PQresultErrorMessage(res);
