@@ -1,11 +1,13 @@
 // A static server for one site that counts what it serves, so a first
 // visit can be weighed: every request's body bytes as sent, and as they
 // would be uncompressed. Text, scripts and the module go gzipped to a
-// browser that asks for it, as static hosts send them.
+// browser that asks for it, as static hosts send them: compressed before
+// the first request, as a host serves files it compressed ahead, so a
+// bigger file's compression is not counted as the page's loading time.
 
 import { createServer } from 'node:http';
-import { readFileSync, statSync } from 'node:fs';
-import { extname, join, normalize } from 'node:path';
+import { readFileSync, readdirSync, statSync } from 'node:fs';
+import { extname, join, normalize, resolve } from 'node:path';
 import { gzipSync } from 'node:zlib';
 
 const TYPES = {
@@ -29,9 +31,19 @@ const TYPES = {
 
 const COMPRESSED = new Set(['.html', '.js', '.css', '.json', '.wasm', '.webmanifest', '.svg', '.ico', '.txt', '.ttf']);
 
-export async function serveCounting(root) {
+function compressAhead(root) {
+  const gzipped = new Map();  // file -> its gzip
+  for (const entry of readdirSync(root, { recursive: true, withFileTypes: true })) {
+    const file = join(entry.parentPath ?? entry.path, entry.name);
+    if (entry.isFile() && COMPRESSED.has(extname(file))) gzipped.set(file, gzipSync(readFileSync(file), { level: 9 }));
+  }
+  return gzipped;
+}
+
+export async function serveCounting(site) {
+  const root = resolve(site);
   const log = [];
-  const gzipped = new Map();  // file -> its gzip, made once
+  const gzipped = compressAhead(root);
   const server = createServer((req, res) => {
     const path = decodeURIComponent(new URL(req.url, 'http://x').pathname);
     const file = normalize(join(root, path.endsWith('/') ? path + 'index.html' : path));
@@ -57,7 +69,7 @@ export async function serveCounting(root) {
                       'Cache-Control': 'no-cache', Vary: 'Accept-Encoding' };
     let sent = body;
     if (COMPRESSED.has(extname(file)) && /\bgzip\b/.test(req.headers['accept-encoding'] || '')) {
-      if (!gzipped.has(file)) gzipped.set(file, gzipSync(body, { level: 9 }));
+      if (!gzipped.has(file)) gzipped.set(file, gzipSync(body, { level: 9 }));  // written since the start
       sent = gzipped.get(file);
       headers['Content-Encoding'] = 'gzip';
     }
