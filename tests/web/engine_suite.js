@@ -84,7 +84,7 @@ export function engineSuite(name, makeEngine) {
       });
       const s = await waitFor(h.menuSettled, 'the menu');
       assert.equal(s.os, 'android');
-      const ratio = Math.min(page.ratio, 3);
+      const ratio = Math.min(page.ratio, 2);
       assert.deepEqual(s.display, { w: Math.round(page.css[0] * ratio), h: Math.round(page.css[1] * ratio) });
       assert.deepEqual(page.css, page.viewport, 'the canvas fills the page');
       assert.deepEqual(page.backing, s.display, 'its backing store is the display');

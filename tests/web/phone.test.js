@@ -11,12 +11,13 @@ import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import * as h from './harness.js';
 
-// CSS size and pixel ratio; the display the game sees is their product.
+// CSS size and pixel ratio; the display the game sees is their product,
+// with the ratio taken at most 2 (a denser screen gets a 2x picture).
 const DEVICES = [
-  { name: '390x844-3x', width: 390, height: 844, scale: 3, display: { w: 1170, h: 2532 }, view: { w: 480, h: 1038 } },
-  { name: '1080x2340', width: 360, height: 780, scale: 3, display: { w: 1080, h: 2340 }, view: { w: 480, h: 1040 } },
+  { name: '390x844-3x', width: 390, height: 844, scale: 3, display: { w: 780, h: 1688 }, view: { w: 480, h: 1038 } },
+  { name: '1080x2340', width: 360, height: 780, scale: 3, display: { w: 720, h: 1560 }, view: { w: 480, h: 1040 } },
   { name: 'tablet-768x1024-2x', width: 768, height: 1024, scale: 2, display: { w: 1536, h: 2048 } },
-  { name: 'turned-844x390-3x', width: 844, height: 390, scale: 3, display: { w: 2532, h: 1170 } },
+  { name: 'turned-844x390-3x', width: 844, height: 390, scale: 3, display: { w: 1688, h: 780 } },
 ];
 
 async function menu(page) {
@@ -131,12 +132,12 @@ describe('on a phone or tablet', () => {
       assert.deepEqual(s.display, before.display, 'the game keeps the display it started with');
       assert.deepEqual([s.view, s.port], [before.view, before.port], 'and its fitting');
       const layout = await canvasLayout(page);
-      assert.deepEqual(layout.backing, { w: 2532, h: 1170 });
-      // 1170 x 2532 scaled by 1170 / 2532 into the middle of 2532 x 1170.
-      const w = (1170 * 1170) / 2532, left = (2532 - w) / 2;
+      assert.deepEqual(layout.backing, { w: 1688, h: 780 });
+      // 780 x 1688 scaled by 780 / 1688 into the middle of 1688 x 780.
+      const w = (780 * 780) / 1688, left = (1688 - w) / 2;
       const [barL, barR, top, bottom, edgeL, edgeR] = await canvasPixels(page, [
-        [Math.floor(left) - 4, 585], [Math.ceil(left + w) + 4, 585],
-        [1266, 1], [1266, 1168], [Math.ceil(left) + 2, 585], [Math.floor(left + w) - 3, 585],
+        [Math.floor(left) - 4, 390], [Math.ceil(left + w) + 4, 390],
+        [844, 1], [844, 778], [Math.ceil(left) + 2, 390], [Math.floor(left + w) - 3, 390],
       ]);
       assert.deepEqual([barL, barR], [[0, 0, 0], [0, 0, 0]], 'bars at the sides');
       assert.deepEqual(top, upright, 'the top of the picture is on the screen');

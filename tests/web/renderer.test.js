@@ -1,7 +1,8 @@
 // The page's painter repaints only what changed between pictures, over a
 // background it keeps, and takes short cuts a browser paints faster (kept
 // lines of text, turned sprites kept drawn, bilinear filtering). This
-// checks, during a real game on a phone-sized screen at 3x, that the canvas
+// checks, during a real game on a phone-sized screen (a 3x one, which the
+// page backs at 2x), that the canvas
 // it leaves is the picture a whole repaint of the same calls makes, pixel
 // for pixel within a small tolerance (drawing clipped to a rectangle may
 // round an edge pixel one level differently), and that it looks as the
@@ -15,12 +16,14 @@ import * as h from './harness.js';
 // Against the reference, only the edges of art may differ: bilinear
 // against finer filtering, and a solid polygon filled as a shape against
 // its image resampled, whose edge is a little softer. So a pixel may be off
-// by up to 72 levels where an edge runs through it (about 60 is seen), few
-// pixels by more than 2 levels, and seen from a viewer's distance (each
+// by up to 88 levels where an edge runs through it (about 77 is seen: at 2x
+// an edge pixel covers more of the art than at 3x), at most 1 % of pixels by
+// more than 2 levels (about 0.8 % on the menu, its text and its filtered
+// sprites, by 16 levels at most), and seen from a viewer's distance (each
 // pixel the mean of its 3 x 3 neighbourhood) the pictures stay within 20
-// levels (about 15 is seen).
-const REFERENCE_WORST = 72;
-const REFERENCE_SHARE = 0.005;
+// levels (about 16 is seen).
+const REFERENCE_WORST = 88;
+const REFERENCE_SHARE = 0.01;
 const REFERENCE_BLURRED_WORST = 20;
 
 let server, browser, page, cdp;

@@ -7,7 +7,12 @@
 (function () {
   const GW = window.GyrelleWeb;
   const DATA_DIR = '/data';  // the module's data folder, kept in IndexedDB
-  const MAX_PIXEL_RATIO = 3;
+  // Beyond 2 device pixels to a CSS pixel a phone's picture looks no
+  // sharper at arm's length, but every frame costs the square of it: a 3x
+  // phone's full-screen canvas has 2.25 times the pixels of a 2x one to
+  // fill and hand to the compositor each frame. Denser screens get a 2x
+  // picture, which the browser scales up.
+  const MAX_PIXEL_RATIO = 2;
   const WASM = 'gyrelle.wasm';
 
   const canvas = document.getElementById('game');
@@ -53,7 +58,7 @@
   }
 
   // The game's command line, as the desktop's: on a phone the display is the
-  // page as it is at start, in device pixels, which the game fits itself to.
+  // page as it is at start, in the canvas's pixels, which the game fits itself to.
   function gameArguments(os) {
     const args = ['--data-dir', DATA_DIR, '--os', os];
     if (os === 'android') {
@@ -93,10 +98,11 @@
     });
   }
 
-  // The canvas backs its CSS box at the screen's own pixel density. On a
-  // phone that is the display the game fitted itself to at start; when the
-  // page turns or resizes later, the game's picture is scaled into the new
-  // box whole and centred, as the play area is on the desktop.
+  // The canvas backs its CSS box at the screen's own pixel density, at
+  // most MAX_PIXEL_RATIO. On a phone that is the display the game fitted
+  // itself to at start; when the page turns or resizes later, the game's
+  // picture is scaled into the new box whole and centred, as the play area
+  // is on the desktop.
   // Asking the canvas its size makes the browser lay the page out first, so
   // the answer is kept until the page resizes or the box changes.
   let knownSize = null;
