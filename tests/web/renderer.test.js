@@ -137,3 +137,35 @@ test('repainting only what changed leaves the picture a whole repaint makes', as
   }
   assert.deepEqual(browser.problems, []);
 });
+
+// A picture whose art is still decoding is held back, but only for art it
+// shows, and it is shown as soon as that art is in, without another frame.
+test('a picture waits only for the art it shows, and no longer than it', async () => {
+  await h.openGame(page, server.url);
+  const seen = await page.evaluate(async () => {
+    const painter = new window.GyrelleWeb.canvas.constructor();
+    const el = document.createElement('canvas'), layers = document.createElement('canvas');
+    painter.attach(el, layers);
+    const red = '<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10"><circle cx="5" cy="5" r="5" fill="#ff0000"/></svg>';
+    painter.addArt('clear.svg', red);
+    painter.addArt('red.svg', red);
+    const picture = (file, x, alpha) => {
+      painter.begin(100, 100, 0x000000, 0, 0, 100, 100);
+      painter.sprite(file, 10, 10, 1, 1, x, 50, 5, 5, 10, 10, 0, 0, 0xffffff, alpha);
+      painter.end();
+      return painter.framesPainted;
+    };
+    const clearOnScreen = picture('clear.svg', 50, 0);
+    const offScreen = picture('red.svg', -6, 1);  // its right edge at the canvas's left
+    const onScreen = picture('red.svg', 50, 1);
+    const until = performance.now() + 5000;
+    while (painter.framesPainted === onScreen && performance.now() < until) await new Promise((ok) => setTimeout(ok, 10));
+    const pixel = Array.from(el.getContext('2d').getImageData(50, 50, 1, 1).data.slice(0, 3));
+    return { clearOnScreen, offScreen, onScreen, after: painter.framesPainted, pixel };
+  });
+  assert.equal(seen.clearOnScreen, 1, 'art drawn clear is not waited for');
+  assert.equal(seen.offScreen, 2, 'nor art wholly outside the port');
+  assert.equal(seen.onScreen, 2, 'art that shows is');
+  assert.equal(seen.after, 3, 'and the picture is shown once it is in');
+  assert.deepEqual(seen.pixel, [255, 0, 0]);
+});

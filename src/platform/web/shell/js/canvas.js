@@ -111,6 +111,12 @@
     ctx.restore();
   }
 
+  // Where a sprite call's image lands (before any smoothing at its edges).
+  function spriteBox(args) {
+    const [, , , , , atX, atY, left, top, boxW, boxH, angle] = args;
+    return turnedBox(atX, atY, -left, -top, boxW, boxH, angle);
+  }
+
   function overlaps(a, b) {
     return a[0] < b[0] + b[2] && b[0] < a[0] + a[2] && a[1] < b[1] + b[3] && b[1] < a[1] + a[3];
   }
@@ -148,6 +154,7 @@
       this.warned = new Set();
       this.framesPainted = 0;
       this.frame = null;  // the picture being written down
+      this.heldBack = null;  // the latest picture, while its art decodes
       this.shown = null;  // what the canvas shows: its background's key and its other calls
       this.back = null;   // the background canvas and its key
       this.snapshotVersions = new Map();  // id -> how many times it was taken
@@ -193,11 +200,13 @@
           a.image = image;
           a.state = 'ready';
           URL.revokeObjectURL(url);
+          this.paintHeldBack();
         };
         image.onerror = () => {
           a.state = 'failed';
           URL.revokeObjectURL(url);
           this.warnOnce('cannot decode ' + file);
+          this.paintHeldBack();
         };
         image.src = url;
       }
@@ -259,16 +268,40 @@
     end() {
       const f = this.frame;
       this.frame = null;
+      this.heldBack = null;
       if (f.direct) {
         this.ctx.restore();
       } else {
-        // A picture whose art is still decoding is not shown: the canvas
-        // keeps the last one (or the page its loading notice) meanwhile.
-        let ready = true;
-        for (const op of f.ops) if (op.kind === 'paintSprite' && !this.artReady(op.args[0])) ready = false;
-        if (!ready) return;
+        // A picture whose art is still decoding is held back: the canvas
+        // keeps the last one (or the page its loading notice) until that art
+        // is in, and then shows it at once rather than a frame later.
+        if (!this.artReadyFor(f)) {
+          this.heldBack = f;
+          return;
+        }
         this.paintFrame(f);
       }
+      this.framesPainted++;
+    }
+
+    // Whether all the art the picture shows is in. A sprite wholly outside
+    // the port or drawn clear shows nothing, so the picture need not wait
+    // for it (the first picture's logo waits off screen, to slide in),
+    // though its decoding starts all the same.
+    artReadyFor(f) {
+      let ready = true;
+      for (const op of f.ops) {
+        if (op.kind !== 'paintSprite' || this.artReady(op.args[0])) continue;
+        if (op.args[14] > 0 && overlaps(spriteBox(op.args), f.port)) ready = false;
+      }
+      return ready;
+    }
+
+    paintHeldBack() {
+      const f = this.heldBack;
+      if (!f || this.frame || !this.artReadyFor(f)) return;
+      this.heldBack = null;
+      this.paintFrame(f);
       this.framesPainted++;
     }
 
@@ -322,6 +355,16 @@
       let keep = 0;
       while (shown && keep < f.ops.length && keep < shown.ops.length && SHAPES.has(f.ops[keep].kind) &&
              f.ops[keep].key === shown.ops[keep].key) keep++;
+      // With nothing shown to compare with (the first picture, or one after
+      // a resize), there is no telling what will stay: the picture is
+      // painted straight onto the canvas, and the background is made from
+      // the next one. Making it costs a canvas the size of the screen.
+      if (!shown) {
+        this.paintWhole(this.mainCtx, f, false);
+        this.steady = new Set();
+        this.shown = { geometry, ops: f.ops };
+        return;
+      }
       const backKey = geometry + '|' + f.ops.slice(0, keep).map((op) => op.key).join('|');
       if (!this.back || this.back.key !== backKey) this.back = this.makeBackground(f, keep, backKey);
       const rest = f.ops.slice(keep);
@@ -412,8 +455,7 @@
       } else if (op.kind === 'paintSnapshot') {
         bx = [Math.min(a[2], a[2] + a[4]), Math.min(a[3], a[3] + a[5]), Math.abs(a[4]), Math.abs(a[5])];
       } else if (op.kind === 'paintSprite') {
-        const [, , , , , atX, atY, left, top, boxW, boxH, angle] = a;
-        bx = turnedBox(atX, atY, -left, -top, boxW, boxH, angle);
+        bx = spriteBox(a);
       } else {
         bx = this.textBox(a);
       }
