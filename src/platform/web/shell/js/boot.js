@@ -80,8 +80,10 @@
     return WebAssembly.compileStreaming(fetchOk(WASM)).catch(whole);
   }
 
-  function loadModule() {
-    return createGyrelle({
+  // The module starts at once, beside the lock: only reading the saves
+  // waits until this page may play (`mayPlay`).
+  function loadModule(mayPlay) {
+    const module = {
       arguments: gameArguments(OS),
       instantiateWasm: (imports, receive) => {
         compiled
@@ -92,10 +94,13 @@
           });
         return {};  // the exports come later, through receive
       },
-      preRun: [(module) => GW.storage.mount(module, DATA_DIR)],
+      // The saves' database opens while the module instantiates: the
+      // runtime's file system is up before the module is.
+      preInit: [() => GW.storage.mount(module, DATA_DIR, mayPlay)],
       print: (line) => console.log(line),
       printErr: (line) => console.warn(line),
-    });
+    };
+    return createGyrelle(module);
   }
 
   // The canvas backs its CSS box at the screen's own pixel density, at
@@ -140,7 +145,9 @@
       if (!going && firstFrameMs === null) loading.textContent = 'Gyrelle could not start (the console says why).';
       if (going && !GW.onePlayer.stopped) requestAnimationFrame(frame);
     };
-    requestAnimationFrame(frame);
+    // The first frame at once, not at the next refresh: the picture is
+    // ready for the compositor up to a refresh sooner.
+    frame(performance.now());
 
     window.gyrelle = {
       ready,
@@ -169,7 +176,8 @@
   const compiled = compileModule();
 
   // The art and fonts load meanwhile; the saves are read only once no other page plays.
-  Promise.all([GW.onePlayer.acquire().then(loadModule), loadFonts(), loadArt()])
+  const mayPlay = GW.onePlayer.acquire();
+  Promise.all([loadModule(mayPlay), loadFonts(), loadArt()])
     .then(([module]) => run(module))
     .catch((e) => {
       loading.textContent = 'Gyrelle could not start: ' + e;

@@ -22,10 +22,12 @@
       this.frozen = false;  // handed over to another page: never write again
     }
 
-    // From the module's preRun: mounts `dir` and reads it back from
-    // IndexedDB before main() runs. Without IndexedDB (some private modes)
-    // the game still runs, on memory only.
-    mount(module, dir) {
+    // As the module starts: mounts `dir` and reads it back from
+    // IndexedDB before main() runs, once `mayRead` settles (another page
+    // may be playing on the same saves). The database opens meanwhile.
+    // Without IndexedDB (some private modes) the game still runs, on
+    // memory only.
+    mount(module, dir, mayRead = Promise.resolve()) {
       const FS = module.FS;
       this.fs = FS;
       this.dir = dir;
@@ -38,15 +40,19 @@
         console.warn('gyrelle: no IndexedDB, progress will not be kept');
         return;
       }
-      FS.mount(FS.filesystems.IDBFS, {}, dir);
+      const IDBFS = FS.filesystems.IDBFS;
+      FS.mount(IDBFS, {}, dir);
       this.watchChanges(FS);
       module.addRunDependency('gyrelle-storage');
-      FS.syncfs(true, (error) => {
+      // The file system keeps the database it opened, by folder; one that
+      // cannot be opened is named by the read below.
+      const opened = new Promise((done) => IDBFS.getDB(dir, () => done()));
+      Promise.all([opened, mayRead]).then(() => FS.syncfs(true, (error) => {
         if (error) console.warn('gyrelle: cannot read the saved progress: ' + error);
         else this.persistent = true;
         this.signature = this.currentSignature();
         module.removeRunDependency('gyrelle-storage');
-      });
+      }));
     }
 
     // Every file system call that can change a file marks the folder as
