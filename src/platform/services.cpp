@@ -1,7 +1,8 @@
 #include "platform/services.h"
 
 #include <algorithm>
-#include <sstream>
+
+#include "platform/number_text.h"
 
 namespace platform {
 
@@ -16,9 +17,7 @@ std::string ServicesResult::text(const std::string& key) const {
     auto it = values.find(key);
     if (it == values.end()) return {};
     if (const std::string* s = std::get_if<std::string>(&it->second)) return *s;
-    std::ostringstream out;
-    out << std::get<double>(it->second);
-    return out.str();
+    return number_text(std::get<double>(it->second));
 }
 
 void RecordingGameServices::achievement_increment(const std::string& id, int by) {
@@ -26,15 +25,11 @@ void RecordingGameServices::achievement_increment(const std::string& id, int by)
 }
 
 void RecordingGameServices::achievement_post(const std::string& id, double percent) {
-    std::ostringstream out;
-    out << "achievement_post " << id << " " << percent;
-    calls_.push_back(out.str());
+    calls_.push_back("achievement_post " + id + " " + number_text(percent));
 }
 
 void RecordingGameServices::post_score(const std::string& board, double score) {
-    std::ostringstream out;
-    out << "post_score " << board << " " << score;
-    calls_.push_back(out.str());
+    calls_.push_back("post_score " + board + " " + number_text(score));
 }
 
 void RecordingGameServices::load_leaderboard(const std::string& board, int first, int last, int filter) {

@@ -2,15 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
-#include <sstream>
+
+#include "platform/number_text.h"
 
 namespace platform {
 namespace {
 
 std::string position_text(double x, double y) {
-    std::ostringstream out;
-    out << x << " " << y;
-    return out.str();
+    return number_text(x) + " " + number_text(y);
 }
 
 // The size types' sizes in density-independent pixels: 1 is the standard

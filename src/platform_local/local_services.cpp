@@ -2,20 +2,14 @@
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
+#include "platform/number_text.h"
 #include "platform_local/system_user.h"
 
 namespace platform {
 namespace {
 
 using nlohmann::json;
-
-std::string number_text(double v) {
-    std::ostringstream out;
-    out << v;
-    return out.str();
-}
 
 ServicesResult result_of(int id) {
     ServicesResult r;

@@ -3,10 +3,10 @@
 // records shapes and texts into one display layer, and how they print a score.
 
 #include <cmath>
-#include <sstream>
 #include <string>
 
 #include "platform/draw_list.h"
+#include "platform/number_text.h"
 
 namespace platform::overlay {
 
@@ -33,12 +33,8 @@ struct Pen {
 
 // A whole number without a decimal point; anything else as the stream prints it.
 inline std::string whole(double v) {
-    std::ostringstream out;
-    if (v == std::floor(v) && std::fabs(v) < 1e15)
-        out << static_cast<long long>(v);
-    else
-        out << v;
-    return out.str();
+    if (v == std::floor(v) && std::fabs(v) < 1e15) return std::to_string(static_cast<long long>(v));
+    return number_text(v);
 }
 
 }  // namespace platform::overlay
