@@ -17,9 +17,17 @@ async function timed(page, fn, arg) {
 }
 
 // The scene -> page mapping of Gyrelle's picture: the view fitted into the
-// canvas, centred, with its shape kept (bars where the shapes differ).
-function gyrelleState() {
-  const s = window.gyrelle.state();
+// canvas, centred, with its shape kept (bars where the shapes differ). Read
+// with the page's light peek at the few kinds the player looks at: a whole
+// state dump takes 10-20 ms of the page's main thread (60-120 ms with the
+// CPU throttled 6x), long enough to cost the game frames of its own. The
+// ring's band is the game's global state, read once (`band`).
+function gyrelleState(band) {
+  const s = window.gyrelle.peek(['player', 'oneplayer_button', 'replay_button', 'room_transition']);
+  if (!band) {
+    const g = window.gyrelle.state().global;
+    band = [g.min_radius, g.max_radius];
+  }
   const r = document.getElementById('game').getBoundingClientRect();
   const scale = Math.min(r.width / s.view.w, r.height / s.view.h);
   const player = s.entities.find((e) => e.kind === 'player' && !e.deactivated);
@@ -39,7 +47,7 @@ function gyrelleState() {
     play: find('oneplayer_button'),
     replay: find('replay_button'),
     player: player ? { active: player.fields.active, radius: player.fields.radius, vspd: player.fields.vspd } : null,
-    band: [s.global.min_radius, s.global.max_radius],
+    band,
   };
 }
 
@@ -66,13 +74,9 @@ export const gyrelle = {
   },
   // Plane mode: thrust while below the middle of the ring or falling fast,
   // and tap replay after a crash. Returns the page time it spent reading.
-  // The game's state is a full dump, 10-20 ms of the page's main thread, so
-  // it is read every other step only: often enough to keep the plane up,
-  // seldom enough not to drop frames of its own.
   async step(page, touch, mem) {
-    mem.step = (mem.step || 0) + 1;
-    if (mem.step % 2) return 0;
-    const [s, ms] = await timed(page, gyrelleState);
+    const [s, ms] = await timed(page, gyrelleState, mem.band);
+    mem.band = s.band;
     const hold = { x: s.map.left + 240 * s.map.scale, y: s.map.top + (s.view.y + s.view.h * 0.75) * s.map.scale };
     if (s.player) {
       const mid = (s.band[0] + s.band[1]) / 2;

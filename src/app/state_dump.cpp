@@ -1,5 +1,7 @@
 #include "app/state_dump.h"
 
+#include <algorithm>
+
 #include "app/services_dump.h"
 #include "app/state_hash.h"
 
@@ -70,6 +72,19 @@ json dump_state(platform::World& world, const GlobalDump& global) {
         {"display", {{"w", world.display_width()}, {"h", world.display_height()}}}};
     out["hash"] = state_hash(out);
     return out;
+}
+
+json peek_state(platform::World& world, const std::vector<std::string>& kinds) {
+    json entities = json::array();
+    for (const platform::Entity* e : world.entities())
+        if (!e->removed() && std::find(kinds.begin(), kinds.end(), e->kind()) != kinds.end())
+            entities.push_back(dump_entity(*e));
+    const platform::DrawList& list = world.draw_list();
+    return {{"frame", world.frame()},
+            {"scene", world.scene_def().name},
+            {"entities", entities},
+            {"view", rect(list.view)},
+            {"port", rect(list.port)}};
 }
 
 }  // namespace app

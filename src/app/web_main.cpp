@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/frame_driver.h"
@@ -277,6 +278,22 @@ EMSCRIPTEN_KEEPALIVE void gyrelle_blur() {
 EMSCRIPTEN_KEEPALIVE const char* gyrelle_state() {
     if (!running) return "null";
     running->state = app::dump_state(*running->world, [] { return gyrelle::dump_global(gyrelle::global()); }).dump();
+    return running->state.c_str();
+}
+
+// A light read of the state: the entities of the kinds named in `kinds`
+// (comma-separated) and the frame's scene, view and port, as JSON text;
+// valid until the next call.
+EMSCRIPTEN_KEEPALIVE const char* gyrelle_peek(const char* kinds) {
+    if (!running) return "null";
+    std::vector<std::string> wanted;
+    std::string_view rest = kinds;
+    while (!rest.empty()) {
+        const std::size_t comma = rest.find(',');
+        wanted.emplace_back(rest.substr(0, comma));
+        rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+    }
+    running->state = app::peek_state(*running->world, wanted).dump();
     return running->state.c_str();
 }
 

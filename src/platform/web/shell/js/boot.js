@@ -153,6 +153,9 @@
       ready,
       // The same JSON as the desktop's --dump lines.
       state: () => JSON.parse(module.UTF8ToString(module._gyrelle_state())),
+      // Only the entities of the kinds named, with the scene, view and port:
+      // far cheaper than state() in a busy frame.
+      peek: (kinds) => JSON.parse(module.UTF8ToString(module.ccall('gyrelle_peek', 'number', ['string'], [kinds.join(',')]))),
       stats: () => ({
         firstFrameMs,
         framesPainted: GW.canvas.framesPainted,
