@@ -271,12 +271,25 @@ describe('the browser build', () => {
       await second.goto(server.url + '?os=desktop');
       await second.waitForSelector('#elsewhere:not([hidden])', { timeout: 10000 });
       await second.screenshot({ path: `${h.shotDir}/12-second-tab.png` });
+      await second.waitForTimeout(1000);
+      assert.equal(await second.evaluate(() => window.gyrelle === undefined), true, 'the waiting tab does not start');
       await second.click('#play-here');
       await second.waitForFunction(() => window.gyrelle !== undefined, null, { timeout: 15000 });
       await second.evaluate(() => window.gyrelle.ready);
       assert.equal(await page.evaluate(() => window.gyrelle.stats().handedOver), true, 'the first tab stopped');
       const taken = await second.evaluate(() => window.gyrelle.state().global);
       assert.deepEqual(taken.games_played, first.games_played, 'with the saves as the first tab left them');
+      // Nor does a tab that cannot keep its saves (no IndexedDB) start beside the one that plays.
+      const third = await browser.context.newPage();
+      try {
+        await third.addInitScript(() => { delete window.indexedDB; });
+        await third.goto(server.url + '?os=desktop');
+        await third.waitForSelector('#elsewhere:not([hidden])', { timeout: 10000 });
+        await third.waitForTimeout(1000);
+        assert.equal(await third.evaluate(() => window.gyrelle === undefined), true, 'a tab without IndexedDB waits too');
+      } finally {
+        await third.close();
+      }
     } finally {
       await second.close();
     }

@@ -36,14 +36,17 @@
       } catch (e) {
         /* already there */
       }
+      // main() waits for this page's turn whether or not the saves can be kept.
+      module.addRunDependency('gyrelle-storage');
+      const started = () => module.removeRunDependency('gyrelle-storage');
       if (!window.indexedDB || !FS.filesystems.IDBFS) {
         console.warn('gyrelle: no IndexedDB, progress will not be kept');
+        mayRead.then(started);
         return;
       }
       const IDBFS = FS.filesystems.IDBFS;
       FS.mount(IDBFS, {}, dir);
       this.watchChanges(FS);
-      module.addRunDependency('gyrelle-storage');
       // The file system keeps the database it opened, by folder; one that
       // cannot be opened is named by the read below.
       const opened = new Promise((done) => IDBFS.getDB(dir, () => done()));
@@ -51,7 +54,7 @@
         if (error) console.warn('gyrelle: cannot read the saved progress: ' + error);
         else this.persistent = true;
         this.signature = this.currentSignature();
-        module.removeRunDependency('gyrelle-storage');
+        started();
       }));
     }
 
