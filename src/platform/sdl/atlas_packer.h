@@ -5,6 +5,7 @@
 // similar heights.
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "platform/draw_list.h"
@@ -31,5 +32,22 @@ private:
     std::vector<Shelf> shelves_;
     int next_y_ = 0;
 };
+
+// Room for a w × h rectangle on the first of `pages` (each with its
+// ShelfPacker `packer`) that has it, or else on a new page that
+// `add_page()` appends (false when it cannot make one). A cache already at
+// `max_pages` is emptied by `drop_all()` first. The page and the spot, or
+// a null page when there is no room.
+template <class Page, class AddPage, class DropAll>
+std::pair<Page*, RectI> room_on_pages(std::vector<Page>& pages, int w, int h, int max_pages, AddPage&& add_page,
+                                      DropAll&& drop_all) {
+    for (Page& p : pages)
+        if (const std::optional<RectI> spot = p.packer.insert(w, h)) return {&p, *spot};
+    if (static_cast<int>(pages.size()) >= max_pages) drop_all();
+    if (!add_page()) return {nullptr, {}};
+    Page& page = pages.back();
+    if (const std::optional<RectI> spot = page.packer.insert(w, h)) return {&page, *spot};
+    return {nullptr, {}};
+}
 
 }  // namespace platform::sdl

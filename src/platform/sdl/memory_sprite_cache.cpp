@@ -48,33 +48,24 @@ bool MemorySpriteCache::place(SDL_Surface* surface, MemorySprite* out) {
         return true;
     }
 
-    std::optional<RectI> spot;
-    Page* page = nullptr;
-    for (Page& p : pages_)
-        if ((spot = p.packer.insert(w, h))) {
-            page = &p;
-            break;
-        }
+    const auto add_page = [&] {
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, page_size_, page_size_, 32, SDL_PIXELFORMAT_ARGB8888);
+        if (s) pages_.push_back({s, ShelfPacker(page_size_, page_size_, kSpritePadding)});
+        return s != nullptr;
+    };
+    const auto [page, spot] = room_on_pages(pages_, w, h, kMaxSpritePages, add_page, [&] { clear(); });
     if (!page) {
-        if (static_cast<int>(pages_.size()) >= kMaxSpritePages) clear();
-        if (SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, page_size_, page_size_, 32, SDL_PIXELFORMAT_ARGB8888)) {
-            pages_.push_back({s, ShelfPacker(page_size_, page_size_, kSpritePadding)});
-            page = &pages_.back();
-            spot = page->packer.insert(w, h);
-        }
-        if (!spot) {
-            SDL_FreeSurface(padded);
-            return false;
-        }
+        SDL_FreeSurface(padded);
+        return false;
     }
 
-    const SDL_Rect area{spot->x - kSpritePadding, spot->y - kSpritePadding, padded->w, padded->h};
+    const SDL_Rect area{spot.x - kSpritePadding, spot.y - kSpritePadding, padded->w, padded->h};
     for (int y = 0; y < padded->h; ++y)
         std::memcpy(static_cast<Uint8*>(page->surface->pixels) + (area.y + y) * page->surface->pitch + area.x * 4,
                     static_cast<const Uint8*>(padded->pixels) + y * padded->pitch,
                     static_cast<std::size_t>(padded->w) * 4);
     SDL_FreeSurface(padded);
-    *out = {page->surface, *spot, kSpritePadding};
+    *out = {page->surface, spot, kSpritePadding};
     return true;
 }
 

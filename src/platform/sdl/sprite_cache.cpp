@@ -45,30 +45,21 @@ bool TextureSpriteCache::place(SDL_Surface* surface, TextureSprite* out) {
     SDL_Surface* padded = padded_copy(surface, kSpritePadding);
     if (!padded) return false;
 
-    std::optional<RectI> spot;
-    Page* page = nullptr;
-    for (Page& p : pages_)
-        if ((spot = p.packer.insert(w, h))) {
-            page = &p;
-            break;
-        }
+    const auto add_page = [&] {
+        SDL_Texture* t = make_texture(renderer_, page_size_, page_size_);
+        if (t) pages_.push_back({t, ShelfPacker(page_size_, page_size_, kSpritePadding)});
+        return t != nullptr;
+    };
+    const auto [page, spot] = room_on_pages(pages_, w, h, kMaxSpritePages, add_page, [&] { clear(); });
     if (!page) {
-        if (static_cast<int>(pages_.size()) >= kMaxSpritePages) clear();
-        if (SDL_Texture* t = make_texture(renderer_, page_size_, page_size_)) {
-            pages_.push_back({t, ShelfPacker(page_size_, page_size_, kSpritePadding)});
-            page = &pages_.back();
-            spot = page->packer.insert(w, h);
-        }
-        if (!spot) {
-            SDL_FreeSurface(padded);
-            return false;
-        }
+        SDL_FreeSurface(padded);
+        return false;
     }
 
-    const SDL_Rect area{spot->x - kSpritePadding, spot->y - kSpritePadding, padded->w, padded->h};
+    const SDL_Rect area{spot.x - kSpritePadding, spot.y - kSpritePadding, padded->w, padded->h};
     SDL_UpdateTexture(page->texture, &area, padded->pixels, padded->pitch);
     SDL_FreeSurface(padded);
-    *out = {page->texture, *spot};
+    *out = {page->texture, spot};
     return true;
 }
 
