@@ -54,6 +54,8 @@ function gyrelleState(band) {
 export const gyrelle = {
   name: 'Gyrelle',
   query: '?os=android',
+  // How many pictures its painter has put on the canvas, wherever it paints.
+  pictures: () => window.gyrelle.stats().framesPainted,
   async started(page) {
     await page.waitForFunction(() => window.gyrelle !== undefined, null, { timeout: 30000 });
     await page.evaluate(() => window.gyrelle.ready);
@@ -112,6 +114,8 @@ function hextrisState() {
 export const hextris = {
   name: 'Hextris',
   query: '',
+  // It paints every animation frame.
+  pictures: () => window.__bench.frames,
   async started(page) {
     await page.waitForFunction(() => typeof window.gameState !== 'undefined' && document.getElementById('startBtn'), null,
                                { timeout: 30000 });

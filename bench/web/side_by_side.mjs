@@ -41,10 +41,40 @@ const PHONE = {
 };
 
 // Installed before any of the page's own scripts: notes when the first
-// drawing call reaches any canvas (then puts the plain methods back, so
-// play is not slowed), and counts animation frames.
+// drawing call reaches any canvas, the page's or a worker's (then puts the
+// plain methods back, so play is not slowed), and counts animation frames.
 function pageProbe() {
   const probe = (window.__bench = { firstDraw: null, frames: 0 });
+  // A worker's first drawing call, in the page's time. Each worker starts
+  // with `workerProbe` before its own script, whose relative imports still
+  // resolve against its own address.
+  const channel = new BroadcastChannel('gyrelle-bench-probe');
+  channel.onmessage = (e) => {
+    if (probe.firstDraw === null) probe.firstDraw = e.data - performance.timeOrigin;
+  };
+  function workerProbe(base) {
+    const importScriptsPlain = self.importScripts;
+    self.importScripts = (...urls) => importScriptsPlain(...urls.map((u) => new URL(u, base).href));
+    const proto = self.OffscreenCanvasRenderingContext2D && OffscreenCanvasRenderingContext2D.prototype;
+    if (!proto) return;
+    const names = ['fillRect', 'drawImage', 'fill', 'stroke', 'fillText', 'putImageData'];
+    const plain = names.map((n) => proto[n]);
+    names.forEach((name, i) => {
+      proto[name] = function (...args) {
+        new BroadcastChannel('gyrelle-bench-probe').postMessage(performance.timeOrigin + performance.now());
+        names.forEach((n, j) => { proto[n] = plain[j]; });
+        return plain[i].apply(this, args);
+      };
+    });
+  }
+  const WorkerPlain = window.Worker;
+  if (WorkerPlain) {
+    window.Worker = function (url, options) {
+      const address = new URL(url, location.href).href;
+      const source = `(${workerProbe})(${JSON.stringify(address)});\nimportScripts(${JSON.stringify(address)});`;
+      return new WorkerPlain(URL.createObjectURL(new Blob([source], { type: 'text/javascript' })), options);
+    };
+  }
   const tick = () => {
     probe.frames++;
     requestAnimationFrame(tick);
@@ -87,7 +117,8 @@ async function playFor(page, cdp, game, touch, mem, seconds) {
   const metric = async () => {
     const { metrics } = await cdp.send('Performance.getMetrics');
     const get = (n) => metrics.find((m) => m.name === n).value;
-    return { task: get('TaskDuration'), script: get('ScriptDuration'), frames: await page.evaluate(() => window.__bench.frames) };
+    const [frames, pictures] = await page.evaluate(`[window.__bench.frames, (${game.pictures})()]`);
+    return { task: get('TaskDuration'), script: get('ScriptDuration'), frames, pictures };
   };
   const m0 = await metric();
   const cpu0 = descendantsCpuMs();
@@ -106,6 +137,7 @@ async function playFor(page, cdp, game, touch, mem, seconds) {
     mainMs: ((m1.task - m0.task) * 1000 - driverMs) / frames,
     scriptMs: ((m1.script - m0.script) * 1000 - driverMs) / frames,
     fps: frames / wall,
+    picturesPerSecond: (m1.pictures - m0.pictures) / wall,
     browserMs: (cpu1 - cpu0 - driverMs) / frames,
     driverMs,
     frames,
@@ -169,9 +201,11 @@ const figures = [
   ['main thread per frame in play (ms)', (r) => r.play.mainMs, 2],
   ['  the driver\'s own page time, taken off (ms)', (r) => r.play.driverMs / r.play.frames, 2],
   ['frames per second in play', (r) => r.play.fps, 1],
+  ['  pictures painted per second in play', (r) => r.play.picturesPerSecond, 1],
   ['browser CPU per frame, all processes (ms)', (r) => r.play.browserMs, 2],
   [`main thread per frame, CPU ${THROTTLE}x slower (ms)`, (r) => r.slow.mainMs, 2],
   [`frames per second, CPU ${THROTTLE}x slower`, (r) => r.slow.fps, 1],
+  [`  pictures painted per second, CPU ${THROTTLE}x slower`, (r) => r.slow.picturesPerSecond, 1],
   ['first drawn frame (ms after navigation)', (r) => r.firstDraw, 0],
   ['first visit, every request, as served (MB)', (r) => r.bytes / 1e6, 3],
   ['  the same uncompressed (MB)', (r) => r.rawBytes / 1e6, 3],

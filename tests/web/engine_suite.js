@@ -74,15 +74,17 @@ export function engineSuite(name, makeEngine) {
                              !st.entities.some((e) => e.kind === 'room_transition'), 'the game');
     }
 
-    test('the page loads as the phone game, fitted to the window', async () => {
+    test('the page loads as the phone game, fitted to the window', async (t) => {
       await engine.open(server.url + '?os=android');
       const page = await engine.evaluate(() => {
-        const c = document.getElementById('game');
-        const r = c.getBoundingClientRect();
+        const r = document.getElementById('game').getBoundingClientRect();
+        const [w, h] = window.GyrelleWeb.canvas.size;
         return { css: [r.width, r.height], viewport: [innerWidth, innerHeight], ratio: devicePixelRatio,
-                 backing: { w: c.width, h: c.height } };
+                 backing: { w, h },
+                 painter: window.GyrelleWeb.canvas.painter };
       });
       const s = await waitFor(h.menuSettled, 'the menu');
+      t.diagnostic(`${name} paints the game's pictures in the ${page.painter}`);
       assert.equal(s.os, 'android');
       const ratio = Math.min(page.ratio, 2);
       assert.deepEqual(s.display, { w: Math.round(page.css[0] * ratio), h: Math.round(page.css[1] * ratio) });

@@ -67,13 +67,10 @@ describe('the browser build', () => {
 
   // Canvas pixels at scene points, as [r, g, b].
   async function pixels(points) {
-    return page.evaluate(([pts, w, hgt]) => {
-      const c = document.getElementById('game');
-      const ctx = c.getContext('2d');
-      const scale = Math.min(c.width / w, c.height / hgt);
-      const left = (c.width - w * scale) / 2, top = (c.height - hgt * scale) / 2;
-      return pts.map(([x, y]) => Array.from(ctx.getImageData(Math.round(left + x * scale), Math.round(top + y * scale), 1, 1).data.slice(0, 3)));
-    }, [points, h.PLAY_W, h.PLAY_H]);
+    const c = await h.canvasBacking(page);
+    const scale = Math.min(c.w / h.PLAY_W, c.h / h.PLAY_H);
+    const left = (c.w - h.PLAY_W * scale) / 2, top = (c.h - h.PLAY_H * scale) / 2;
+    return h.canvasPixels(page, points.map(([x, y]) => [Math.round(left + x * scale), Math.round(top + y * scale)]));
   }
 
   test('the page loads and fills the screen', async (t) => {
@@ -81,11 +78,10 @@ describe('the browser build', () => {
     const stats = await page.evaluate(() => window.gyrelle.stats());
     t.diagnostic(`first frame ${Math.round(stats.firstFrameMs)} ms after navigation started`);
     const layout = await page.evaluate(() => {
-      const c = document.getElementById('game');
-      const r = c.getBoundingClientRect();
+      const r = document.getElementById('game').getBoundingClientRect();
       const doc = document.scrollingElement;
       return {
-        css: [r.width, r.height], backing: [c.width, c.height], view: [innerWidth, innerHeight],
+        css: [r.width, r.height], backing: window.GyrelleWeb.canvas.size.slice(), view: [innerWidth, innerHeight],
         scrolls: doc.scrollHeight > innerHeight || doc.scrollWidth > innerWidth,
       };
     });

@@ -111,6 +111,23 @@ export async function launch({ width = 405, height = 720, scale = 2, mobile = fa
   };
 }
 
+// The game canvas's backing store, wherever its pictures are painted (in
+// the page or in the painting worker, which the canvas is handed to).
+export async function canvasBacking(page) {
+  return page.evaluate(() => {
+    const [w, h] = window.GyrelleWeb.canvas.size;
+    return { w, h };
+  });
+}
+
+// The game canvas's pixels at canvas points, as [r, g, b].
+export async function canvasPixels(page, points) {
+  return page.evaluate(async (pts) => {
+    const { w, data } = await window.GyrelleWeb.canvas.readPicture(false);
+    return pts.map(([x, y]) => Array.from(data.slice((y * w + x) * 4, (y * w + x) * 4 + 3)));
+  }, points);
+}
+
 export async function state(page) {
   return page.evaluate(() => window.gyrelle.state());
 }

@@ -25,11 +25,11 @@ async function menu(page) {
 }
 
 async function canvasLayout(page) {
-  return page.evaluate(() => {
-    const c = document.getElementById('game');
-    const r = c.getBoundingClientRect();
-    return { css: [r.width, r.height], backing: { w: c.width, h: c.height }, viewport: [innerWidth, innerHeight] };
+  const layout = await page.evaluate(() => {
+    const r = document.getElementById('game').getBoundingClientRect();
+    return { css: [r.width, r.height], viewport: [innerWidth, innerHeight] };
   });
+  return { ...layout, backing: await h.canvasBacking(page) };
 }
 
 // Pure black pixels along the four edges of a PNG, decoded by the page.
@@ -55,14 +55,6 @@ async function blackEdges(page, png) {
     }
     return { size: { w: img.width, h: img.height }, black };
   }, png.toString('base64'));
-}
-
-// Canvas pixels as [r, g, b].
-async function canvasPixels(page, points) {
-  return page.evaluate((pts) => {
-    const ctx = document.getElementById('game').getContext('2d');
-    return pts.map(([x, y]) => Array.from(ctx.getImageData(x, y, 1, 1).data.slice(0, 3)));
-  }, points);
 }
 
 describe('on a phone or tablet', () => {
@@ -125,7 +117,7 @@ describe('on a phone or tablet', () => {
       const { page } = browser;
       await h.openGame(page, server.url);
       const before = await menu(page);
-      const [upright] = await canvasPixels(page, [[585, 4]]);
+      const [upright] = await h.canvasPixels(page, [[585, 4]]);
       await page.setViewportSize({ width: 844, height: 390 });
       await page.waitForTimeout(400);
       const s = await h.state(page);
@@ -135,7 +127,7 @@ describe('on a phone or tablet', () => {
       assert.deepEqual(layout.backing, { w: 1688, h: 780 });
       // 780 x 1688 scaled by 780 / 1688 into the middle of 1688 x 780.
       const w = (780 * 780) / 1688, left = (1688 - w) / 2;
-      const [barL, barR, top, bottom, edgeL, edgeR] = await canvasPixels(page, [
+      const [barL, barR, top, bottom, edgeL, edgeR] = await h.canvasPixels(page, [
         [Math.floor(left) - 4, 390], [Math.ceil(left + w) + 4, 390],
         [844, 1], [844, 778], [Math.ceil(left) + 2, 390], [Math.floor(left + w) - 3, 390],
       ]);
@@ -274,7 +266,7 @@ describe('on a phone or tablet', () => {
       assert.equal(s.os, 'desktop');
       assert.deepEqual(s.display, { w: 480, h: 800 });
       assert.deepEqual(s.view, { x: 0, y: 0, w: 480, h: 800 });
-      const [bar] = await canvasPixels(phone.page, [[585, 4]]);
+      const [bar] = await h.canvasPixels(phone.page, [[585, 4]]);
       assert.deepEqual(bar, [0, 0, 0], 'the desktop game letterboxed');
     } finally {
       await phone.close();

@@ -48,46 +48,44 @@ async function touch(type, x, y) {
 // with the same picture painted whole on a canvas of its own (`whole`), and
 // with the reference picture (`reference`). Each says how many pixels
 // differ at all, by more than `tolerance` in any channel, and the largest
-// difference.
+// difference. Both are painted by the page's own painter, with the same art
+// and fonts, wherever the game's pictures are painted.
 function compareNextPicture(tolerance) {
-  return page.evaluate((tol) => new Promise((done) => {
-    const painter = window.GyrelleWeb.canvas;
-    const paintFrame = painter.paintFrame;
-    painter.paintFrame = function (f) {
-      paintFrame.call(this, f);
-      painter.paintFrame = paintFrame;
-      const shown = this.el.getContext('2d').getImageData(0, 0, f.w, f.h).data;
-      const compare = (reference) => {
-        const other = document.createElement('canvas');
-        other.width = f.w;
-        other.height = f.h;
-        const ctx = other.getContext('2d', { alpha: false });
-        this.paintWhole(ctx, f, reference);
-        const want = ctx.getImageData(0, 0, f.w, f.h).data;
-        let differ = 0, beyond = 0, worst = 0;
-        for (let i = 0; i < want.length; i += 4) {
-          const d = Math.max(Math.abs(want[i] - shown[i]), Math.abs(want[i + 1] - shown[i + 1]), Math.abs(want[i + 2] - shown[i + 2]));
-          if (d > 0) differ++;
-          if (d > tol) beyond++;
-          worst = Math.max(worst, d);
+  return page.evaluate(async (tol) => {
+    const GW = window.GyrelleWeb;
+    const { data: shown, picture: f } = await GW.canvas.readPicture(true);
+    const painter = GW.canvas.local;
+    for (const op of f.ops) if (op.kind === 'paintSprite') await painter.decoded(op.args[0]);
+    const compare = (reference) => {
+      const other = document.createElement('canvas');
+      other.width = f.w;
+      other.height = f.h;
+      const ctx = other.getContext('2d', { alpha: false });
+      painter.paintWhole(ctx, f, reference);
+      const want = ctx.getImageData(0, 0, f.w, f.h).data;
+      let differ = 0, beyond = 0, worst = 0;
+      for (let i = 0; i < want.length; i += 4) {
+        const d = Math.max(Math.abs(want[i] - shown[i]), Math.abs(want[i + 1] - shown[i + 1]), Math.abs(want[i + 2] - shown[i + 2]));
+        if (d > 0) differ++;
+        if (d > tol) beyond++;
+        worst = Math.max(worst, d);
+      }
+      // The largest difference of a channel's 3 x 3 means.
+      const { w, h } = f;
+      let blurredWorst = 0;
+      const rows = new Float64Array(w);
+      for (let ch = 0; ch < 3; ch++) {
+        const diff = new Int16Array(w * h);
+        for (let i = 0; i < w * h; i++) diff[i] = want[i * 4 + ch] - shown[i * 4 + ch];
+        for (let y = 1; y < h - 1; y++) {
+          for (let x = 0; x < w; x++) rows[x] = diff[(y - 1) * w + x] + diff[y * w + x] + diff[(y + 1) * w + x];
+          for (let x = 1; x < w - 1; x++) blurredWorst = Math.max(blurredWorst, Math.abs(rows[x - 1] + rows[x] + rows[x + 1]) / 9);
         }
-        // The largest difference of a channel's 3 x 3 means.
-        const { w, h } = f;
-        let blurredWorst = 0;
-        const rows = new Float64Array(w);
-        for (let ch = 0; ch < 3; ch++) {
-          const diff = new Int16Array(w * h);
-          for (let i = 0; i < w * h; i++) diff[i] = want[i * 4 + ch] - shown[i * 4 + ch];
-          for (let y = 1; y < h - 1; y++) {
-            for (let x = 0; x < w; x++) rows[x] = diff[(y - 1) * w + x] + diff[y * w + x] + diff[(y + 1) * w + x];
-            for (let x = 1; x < w - 1; x++) blurredWorst = Math.max(blurredWorst, Math.abs(rows[x - 1] + rows[x] + rows[x + 1]) / 9);
-          }
-        }
-        return { differ, beyond, worst, blurredWorst };
-      };
-      done({ whole: compare(false), reference: compare(true), pixels: f.w * f.h, ops: f.ops.length });
+      }
+      return { differ, beyond, worst, blurredWorst };
     };
-  }), tolerance);
+    return { whole: compare(false), reference: compare(true), pixels: f.w * f.h, ops: f.ops.length };
+  }, tolerance);
 }
 
 test('repainting only what changed leaves the picture a whole repaint makes', async (t) => {
@@ -139,33 +137,71 @@ test('repainting only what changed leaves the picture a whole repaint makes', as
 });
 
 // A picture whose art is still decoding is held back, but only for art it
-// shows, and it is shown as soon as that art is in, without another frame.
-test('a picture waits only for the art it shows, and no longer than it', async () => {
-  await h.openGame(page, server.url);
-  const seen = await page.evaluate(async () => {
-    const painter = new window.GyrelleWeb.canvas.constructor();
-    const el = document.createElement('canvas'), layers = document.createElement('canvas');
-    painter.attach(el, layers);
-    const red = '<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10"><circle cx="5" cy="5" r="5" fill="#ff0000"/></svg>';
-    painter.addArt('clear.svg', red);
-    painter.addArt('red.svg', red);
-    const picture = (file, x, alpha) => {
-      painter.begin(100, 100, 0x000000, 0, 0, 100, 100);
-      painter.sprite(file, 10, 10, 1, 1, x, 50, 5, 5, 10, 10, 0, 0, 0xffffff, alpha);
-      painter.end();
-      return painter.framesPainted;
-    };
-    const clearOnScreen = picture('clear.svg', 50, 0);
-    const offScreen = picture('red.svg', -6, 1);  // its right edge at the canvas's left
-    const onScreen = picture('red.svg', 50, 1);
-    const until = performance.now() + 5000;
-    while (painter.framesPainted === onScreen && performance.now() < until) await new Promise((ok) => setTimeout(ok, 10));
-    const pixel = Array.from(el.getContext('2d').getImageData(50, 50, 1, 1).data.slice(0, 3));
-    return { clearOnScreen, offScreen, onScreen, after: painter.framesPainted, pixel };
+// shows, and it is shown as soon as that art is in, without another frame:
+// in the painting worker, whose rasters come from the page, and in the page.
+for (const where of ['worker', 'page']) {
+  test(`a picture waits only for the art it shows, and no longer than it (painted in the ${where})`, async () => {
+    await h.openGame(page, server.url);
+    const seen = await page.evaluate(async (painter) => {
+      const canvas = new window.GyrelleWeb.canvas.constructor();
+      canvas.start(painter);
+      const el = document.createElement('canvas'), layers = document.createElement('canvas');
+      await canvas.prepare(el);
+      canvas.attach(el, layers);
+      const red = '<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10"><circle cx="5" cy="5" r="5" fill="#ff0000"/></svg>';
+      canvas.addArt({ 'clear.svg': red, 'off.svg': red, 'red.svg': red });
+      const picture = async (file, x, alpha) => {
+        canvas.begin(100, 100, 0x000000, 0, 0, 100, 100);
+        canvas.sprite(file, 10, 10, 1, 1, x, 50, 5, 5, 10, 10, 0, 0, 0xffffff, alpha);
+        canvas.end();
+        await canvas.idle();
+        return canvas.framesPainted;
+      };
+      const clearOnScreen = await picture('clear.svg', 50, 0);
+      const offScreen = await picture('off.svg', -6, 1);  // its right edge at the canvas's left
+      const onScreen = await picture('red.svg', 50, 1);
+      const until = performance.now() + 5000;
+      while (canvas.framesPainted === onScreen && performance.now() < until) await new Promise((ok) => setTimeout(ok, 10));
+      const { w, data } = await canvas.readPicture(false);
+      const pixel = Array.from(data.slice((50 * w + 50) * 4, (50 * w + 50) * 4 + 3));
+      return { painter: canvas.painter, clearOnScreen, offScreen, onScreen, after: canvas.framesPainted, pixel };
+    }, where);
+    assert.equal(seen.painter, where);
+    assert.equal(seen.clearOnScreen, 1, 'art drawn clear is not waited for');
+    assert.equal(seen.offScreen, 2, 'nor art wholly outside the port');
+    assert.equal(seen.onScreen, 2, 'art that shows is');
+    assert.equal(seen.after, 3, 'and the picture is shown once it is in');
+    assert.deepEqual(seen.pixel, [255, 0, 0]);
   });
-  assert.equal(seen.clearOnScreen, 1, 'art drawn clear is not waited for');
-  assert.equal(seen.offScreen, 2, 'nor art wholly outside the port');
-  assert.equal(seen.onScreen, 2, 'art that shows is');
-  assert.equal(seen.after, 3, 'and the picture is shown once it is in');
-  assert.deepEqual(seen.pixel, [255, 0, 0]);
+}
+
+// While the worker is busy, only the latest picture waits to go: any
+// earlier one still waiting is dropped, unless it takes a snapshot, which
+// later pictures draw from; calls between pictures are kept, in order.
+test('a busy painting worker is sent the latest picture, and what later ones need', async () => {
+  await h.openGame(page, server.url);
+  const sent = await page.evaluate(() => {
+    const canvas = new window.GyrelleWeb.canvas.constructor();
+    const sent = [];
+    canvas.painting = true;
+    canvas.worker = { postMessage: (m) => sent.push(m.calls.map((c) => c[0] + (c[1].length ? ' ' + c[1][0] : ''))) };
+    const picture = (n, extra) => {
+      canvas.begin(n, 10, 0, 0, 0, 10, 10);
+      if (extra) extra();
+      canvas.end();
+    };
+    picture(1);  // goes at once
+    picture(2);  // waits, then is dropped
+    canvas.releaseSnapshot(7);
+    picture(3, () => canvas.takeSnapshot(8, 0, 0, 5, 5));
+    picture(4);  // dropped
+    picture(5, () => canvas.drawSnapshot(8, 0, 0, 5, 5));
+    canvas.heard({ type: 'done', frames: 1 });
+    canvas.heard({ type: 'done', frames: 3 });
+    return sent;
+  });
+  assert.deepEqual(sent, [
+    ['begin 1', 'end'],
+    ['releaseSnapshot 7', 'begin 3', 'takeSnapshot 8', 'end', 'begin 5', 'drawSnapshot 8', 'end'],
+  ]);
 });

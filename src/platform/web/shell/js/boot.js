@@ -1,6 +1,6 @@
-// Starts the game: the module, the fonts and the art load side by side;
-// once all are in, the frame loop runs from requestAnimationFrame. Sounds
-// decode in the background meanwhile. Also the page's debug hook,
+// Starts the game: the module, the fonts, the art and the painting worker
+// load side by side; once all are in, the frame loop runs from
+// requestAnimationFrame. Sounds decode in the background meanwhile. Also the page's debug hook,
 // window.gyrelle, which the browser tests read.
 'use strict';
 
@@ -28,15 +28,19 @@
     });
   }
 
+  // Each face's file is fetched once, for the page and the painting worker both.
   function loadFonts() {
     return fetchOk('fonts/fonts.json').then((r) => r.json()).then((table) => {
-      const faces = Object.values(table.faces).map((face) => {
-        const f = new FontFace(face.family, 'url(fonts/' + face.url + ')');
-        return f.load().then((loaded) => document.fonts.add(loaded));
-      });
-      return Promise.all(faces).then(() => {
-        for (const [name, font] of Object.entries(table.fonts)) GW.canvas.addFont(name, font, table.faces);
-      });
+      const files = {};
+      const faces = Object.values(table.faces).map((face) =>
+        fetchOk('fonts/' + face.url)
+          .then((r) => r.arrayBuffer())
+          .then((bytes) => {
+            files[face.url] = bytes;
+            return new FontFace(face.family, bytes).load();
+          })
+          .then((loaded) => document.fonts.add(loaded)));
+      return Promise.all(faces).then(() => GW.canvas.addFonts(table, files));
     });
   }
 
@@ -44,7 +48,7 @@
   // that cannot be is left out, and named once; the game still runs).
   function loadArt() {
     return fetchOk('art.json').then((r) => r.json()).then((bundle) => {
-      for (const [file, svg] of Object.entries(bundle)) GW.canvas.addArt(file, svg);
+      GW.canvas.addArt(bundle);
     });
   }
 
@@ -159,6 +163,7 @@
       stats: () => ({
         firstFrameMs,
         framesPainted: GW.canvas.framesPainted,
+        painter: GW.canvas.painter,
         storageSyncs: GW.storage.syncs,
         storageKept: GW.storage.persistent,
         storageBusy: GW.storage.syncing || GW.storage.again,
@@ -180,7 +185,7 @@
 
   // The art and fonts load meanwhile; the saves are read only once no other page plays.
   const mayPlay = GW.onePlayer.acquire();
-  Promise.all([loadModule(mayPlay), loadFonts(), loadArt()])
+  Promise.all([loadModule(mayPlay), loadFonts(), loadArt(), GW.canvas.prepare(canvas)])
     .then(([module]) => run(module))
     .catch((e) => {
       loading.textContent = 'Gyrelle could not start: ' + e;

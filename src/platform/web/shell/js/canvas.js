@@ -1,792 +1,261 @@
-// The page's painter: draws what the module's renderer asks, on the one
-// canvas that also keeps the picture between frames. Every coordinate comes
-// in canvas pixels; sprites come as SVG art rasterised per size bucket and
-// tint, text with the bundled fonts.
+// What the module draws with: the game's pictures go to the painting
+// worker (paint_worker.js) where the browser lets one paint, else to a
+// painter in the page. Either way the page keeps a painter of its own for
+// the art and fonts, the platform's layers over the picture, and the
+// rasters the worker asks for.
 'use strict';
 
 (function () {
-  const GW = (window.GyrelleWeb = window.GyrelleWeb || {});
+  const GW = window.GyrelleWeb;
+  const ANSWER_MS = 3000;  // how long a worker may take to say whether it can paint
 
-  const MAX_RASTER = 4096;             // pixels along a side, as on the desktop
-  const RASTER_BUDGET = 16 * 1024 * 1024;  // pixels kept in rasters before the oldest go
-  const TEXT_RASTERS = 256;            // lines of text kept drawn before the oldest go
-  const TEXT_WIDTHS = 2048;            // measured lines kept before all are measured afresh
-  const TURNED_BUDGET = 8 * 1024 * 1024;  // pixels kept in turned sprites before the oldest go
-  const WHITE = 0xffffff;
-  // Calls that may go into a picture's background.
-  const SHAPES = new Set(['paintRect', 'paintCircle', 'paintSnapshot']);
-
-  const cssColors = new Map();  // a picture uses few colours, every frame
-  function cssColor(rgb) {
-    let css = cssColors.get(rgb);
-    if (css === undefined) {
-      css = '#' + (rgb & 0xffffff).toString(16).padStart(6, '0');
-      if (cssColors.size < 1024) cssColors.set(rgb, css);
-    }
-    return css;
-  }
-
-  function makeCanvas(w, h) {
-    const c = document.createElement('canvas');
-    c.width = Math.max(1, w);
-    c.height = Math.max(1, h);
-    return c;
-  }
-
-  // Sprites come rasterised at 1 to 1.19 times the size they are drawn
-  // (the renderer's size buckets), where bilinear filtering ('low') looks
-  // as the finer filters do and costs the browser far less to paint. The
-  // reference picture, which the tests compare with, keeps the finest.
-  function resetContext(ctx, quality) {
-    ctx.setTransform(1, 0, 0, 1, 0, 0);
-    ctx.globalAlpha = 1;
-    ctx.globalCompositeOperation = 'source-over';
-    ctx.imageSmoothingEnabled = true;
-    ctx.imageSmoothingQuality = quality;
-  }
-
-  // The bounding box of a box [left, top, w, h] given about an origin at
-  // (x, y), turned `angle` degrees counterclockwise about it.
-  function turnedBox(x, y, left, top, w, h, angle) {
-    if (angle === 0) return [x + left, y + top, w, h];
-    const a = (-angle * Math.PI) / 180, c = Math.cos(a), s = Math.sin(a);
-    let x0 = Infinity, y0 = Infinity, x1 = -Infinity, y1 = -Infinity;
-    for (const [u, v] of [[left, top], [left + w, top], [left, top + h], [left + w, top + h]]) {
-      const px = x + u * c - v * s, py = y + u * s + v * c;
-      x0 = Math.min(x0, px); y0 = Math.min(y0, py); x1 = Math.max(x1, px); y1 = Math.max(y1, py);
-    }
-    return [x0, y0, x1 - x0, y1 - y0];
-  }
-
-  // A call's arguments as text, numbers to a thousandth: what the game
-  // recomputes each frame drifts in its last digits, which no pixel shows.
-  function opKey(kind, args) {
-    let key = kind;
-    for (const a of args) key += ',' + (typeof a === 'number' ? Math.round(a * 1000) : a);
-    return key;
-  }
-
-  // Art that is one polygon of one solid colour and nothing else (a spike):
-  // its corners in the art's own units, its size in them and its colour,
-  // or null for any other art.
-  function solidPolygon(svg) {
-    const m = /^\s*<svg\b[^>]*\bviewBox="0 0 ([\d.]+) ([\d.]+)"[^>]*>\s*<polygon points="([-\d., ]+)" fill="#([0-9a-fA-F]{6})"\s*\/>\s*<\/svg>\s*$/.exec(svg);
-    if (!m) return null;
-    const numbers = m[3].trim().split(/[\s,]+/).map(Number);
-    if (numbers.length < 6 || numbers.length % 2 || numbers.some((n) => !Number.isFinite(n))) return null;
-    return { w: Number(m[1]), h: Number(m[2]), points: numbers, rgb: parseInt(m[4], 16) };
-  }
-
-  // A colour multiplied by a tint, channel by channel, as the desktop's colour modulation does.
-  function tinted(rgb, tint) {
-    let out = 0;
-    for (const shift of [16, 8, 0]) out |= Math.round((((rgb >> shift) & 255) * ((tint >> shift) & 255)) / 255) << shift;
-    return out;
-  }
-
-  // A turned sprite's call without its alpha, which is applied when it is copied.
-  function turnedKey(args) {
-    return opKey('turned', args.slice(0, 14));
-  }
-
-  function grow([x, y, w, h], m) {
-    return [x - m, y - m, w + 2 * m, h + 2 * m];
-  }
-
-  // In whole pixels, inside the canvas.
-  function clampBox([x, y, w, h], cw, ch) {
-    const x0 = Math.max(0, Math.floor(x)), y0 = Math.max(0, Math.floor(y));
-    const x1 = Math.min(cw, Math.ceil(x + w)), y1 = Math.min(ch, Math.ceil(y + h));
-    return [x0, y0, x1 - x0, y1 - y0];
-  }
-
-  // `image` turned about (atX, atY), counterclockwise on screen, and mirrored within its box.
-  function drawTurned(ctx, image, atX, atY, left, top, boxW, boxH, angle, flips) {
-    ctx.save();
-    ctx.translate(atX, atY);
-    if (angle !== 0) ctx.rotate((-angle * Math.PI) / 180);
-    ctx.translate(boxW / 2 - left, boxH / 2 - top);
-    ctx.scale(flips & 1 ? -1 : 1, flips & 2 ? -1 : 1);
-    ctx.drawImage(image, -boxW / 2, -boxH / 2, boxW, boxH);
-    ctx.restore();
-  }
-
-  // Where a sprite call's image lands (before any smoothing at its edges).
-  function spriteBox(args) {
-    const [, , , , , atX, atY, left, top, boxW, boxH, angle] = args;
-    return turnedBox(atX, atY, -left, -top, boxW, boxH, angle);
-  }
-
-  function overlaps(a, b) {
-    return a[0] < b[0] + b[2] && b[0] < a[0] + a[2] && a[1] < b[1] + b[3] && b[1] < a[1] + a[3];
-  }
-
-  // Boxes whose union costs no more pixels than the two apart become that
-  // union, until no two do. Painting a pixel twice gives the same picture,
-  // so boxes that stay apart may overlap.
-  function mergeBoxes(boxes) {
+  // A list of calls with every picture in it left out that may be: one
+  // that takes a snapshot stays, since later pictures draw from it, and so
+  // do the calls between pictures.
+  function withoutPictures(calls) {
     const out = [];
-    for (let b of boxes) {
-      for (let i = 0; i < out.length; i++) {
-        const o = out[i];
-        const x0 = Math.min(o[0], b[0]), y0 = Math.min(o[1], b[1]);
-        const u = [x0, y0, Math.max(o[0] + o[2], b[0] + b[2]) - x0, Math.max(o[1] + o[3], b[1] + b[3]) - y0];
-        if (u[2] * u[3] > o[2] * o[3] + b[2] * b[3]) continue;
-        b = u;
-        out.splice(i, 1);
-        i = -1;
+    let picture = null;
+    for (const call of calls) {
+      if (call[0] === 'begin') picture = [];
+      if (!picture) {
+        out.push(call);
+        continue;
       }
-      out.push(b);
+      picture.push(call);
+      if (call[0] !== 'end') continue;
+      if (picture.some((c) => c[0] === 'takeSnapshot')) out.push(...picture);
+      picture = null;
     }
     return out;
   }
 
-  class Painter {
+  class Canvas {
     constructor() {
-      this.el = null;
-      this.ctx = null;
-      this.art = new Map();      // frame file -> { svg, image, state: 'new' | 'decoding' | 'ready' | 'failed' }
-      this.rasters = new Map();  // "file|scale|tint" -> canvas, oldest first
-      this.rasterPixels = 0;
-      this.snapshots = new Map();
-      this.fonts = new Map();    // font asset -> { families, ascent, lineSkip } per em
-      this.fontCss = new Map();  // "font|px" -> CSS font string
-      this.warned = new Set();
-      this.framesPainted = 0;
-      this.frame = null;  // the picture being written down
-      this.heldBack = null;  // the latest picture, while its art decodes
-      this.shown = null;  // what the canvas shows: its background's key and its other calls
-      this.back = null;   // the background canvas and its key
-      this.snapshotVersions = new Map();  // id -> how many times it was taken
-      this.textRasters = new Map();  // "font|px|colour|line" -> { canvas, margin }, oldest first
-      this.textWidths = new Map();   // "font|px|line" -> its advance in whole pixels
-      this.turned = new Map();       // a turned sprite's call, alpha aside -> { canvas, x, y }, oldest first
-      this.turnedPixels = 0;
-      this.steady = new Set();       // the turned sprites' keys in the picture shown
-      // While painting the reference picture: the finest filtering, and
-      // text drawn glyph by glyph rather than from kept lines.
-      this.reference = false;
+      this.local = new GW.Painter();
+      this.worker = null;
+      this.painting = false;  // whether the worker paints the game's pictures
+      this.calls = null;      // the picture being written down for the worker
+      this.between = [];      // calls made between pictures, sent with the next
+      this.inFlight = false;  // the worker has a list it has not finished
+      this.waiting = null;    // what is to go once it has: the latest picture
+      this.onLayers = false;
+      this.workerFrames = 0;
+      this.size = [0, 0];     // the canvas's backing, as last asked
+      this.reads = [];
+      this.idlers = [];
     }
 
-    // `el` keeps the game's picture; `layerEl`, a clear canvas over it, the
-    // platform's own layers, repainted at every refresh while there are any.
-    attach(el, layerEl) {
-      this.el = el;
-      this.ctx = el.getContext('2d', { alpha: false });
-      this.mainCtx = this.ctx;
-      this.layerEl = layerEl;
-      this.layerCtx = layerEl.getContext('2d');
-      this.layerClipped = false;
+    get framesPainted() {
+      return this.painting ? this.workerFrames : this.local.framesPainted;
+    }
+
+    get painter() {
+      return this.painting ? 'worker' : 'page';
+    }
+
+    // Starts the painting worker, as the page's scripts load: a worker
+    // takes tens of milliseconds to start, and what it is told before the
+    // main thread is next free (the module's start-up is one long task)
+    // reaches it only then. `where` 'page' (?painter=page) keeps the
+    // pictures in the page.
+    start(where) {
+      if (where === 'page' || typeof Worker !== 'function' || !HTMLCanvasElement.prototype.transferControlToOffscreen) {
+        this.answer = Promise.resolve(false);
+        return;
+      }
+      this.answer = new Promise((settle) => {
+        const give = (ok, why) => {
+          clearTimeout(timer);
+          if (why) console.warn('gyrelle: painting in the page: ' + why);
+          settle(ok);
+        };
+        const timer = setTimeout(() => give(false, 'the painting worker did not answer'), ANSWER_MS);
+        try {
+          // Told all it needs as it comes, before its answer: it readies
+          // the fonts and art while the module starts.
+          this.worker = new Worker('js/paint_worker.js');
+        } catch (e) {
+          give(false, String(e));
+          return;
+        }
+        this.worker.onmessage = (event) => {
+          if (event.data.type === 'can') give(event.data.ok, '');  // a browser that cannot is no fault
+        };
+        this.worker.onerror = (event) => give(false, event.message || 'the painting worker failed');
+      });
+    }
+
+    // Resolves once it is known whether the game's pictures go to the
+    // worker, and then `el`, the game's canvas, is the worker's.
+    prepare(el) {
+      return this.answer.then((ok) => {
+        if (ok) {
+          this.adopt(this.worker, el);
+        } else if (this.worker) {
+          this.worker.terminate();
+          this.worker = null;
+        }
+      });
+    }
+
+    adopt(worker, el) {
+      this.painting = true;
+      worker.onerror = (event) => console.error('gyrelle: the painter stopped: ' + (event.message || event));
+      worker.onmessage = (event) => this.heard(event.data);
+      const canvas = el.transferControlToOffscreen();
+      worker.postMessage({ type: 'attach', canvas }, [canvas]);
+    }
+
+    tell(message) {
+      if (this.worker) this.worker.postMessage(message);
+    }
+
+    heard(m) {
+      if (m.type === 'done' || m.type === 'painted') this.workerFrames = Math.max(this.workerFrames, m.frames);
+      if (m.type === 'done') {
+        this.inFlight = false;
+        const next = this.waiting;
+        this.waiting = null;
+        if (next) this.send(next);
+        else for (const ok of this.idlers.splice(0)) ok();
+      } else if (m.type === 'raster') {
+        this.rasterFor(m);
+      } else if (m.type === 'read') {
+        const done = this.reads.shift();
+        if (done) done({ w: m.w, h: m.h, data: m.data, picture: m.ops && { w: m.w, h: m.h, clear: m.clear, port: m.port, ops: m.ops } });
+      }
+    }
+
+    // A raster the worker asks for, drawn here from the decoded art and handed over.
+    async rasterFor({ key, file, width, height, scaleX, scaleY }) {
+      await this.local.decoded(file);
+      const made = this.local.rasterise(file, width, height, scaleX, scaleY);
+      const bitmap = made ? await createImageBitmap(made) : null;
+      this.worker.postMessage({ type: 'raster', key, file, bitmap }, bitmap ? [bitmap] : []);
     }
 
     // --- what the page loads before the first frame --------------------------
 
-    // The art comes as SVG text and is decoded when first drawn, so the
-    // first picture waits only for its own sprites; once it is up, the rest
-    // is decoded in the background (decodeRest).
-    addArt(file, svg) {
-      this.art.set(file, { svg, image: null, state: 'new', polygon: solidPolygon(svg) });
+    // The whole art.json.
+    addArt(bundle) {
+      for (const [file, svg] of Object.entries(bundle)) this.local.addArt(file, svg);
+      this.tell({ type: 'art', polygons: this.local.polygons() });
     }
 
-    // Starts decoding a frame's art; true once it can be drawn (or never will).
-    artReady(file) {
-      const a = this.art.get(file);
-      if (!a) return true;  // unknown: named once when drawn
-      if (a.state === 'new') {
-        a.state = 'decoding';
-        const image = new Image();
-        const url = URL.createObjectURL(new Blob([a.svg], { type: 'image/svg+xml' }));
-        image.onload = () => {
-          a.image = image;
-          a.state = 'ready';
-          URL.revokeObjectURL(url);
-          this.paintHeldBack();
-        };
-        image.onerror = () => {
-          a.state = 'failed';
-          URL.revokeObjectURL(url);
-          this.warnOnce('cannot decode ' + file);
-          this.paintHeldBack();
-        };
-        image.src = url;
-      }
-      // A solid polygon is drawn without its image (which the reference picture still uses).
-      return a.polygon !== null || a.state === 'ready' || a.state === 'failed';
+    // fonts.json, and each face's file by its name there.
+    addFonts(table, files) {
+      for (const [name, font] of Object.entries(table.fonts)) this.local.addFont(name, font, table.faces);
+      this.tell({ type: 'fonts', table, files });
     }
 
-    // Decodes the art not drawn yet, a few frames at a time between pictures.
     decodeRest() {
-      const waiting = [...this.art.entries()].filter(([, a]) => a.state === 'new').map(([file]) => file);
-      const step = () => {
-        for (let i = 0; i < 4 && waiting.length; i++) this.artReady(waiting.shift());
-        if (waiting.length) setTimeout(step, 16);
-      };
-      step();
+      this.local.decodeRest();
     }
 
-    // `faces` from fonts.json: the family names and vertical metrics of each
-    // face; `font` lists an asset's faces, main first.
-    addFont(name, font, faces) {
-      const main = faces[font.faces[0]];
-      const em = main.units_per_em;
-      this.fonts.set(name, {
-        families: font.faces.map((f) => JSON.stringify(faces[f].family)).join(', ') + ', sans-serif',
-        // As FreeType rounds them on the desktop: up, in whole pixels.
-        ascent: main.ascender / em,
-        lineSkip: (main.ascender - main.descender + main.line_gap) / em,
-      });
-    }
-
-    warnOnce(what) {
-      if (this.warned.has(what)) return;
-      this.warned.add(what);
-      console.warn('gyrelle: ' + what);
+    // The game's canvas (unless the worker has it) and the layers'.
+    attach(el, layerEl) {
+      this.local.attach(this.painting ? null : el, layerEl);
     }
 
     // --- a frame -------------------------------------------------------------
-    //
-    // A picture is not painted call by call: its calls are written down
-    // and painted at its end. What leads it unchanged from the last picture
-    // (the bars, the clear colour and the shapes before the first sprite or
-    // text: the ground, the ring, the hub) is painted once into a background
-    // canvas and reused; all its calls are compared with the last picture's,
-    // and only the rectangles where they differ are painted again, from the
-    // background up. Inside such a rectangle every call that touches it is
-    // painted, clipped to it, so each pixel comes out as a full repaint
-    // would make it. A picture that takes a snapshot is painted whole, as it
-    // goes, since a snapshot copies from the canvas.
 
-    begin(w, h, clear, px, py, pw, ph) {
-      if (this.el.width !== w || this.el.height !== h) {
-        this.el.width = w;
-        this.el.height = h;
-        this.shown = null;  // resizing wipes the canvas
-      }
-      this.frame = { w, h, clear, port: [px, py, pw, ph], ops: [], direct: false };
+    call(name, args) {
+      if (!this.painting || this.onLayers) this.local[name](...args);
+      else (this.calls || this.between).push([name, args]);
     }
+
+    begin(...args) {
+      this.size = [args[0], args[1]];
+      if (!this.painting) {
+        this.local.begin(...args);
+        return;
+      }
+      this.calls = this.between;
+      this.between = [];
+      this.calls.push(['begin', args]);
+    }
+
+    fillRect(...args) { this.call('fillRect', args); }
+    fillCircle(...args) { this.call('fillCircle', args); }
+    sprite(...args) { this.call('sprite', args); }
+    text(...args) { this.call('text', args); }
+    takeSnapshot(...args) { this.call('takeSnapshot', args); }
+    drawSnapshot(...args) { this.call('drawSnapshot', args); }
+    releaseSnapshot(...args) { this.call('releaseSnapshot', args); }
 
     end() {
-      const f = this.frame;
-      this.frame = null;
-      this.heldBack = null;
-      if (f.direct) {
-        this.ctx.restore();
-      } else {
-        // A picture whose art is still decoding is held back: the canvas
-        // keeps the last one (or the page its loading notice) until that art
-        // is in, and then shows it at once rather than a frame later.
-        if (!this.artReadyFor(f)) {
-          this.heldBack = f;
-          return;
-        }
-        this.paintFrame(f);
-      }
-      this.framesPainted++;
-    }
-
-    // Whether all the art the picture shows is in. A sprite wholly outside
-    // the port or drawn clear shows nothing, so the picture need not wait
-    // for it (the first picture's logo waits off screen, to slide in),
-    // though its decoding starts all the same.
-    artReadyFor(f) {
-      let ready = true;
-      for (const op of f.ops) {
-        if (op.kind !== 'paintSprite' || this.artReady(op.args[0])) continue;
-        if (op.args[14] > 0 && overlaps(spriteBox(op.args), f.port)) ready = false;
-      }
-      return ready;
-    }
-
-    paintHeldBack() {
-      const f = this.heldBack;
-      if (!f || this.frame || !this.artReadyFor(f)) return;
-      this.heldBack = null;
-      this.paintFrame(f);
-      this.framesPainted++;
-    }
-
-    // Writes a call down, or paints it at once in a direct picture or on the layers.
-    record(kind, args) {
-      const f = this.frame;
-      if (!f || f.direct || this.ctx !== this.mainCtx) {
-        this[kind].apply(this, args);
+      if (!this.painting) {
+        this.local.end();
         return;
       }
-      f.ops.push({ kind, args, key: opKey(kind, args), box: null });
+      const calls = this.calls;
+      this.calls = null;
+      calls.push(['end', []]);
+      this.send(calls);
     }
 
-    fillRect(...args) { this.record('paintRect', args); }
-    fillCircle(...args) { this.record('paintCircle', args); }
-    sprite(...args) { this.record('paintSprite', args); }
-    text(...args) { this.record('paintText', args); }
-
-    // From here on the picture paints as it goes: what was written down so far first.
-    goDirect() {
-      const f = this.frame;
-      if (!f || f.direct) return;
-      this.startPicture(this.ctx, f);
-      for (const op of f.ops) this[op.kind].apply(this, op.args);
-      f.direct = true;
-      this.shown = null;
-    }
-
-    // The bars in black, the port in the clear colour, and drawing clipped to the port.
-    startPicture(ctx, f) {
-      const { w, h, clear } = f;
-      const [px, py, pw, ph] = f.port;
-      resetContext(ctx, this.quality());
-      ctx.fillStyle = '#000';
-      if (py > 0) ctx.fillRect(0, 0, w, py);
-      if (py + ph < h) ctx.fillRect(0, py + ph, w, h - py - ph);
-      if (px > 0) ctx.fillRect(0, py, px, ph);
-      if (px + pw < w) ctx.fillRect(px + pw, py, w - px - pw, ph);
-      ctx.fillStyle = cssColor(clear);
-      ctx.fillRect(px, py, pw, ph);
-      ctx.save();
-      ctx.beginPath();
-      ctx.rect(px, py, pw, ph);
-      ctx.clip();
-    }
-
-    paintFrame(f) {
-      const geometry = [f.w, f.h, f.clear, f.port.join(',')].join('|');
-      const shown = this.shown && this.shown.geometry === geometry ? this.shown : null;
-      // The background: the leading shapes that are as they were in the last picture.
-      let keep = 0;
-      while (shown && keep < f.ops.length && keep < shown.ops.length && SHAPES.has(f.ops[keep].kind) &&
-             f.ops[keep].key === shown.ops[keep].key) keep++;
-      // With nothing shown to compare with (the first picture, or one after
-      // a resize), there is no telling what will stay: the picture is
-      // painted straight onto the canvas, and the background is made from
-      // the next one. Making it costs a canvas the size of the screen.
-      if (!shown) {
-        this.paintWhole(this.mainCtx, f, false);
-        this.steady = new Set();
-        this.shown = { geometry, ops: f.ops };
+    // One list at a time: while the worker is busy, the latest picture
+    // waits and an earlier one still waiting is dropped, so a slow painter
+    // shows fewer pictures, never late ones.
+    send(calls) {
+      if (this.inFlight) {
+        this.waiting = this.waiting ? withoutPictures(this.waiting).concat(calls) : calls;
         return;
       }
-      const backKey = geometry + '|' + f.ops.slice(0, keep).map((op) => op.key).join('|');
-      if (!this.back || this.back.key !== backKey) this.back = this.makeBackground(f, keep, backKey);
-      const rest = f.ops.slice(keep);
-      this.steady = new Set();
-      if (shown) for (const op of shown.ops) if (op.kind === 'paintSprite' && op.args[11] !== 0) this.steady.add(turnedKey(op.args));
-      const rects = shown ? this.changedRects(shown.ops, f.ops, f) : null;
-      if (!rects) this.paintArea(this.mainCtx, f, rest, [0, 0, f.w, f.h]);
-      else for (const r of rects) this.paintArea(this.mainCtx, f, rest, r);
-      this.shown = { geometry, ops: f.ops };
+      this.inFlight = true;
+      this.worker.postMessage({ type: 'picture', calls });
     }
 
-    quality() {
-      return this.reference ? 'high' : 'low';
-    }
-
-    // Paints a picture's calls whole onto `ctx`, as one that changed
-    // everywhere would be; with `reference`, as the painter first drew
-    // every picture (the tests compare the two).
-    paintWhole(ctx, f, reference) {
-      const saved = this.ctx, savedReference = this.reference;
-      this.ctx = ctx;
-      this.reference = reference;
-      try {
-        this.startPicture(ctx, f);
-        for (const op of f.ops) this[op.kind].apply(this, op.args);
-        ctx.restore();
-      } finally {
-        this.ctx = saved;
-        this.reference = savedReference;
-      }
-    }
-
-    makeBackground(f, lead, key) {
-      const canvas = this.back && this.back.canvas.width === f.w && this.back.canvas.height === f.h
-        ? this.back.canvas : makeCanvas(f.w, f.h);
-      const ctx = canvas.getContext('2d', { alpha: false });
-      const saved = this.ctx;
-      this.ctx = ctx;
-      this.startPicture(ctx, f);
-      for (let i = 0; i < lead; i++) this[f.ops[i].kind].apply(this, f.ops[i].args);
-      ctx.restore();
-      this.ctx = saved;
-      return { key, canvas };
-    }
-
-    // The background and every call that touches `r`, clipped to it.
-    paintArea(ctx, f, ops, r) {
-      const [x, y, w, h] = r;
-      resetContext(ctx, this.quality());
-      ctx.save();
-      ctx.beginPath();
-      ctx.rect(x, y, w, h);
-      ctx.clip();
-      ctx.drawImage(this.back.canvas, x, y, w, h, x, y, w, h);
-      const [px, py, pw, ph] = f.port;
-      ctx.beginPath();
-      ctx.rect(px, py, pw, ph);
-      ctx.clip();
-      for (const op of ops) if (overlaps(this.box(op), r)) this[op.kind].apply(this, op.args);
-      ctx.restore();
-    }
-
-    // Where two pictures' calls differ, as a few whole-pixel rectangles of
-    // the canvas; null when most of the picture changed.
-    changedRects(before, after, f) {
-      const boxes = [];
-      const n = Math.max(before.length, after.length);
-      for (let i = 0; i < n; i++) {
-        const a = before[i], b = after[i];
-        if (a && b && a.key === b.key) continue;
-        if (a) boxes.push(this.box(a));
-        if (b) boxes.push(this.box(b));
-      }
-      const rects = mergeBoxes(boxes.map((bx) => clampBox(bx, f.w, f.h)).filter((bx) => bx[2] > 0 && bx[3] > 0));
-      const area = rects.reduce((sum, r) => sum + r[2] * r[3], 0);
-      return area > 0.5 * f.w * f.h ? null : rects;
-    }
-
-    // What a call may touch, in canvas pixels, with room for smoothing: [x, y, w, h].
-    box(op) {
-      if (op.box) return op.box;
-      const a = op.args;
-      let bx;
-      if (op.kind === 'paintRect') {
-        bx = [Math.min(a[0], a[0] + a[2]), Math.min(a[1], a[1] + a[3]), Math.abs(a[2]), Math.abs(a[3])];
-      } else if (op.kind === 'paintCircle') {
-        bx = [a[0] - a[2], a[1] - a[3], 2 * a[2], 2 * a[3]];
-      } else if (op.kind === 'paintSnapshot') {
-        bx = [Math.min(a[2], a[2] + a[4]), Math.min(a[3], a[3] + a[5]), Math.abs(a[4]), Math.abs(a[5])];
-      } else if (op.kind === 'paintSprite') {
-        bx = spriteBox(a);
-      } else {
-        bx = this.textBox(a);
-      }
-      op.box = grow(bx, 2);
-      return op.box;
-    }
-
-    textBox([font, px, text, x, y, halign, valign, angle]) {
-      const f = this.fonts.get(font);
-      if (!f) return [0, 0, 0, 0];
-      const lineSkip = Math.ceil(f.lineSkip * px);
-      const lines = text.split('\n');
-      const height = lineSkip * lines.length;
-      const top = valign === 1 ? -height / 2 : valign === 2 ? -height : 0;
-      let width = 0;
-      for (const line of lines) width = Math.max(width, this.lineWidth(this.mainCtx, font, px, line));
-      const left = halign === 1 ? -width / 2 : halign === 2 ? -width : 0;
-      // Glyphs may reach past their advance and line box: a margin of a third of the size.
-      const m = Math.ceil(px / 3) + 2;
-      return turnedBox(x, y, left - m, top - m, width + 2 * m, height + 2 * m, angle);
-    }
-
-    paintRect(x, y, w, h, color, alpha) {
-      const ctx = this.ctx;
-      ctx.globalAlpha = alpha;
-      ctx.fillStyle = cssColor(color);
-      ctx.fillRect(x, y, w, h);
-    }
-
-    paintCircle(cx, cy, rx, ry, segments, color, alpha) {
-      const ctx = this.ctx;
-      ctx.globalAlpha = alpha;
-      ctx.fillStyle = cssColor(color);
-      ctx.beginPath();
-      for (let i = 0; i < segments; i++) {
-        const a = (2 * Math.PI * i) / segments;
-        const x = cx + rx * Math.cos(a), y = cy - ry * Math.sin(a);
-        if (i === 0) ctx.moveTo(x, y);
-        else ctx.lineTo(x, y);
-      }
-      ctx.closePath();
-      ctx.fill();
-    }
-
-    // The frame at `scaleX` x `scaleY` pixels per sprite pixel, tinted by
-    // `tint`, or null when its art is missing.
-    raster(file, width, height, scaleX, scaleY, tint) {
-      scaleX = Math.min(scaleX, MAX_RASTER / Math.max(width, 1));
-      scaleY = Math.min(scaleY, MAX_RASTER / Math.max(height, 1));
-      const key = file + '|' + scaleX + '|' + scaleY + '|' + tint;
-      const hit = this.rasters.get(key);
-      if (hit) {
-        this.rasters.delete(key);  // most recently used goes last
-        this.rasters.set(key, hit);
-        return hit;
-      }
-      let made;
-      if (tint === WHITE) {
-        const a = this.art.get(file);
-        const image = a && a.image;
-        if (!image) {
-          if (!a || a.state === 'failed') this.warnOnce('no art for ' + file);
-          return null;
-        }
-        made = makeCanvas(Math.ceil(width * scaleX), Math.ceil(height * scaleY));
-        made.getContext('2d').drawImage(image, 0, 0, made.width, made.height);
-      } else {
-        // Multiplied by the tint, as the desktop's colour modulation does.
-        const base = this.raster(file, width, height, scaleX, scaleY, WHITE);
-        if (!base) return null;
-        made = makeCanvas(base.width, base.height);
-        const c = made.getContext('2d');
-        c.drawImage(base, 0, 0);
-        c.globalCompositeOperation = 'multiply';
-        c.fillStyle = cssColor(tint);
-        c.fillRect(0, 0, made.width, made.height);
-        c.globalCompositeOperation = 'destination-in';
-        c.drawImage(base, 0, 0);
-      }
-      this.rasters.set(key, made);
-      this.rasterPixels += made.width * made.height;
-      this.trimRasters();
-      return made;
-    }
-
-    trimRasters() {
-      for (const [key, c] of this.rasters) {
-        if (this.rasterPixels <= RASTER_BUDGET || this.rasters.size <= 1) break;
-        this.rasters.delete(key);
-        this.rasterPixels -= c.width * c.height;
-      }
-    }
-
-    paintSprite(...args) {
-      const [file, width, height, rasterX, rasterY, atX, atY, left, top, boxW, boxH, angle, flips, blend, alpha] = args;
-      // A solid polygon is filled as one: a browser fills a shape many
-      // times faster than it paints a turned image, and its edges are the
-      // same to a level or two.
-      const art = this.art.get(file);
-      if (art && art.polygon && !this.reference) {
-        this.paintPolygon(art.polygon, atX, atY, left, top, boxW, boxH, angle, flips, blend, alpha);
-        return;
-      }
-      const image = this.raster(file, width, height, rasterX, rasterY, blend);
-      if (!image) return;
-      const ctx = this.ctx;
-      ctx.globalAlpha = alpha;
-      if (angle === 0 && flips === 0) {
-        ctx.drawImage(image, atX - left, atY - top, boxW, boxH);
-        return;
-      }
-      // A browser paints a turned image pixel by pixel at several times the
-      // cost of a plain copy. A turned sprite drawn as it was in the last
-      // picture (a spike that stays put) is drawn once onto a clear canvas
-      // at the same fraction of a pixel and copied from there, whole pixels
-      // to whole pixels: the same pixels for far less.
-      if (angle !== 0 && !this.reference) {
-        const key = turnedKey(args);
-        if (this.steady.has(key)) {
-          const t = this.turnedSprite(key, image, args);
-          ctx.drawImage(t.canvas, t.x, t.y);
-          return;
-        }
-      }
-      drawTurned(ctx, image, atX, atY, left, top, boxW, boxH, angle, flips);
-    }
-
-    // The corners are placed here rather than by the context's transform:
-    // fewer calls into the canvas, the same shape.
-    paintPolygon(polygon, atX, atY, left, top, boxW, boxH, angle, flips, blend, alpha) {
-      const a = (-angle * Math.PI) / 180, c = Math.cos(a), s = Math.sin(a);
-      const mx = flips & 1 ? -1 : 1, my = flips & 2 ? -1 : 1;
-      const cx = boxW / 2 - left, cy = boxH / 2 - top;  // the box's centre about the origin, before turning
-      const sx = boxW / polygon.w, sy = boxH / polygon.h, p = polygon.points;
-      const ctx = this.ctx;
-      ctx.beginPath();
-      for (let i = 0; i < p.length; i += 2) {
-        const u = cx + mx * (p[i] * sx - boxW / 2), v = cy + my * (p[i + 1] * sy - boxH / 2);
-        const x = atX + u * c - v * s, y = atY + u * s + v * c;
-        if (i === 0) ctx.moveTo(x, y);
-        else ctx.lineTo(x, y);
-      }
-      ctx.closePath();
-      ctx.globalAlpha = alpha;
-      ctx.fillStyle = cssColor(tinted(polygon.rgb, blend));
-      ctx.fill();
-    }
-
-    turnedSprite(key, image, args) {
-      const hit = this.turned.get(key);
-      if (hit) {
-        this.turned.delete(key);  // most recently used goes last
-        this.turned.set(key, hit);
-        return hit;
-      }
-      const [, , , , , atX, atY, left, top, boxW, boxH, angle, flips] = args;
-      const [x, y, w, h] = clampBox(grow(turnedBox(atX, atY, -left, -top, boxW, boxH, angle), 2), Infinity, Infinity);
-      const canvas = makeCanvas(w, h);
-      const ctx = canvas.getContext('2d');
-      resetContext(ctx, this.quality());
-      drawTurned(ctx, image, atX - x, atY - y, left, top, boxW, boxH, angle, flips);
-      const made = { canvas, x, y };
-      this.turned.set(key, made);
-      this.turnedPixels += canvas.width * canvas.height;
-      for (const [k, t] of this.turned) {
-        if (this.turnedPixels <= TURNED_BUDGET || this.turned.size <= 1) break;
-        this.turned.delete(k);
-        this.turnedPixels -= t.canvas.width * t.canvas.height;
-      }
-      return made;
-    }
-
-    fontFor(name, px) {
-      const key = name + '|' + px;
-      let css = this.fontCss.get(key);
-      if (!css) {
-        const f = this.fonts.get(name);
-        css = px + 'px ' + (f ? f.families : 'sans-serif');
-        this.fontCss.set(key, css);
-      }
-      return css;
-    }
-
-    // A line's advance in whole pixels, measured once.
-    lineWidth(ctx, font, px, line) {
-      const key = font + '|' + px + '|' + line;
-      let w = this.textWidths.get(key);
-      if (w === undefined) {
-        if (this.textWidths.size >= TEXT_WIDTHS) this.textWidths.clear();
-        ctx.font = this.fontFor(font, px);
-        w = Math.ceil(ctx.measureText(line).width);
-        this.textWidths.set(key, w);
-      }
-      return w;
-    }
-
-    // A line drawn once, in its colour, on a clear canvas of its own with a
-    // margin for glyphs that reach past their box, to be copied whole
-    // pixels to whole pixels: the same pixels as drawing its glyphs there,
-    // for far less.
-    textRaster(font, px, line, color, ascent, width) {
-      const key = font + '|' + px + '|' + color + '|' + line;
-      const hit = this.textRasters.get(key);
-      if (hit) {
-        this.textRasters.delete(key);  // most recently used goes last
-        this.textRasters.set(key, hit);
-        return hit;
-      }
-      const f = this.fonts.get(font);
-      const margin = Math.ceil(px / 3) + 2;
-      const canvas = makeCanvas(width + 2 * margin, Math.ceil(f.lineSkip * px) + 2 * margin);
-      const ctx = canvas.getContext('2d');
-      ctx.font = this.fontFor(font, px);
-      ctx.textBaseline = 'alphabetic';
-      ctx.fillStyle = cssColor(color);
-      ctx.fillText(line, margin, margin + ascent);
-      const made = { canvas, margin };
-      this.textRasters.set(key, made);
-      if (this.textRasters.size > TEXT_RASTERS) this.textRasters.delete(this.textRasters.keys().next().value);
-      return made;
-    }
-
-    // halign 0 left, 1 centre, 2 right; valign 0 top, 1 middle, 2 bottom.
-    // Lines are aligned one by one, each a line skip below the last.
-    paintText(font, px, text, x, y, halign, valign, angle, color, alpha) {
-      const f = this.fonts.get(font);
-      if (!f) {
-        this.warnOnce('font ' + font + ' is not loaded');
-        return;
-      }
-      const ctx = this.ctx;
-      const ascent = Math.ceil(f.ascent * px);
-      const lineSkip = Math.ceil(f.lineSkip * px);
-      const lines = text.split('\n');
-      const height = lineSkip * lines.length;
-      const top = valign === 1 ? -height / 2 : valign === 2 ? -height : 0;
-      const turned = angle !== 0;
-      const kept = !turned && !this.reference;
-      ctx.globalAlpha = alpha;
-      if (!kept) {
-        ctx.font = this.fontFor(font, px);
-        ctx.textAlign = 'left';
-        ctx.textBaseline = 'alphabetic';
-        ctx.fillStyle = cssColor(color);
-      }
-      if (turned) {
-        ctx.save();
-        ctx.translate(x, y);
-        ctx.rotate((-angle * Math.PI) / 180);
-      }
-      for (let i = 0; i < lines.length; i++) {
-        if (!lines[i]) continue;
-        const w = this.lineWidth(ctx, font, px, lines[i]);
-        const left = halign === 1 ? -w / 2 : halign === 2 ? -w : 0;
-        const dy = top + i * lineSkip;
-        if (turned) {
-          ctx.fillText(lines[i], left, dy + ascent);
-        } else if (kept) {
-          const r = this.textRaster(font, px, lines[i], color, ascent, w);
-          ctx.drawImage(r.canvas, Math.round(x + left) - r.margin, Math.round(y + dy) - r.margin);
-        } else {
-          ctx.fillText(lines[i], Math.round(x + left), Math.round(y + dy) + ascent);  // whole pixels stay crisp
-        }
-      }
-      if (turned) ctx.restore();
-    }
-
-    takeSnapshot(id, x, y, w, h) {
-      this.goDirect();
-      if (w <= 0 || h <= 0) {
-        this.snapshots.set(id, null);
-        this.snapshotVersions.set(id, (this.snapshotVersions.get(id) || 0) + 1);
-        return;
-      }
-      const snap = makeCanvas(w, h);
-      // Parts outside the canvas stay clear.
-      const sx = Math.max(0, x), sy = Math.max(0, y);
-      const ex = Math.min(this.el.width, x + w), ey = Math.min(this.el.height, y + h);
-      if (ex > sx && ey > sy) snap.getContext('2d').drawImage(this.el, sx, sy, ex - sx, ey - sy, sx - x, sy - y, ex - sx, ey - sy);
-      this.snapshots.set(id, snap);
-      this.snapshotVersions.set(id, (this.snapshotVersions.get(id) || 0) + 1);
-    }
-
-    // Recorded with the snapshot's version: a snapshot taken again under
-    // the same id is a different picture.
-    drawSnapshot(id, x, y, w, h) {
-      this.record('paintSnapshot', [id, this.snapshotVersions.get(id) || 0, x, y, w, h]);
-    }
-
-    paintSnapshot(id, version, x, y, w, h) {
-      const snap = this.snapshots.get(id);
-      if (!snap) return;
-      this.ctx.globalAlpha = 1;
-      this.ctx.drawImage(snap, x, y, w, h);
-    }
-
-    releaseSnapshot(id) {
-      this.snapshots.delete(id);
-    }
-
-    // --- the platform's layers ----------------------------------------------
+    // --- the platform's layers, always painted here ---------------------------
 
     layersBegin(w, h) {
-      const el = this.layerEl;
-      if (el.width !== w || el.height !== h) {
-        el.width = w;
-        el.height = h;
-      }
-      this.ctx = this.layerCtx;
-      this.ctx.setTransform(1, 0, 0, 1, 0, 0);
-      this.ctx.globalAlpha = 1;
-      this.ctx.clearRect(0, 0, w, h);
-      this.layerClipped = false;
+      this.onLayers = true;
+      this.local.layersBegin(w, h);
     }
 
-    layerClip(x, y, w, h) {
-      const ctx = this.ctx;
-      if (this.layerClipped) ctx.restore();
-      ctx.save();
-      ctx.beginPath();
-      ctx.rect(x, y, w, h);
-      ctx.clip();
-      this.layerClipped = true;
+    layerClip(...args) {
+      this.local.layerClip(...args);
     }
 
     layersEnd() {
-      if (this.layerClipped) this.ctx.restore();
-      this.layerClipped = false;
-      this.ctx = this.mainCtx;
+      this.local.layersEnd();
+      this.onLayers = false;
+    }
+
+    // --- for tests -----------------------------------------------------------
+
+    // Resolves once every picture sent so far is painted or held back.
+    idle() {
+      if (!this.painting || !this.inFlight) return Promise.resolve();
+      return new Promise((ok) => this.idlers.push(ok));
+    }
+
+    // The canvas's pixels: { w, h, data (RGBA) }, now or (`next`) once the
+    // next picture painted from its calls is up, then with that picture's
+    // calls as `picture` ({ w, h, clear, port, ops }).
+    readPicture(next) {
+      if (this.painting) {
+        return new Promise((done) => {
+          this.reads.push(done);
+          this.worker.postMessage({ type: 'read', next: !!next });
+        });
+      }
+      const local = this.local;
+      const read = (f) => {
+        const { width: w, height: h } = local.el;
+        const data = local.mainCtx.getImageData(0, 0, w, h).data;
+        return { w, h, data, picture: f && { w: f.w, h: f.h, clear: f.clear, port: f.port, ops: f.ops } };
+      };
+      if (!next) return Promise.resolve(read(null));
+      return new Promise((done) => {
+        local.onPicture = (f) => {
+          local.onPicture = null;
+          done(read(f));
+        };
+      });
     }
   }
 
-  GW.canvas = new Painter();
+  GW.canvas = new Canvas();
+  GW.canvas.start(new URLSearchParams(location.search).get('painter'));
 })();

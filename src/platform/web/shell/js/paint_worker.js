@@ -1,0 +1,138 @@
+// The painting worker: paints the game's pictures on the page's canvas,
+// handed over to it, so that the page's main thread only runs the game. A
+// phone's main thread is its slowest and busiest; painting a full-screen
+// canvas and handing it to the compositor was most of its time a frame.
+// The page sends each picture's calls as one list (canvas.js). Sprites
+// come from the page as rasters at the sizes asked for, since SVG decodes
+// only in a page; text is drawn here with the same fonts.
+'use strict';
+
+importScripts('painter.js');
+
+const GW = self.GyrelleWeb;
+
+// Whether this browser lets a worker paint: a 2D canvas of its own and fonts.
+function canPaint() {
+  try {
+    return typeof OffscreenCanvas === 'function' && !!new OffscreenCanvas(1, 1).getContext('2d') &&
+           typeof FontFace === 'function' && !!self.fonts && typeof self.fonts.add === 'function';
+  } catch (e) {
+    return false;
+  }
+}
+
+class WorkerPainter extends GW.Painter {
+  constructor() {
+    super();
+    this.polygonTable = new Map();  // every frame of art -> its solid polygon or null
+    this.asked = new Set();         // untinted rasters asked of the page and not in yet
+    this.failed = new Set();        // frames the page cannot draw
+  }
+
+  polygonOf(file) {
+    return this.polygonTable.get(file) || null;
+  }
+
+  // The untinted raster's key, asked of the page if it is not kept.
+  baseRaster(file, width, height, scaleX, scaleY) {
+    [scaleX, scaleY] = GW.rasterScales(width, height, scaleX, scaleY);
+    const key = GW.rasterKey(file, scaleX, scaleY, GW.WHITE);
+    if (!this.rasters.has(key) && !this.asked.has(key) && !this.failed.has(file)) {
+      this.asked.add(key);
+      postMessage({ type: 'raster', key, file, width, height, scaleX, scaleY });
+    }
+    return key;
+  }
+
+  spriteReady(args) {
+    const [file, width, height, rasterX, rasterY] = args;
+    if (!this.polygonTable.has(file) || this.failed.has(file)) return true;  // named once when drawn
+    const kept = this.rasters.has(this.baseRaster(file, width, height, rasterX, rasterY));
+    return kept || (this.polygonTable.get(file) !== null && !this.reference);
+  }
+
+  // Kept rasters only: one that is not is on its way from the page.
+  rasterise(file, width, height, scaleX, scaleY) {
+    if (!this.polygonTable.has(file) || this.failed.has(file)) this.warnOnce('no art for ' + file);
+    else this.baseRaster(file, width, height, scaleX, scaleY);
+    return null;
+  }
+
+  receiveRaster(key, file, bitmap) {
+    this.asked.delete(key);
+    if (bitmap) this.keepRaster(key, bitmap);
+    else this.failed.add(file);
+    this.paintHeldBack();
+  }
+
+  async loadFonts(table, files) {
+    await Promise.all(Object.values(table.faces).map(async (face) => {
+      self.fonts.add(await new FontFace(face.family, files[face.url]).load());
+    }));
+    // Measuring a line has each face read and ready before the first picture needs it.
+    const measure = new OffscreenCanvas(1, 1).getContext('2d');
+    for (const [name, font] of Object.entries(table.fonts)) {
+      this.addFont(name, font, table.faces);
+      measure.font = this.fontFor(name, 16);
+      measure.measureText('0123456789 Gyrelle');
+    }
+  }
+}
+
+const painter = new WorkerPainter();
+let reader = null;  // a read waiting for the next picture
+
+// The canvas's pixels as they are, and the calls of the picture they show.
+function picture(f) {
+  const { width: w, height: h } = painter.el;
+  const data = painter.ctx.getImageData(0, 0, w, h).data;
+  const ops = f ? f.ops.map((op) => ({ kind: op.kind, args: op.args })) : null;
+  const port = f ? f.port : null;
+  postMessage({ type: 'read', w, h, data, ops, clear: f ? f.clear : null, port }, [data.buffer]);
+}
+
+painter.onPicture = (f) => {
+  postMessage({ type: 'painted', frames: painter.framesPainted });
+  if (reader) {
+    reader = null;
+    picture(f);
+  }
+};
+
+const handlers = {
+  async fonts({ table, files }) {
+    try {
+      await painter.loadFonts(table, files);
+    } catch (e) {
+      painter.warnOnce('the fonts did not load in the painter: ' + e);
+    }
+  },
+  art({ polygons }) {
+    for (const [file, polygon] of Object.entries(polygons)) painter.polygonTable.set(file, polygon);
+  },
+  attach({ canvas }) {
+    painter.attach(canvas, null);
+  },
+  picture({ calls }) {
+    for (const [name, args] of calls) painter[name](...args);
+    postMessage({ type: 'done', frames: painter.framesPainted });
+  },
+  raster({ key, file, bitmap }) {
+    painter.receiveRaster(key, file, bitmap);
+  },
+  read({ next }) {
+    if (next) reader = true;
+    else picture(null);
+  },
+};
+
+// In order: the pictures wait for the fonts.
+let queue = Promise.resolve();
+self.onmessage = (event) => {
+  const message = event.data;
+  const handler = handlers[message.type];
+  if (!handler) return;
+  queue = queue.then(() => handler(message)).catch((e) => console.error('gyrelle: the painter: ' + (e.stack || e)));
+};
+
+postMessage({ type: 'can', ok: canPaint() });
