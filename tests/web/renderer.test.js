@@ -146,7 +146,7 @@ for (const where of ['worker', 'page']) {
       const canvas = new window.GyrelleWeb.canvas.constructor();
       canvas.start(painter);
       const el = document.createElement('canvas'), layers = document.createElement('canvas');
-      await canvas.prepare(el);
+      await canvas.prepare(el, [100, 100]);
       canvas.attach(el, layers);
       const red = '<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10"><circle cx="5" cy="5" r="5" fill="#ff0000"/></svg>';
       canvas.addArt({ 'clear.svg': red, 'off.svg': red, 'red.svg': red });

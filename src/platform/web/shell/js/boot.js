@@ -185,7 +185,7 @@
 
   // The art and fonts load meanwhile; the saves are read only once no other page plays.
   const mayPlay = GW.onePlayer.acquire();
-  Promise.all([loadModule(mayPlay), loadFonts(), loadArt(), GW.canvas.prepare(canvas)])
+  Promise.all([loadModule(mayPlay), loadFonts(), loadArt(), GW.canvas.prepare(canvas, canvasSize())])
     .then(([module]) => run(module))
     .catch((e) => {
       loading.textContent = 'Gyrelle could not start: ' + e;

@@ -9,6 +9,14 @@
   const GW = window.GyrelleWeb;
   const ANSWER_MS = 3000;  // how long a worker may take to say whether it can paint
 
+  // WebKit's web process (Safari's engine, every browser's on an iPhone)
+  // was seen to crash within a minute of play while a worker painted a
+  // handed-over canvas, so there the page paints, as it always did.
+  function workerMayPaint() {
+    const ua = navigator.userAgent;
+    return !(/AppleWebKit\//.test(ua) && !/(Chrome|Chromium|Edg)\//.test(ua));
+  }
+
   // A list of calls with every picture in it left out that may be: one
   // that takes a snapshot stays, since later pictures draw from it, and so
   // do the calls between pictures.
@@ -56,10 +64,11 @@
     // Starts the painting worker, as the page's scripts load: a worker
     // takes tens of milliseconds to start, and what it is told before the
     // main thread is next free (the module's start-up is one long task)
-    // reaches it only then. `where` 'page' (?painter=page) keeps the
-    // pictures in the page.
+    // reaches it only then. `where` 'page' or 'worker' (?painter=) says
+    // where the pictures go, rather than the browser's kind.
     start(where) {
-      if (where === 'page' || typeof Worker !== 'function' || !HTMLCanvasElement.prototype.transferControlToOffscreen) {
+      if (where === 'page' || (where !== 'worker' && !workerMayPaint()) || typeof Worker !== 'function' ||
+          !HTMLCanvasElement.prototype.transferControlToOffscreen) {
         this.answer = Promise.resolve(false);
         return;
       }
@@ -86,11 +95,12 @@
     }
 
     // Resolves once it is known whether the game's pictures go to the
-    // worker, and then `el`, the game's canvas, is the worker's.
-    prepare(el) {
+    // worker, and then `el`, the game's canvas, is the worker's, made
+    // `size` ([w, h]) as the first picture will be.
+    prepare(el, size) {
       return this.answer.then((ok) => {
         if (ok) {
-          this.adopt(this.worker, el);
+          this.adopt(this.worker, el, size);
         } else if (this.worker) {
           this.worker.terminate();
           this.worker = null;
@@ -98,12 +108,12 @@
       });
     }
 
-    adopt(worker, el) {
+    adopt(worker, el, size) {
       this.painting = true;
       worker.onerror = (event) => console.error('gyrelle: the painter stopped: ' + (event.message || event));
       worker.onmessage = (event) => this.heard(event.data);
       const canvas = el.transferControlToOffscreen();
-      worker.postMessage({ type: 'attach', canvas }, [canvas]);
+      worker.postMessage({ type: 'attach', canvas, size }, [canvas]);
     }
 
     tell(message) {

@@ -110,8 +110,17 @@ const handlers = {
   art({ polygons }) {
     for (const [file, polygon] of Object.entries(polygons)) painter.polygonTable.set(file, polygon);
   },
-  attach({ canvas }) {
+  // The canvas at the size it will first be painted at, and the background
+  // canvas the second picture paints. A canvas's backing is made when it is
+  // first used, tens of milliseconds for a screen-sized one here: reading a
+  // pixel has it made now, while the page's main thread starts the module,
+  // rather than in the first pictures.
+  attach({ canvas, size }) {
     painter.attach(canvas, null);
+    if (!size) return;
+    [canvas.width, canvas.height] = size;
+    painter.ctx.getImageData(0, 0, 1, 1);
+    painter.prepareBackground(...size);
   },
   picture({ calls }) {
     for (const [name, args] of calls) painter[name](...args);

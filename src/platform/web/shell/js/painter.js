@@ -454,6 +454,15 @@
       }
     }
 
+    // The background canvas for pictures of w x h, made ahead of the first
+    // picture that needs one, its backing made too (reading a pixel has the
+    // browser make it): a screen-sized one takes a worker tens of milliseconds.
+    prepareBackground(w, h) {
+      const canvas = makeCanvas(w, h);
+      canvas.getContext('2d', { alpha: false }).getImageData(0, 0, 1, 1);
+      this.back = { key: null, canvas };
+    }
+
     makeBackground(f, lead, key) {
       const canvas = this.back && this.back.canvas.width === f.w && this.back.canvas.height === f.h
         ? this.back.canvas : makeCanvas(f.w, f.h);
