@@ -28,27 +28,15 @@
     });
   }
 
-  // Each face's file is fetched once, for the page and the painting worker both.
-  function loadFonts() {
-    return fetchOk('fonts/fonts.json').then((r) => r.json()).then((table) => {
-      const files = {};
-      const faces = Object.values(table.faces).map((face) =>
-        fetchOk('fonts/' + face.url)
-          .then((r) => r.arrayBuffer())
-          .then((bytes) => {
-            files[face.url] = bytes;
-            return new FontFace(face.family, bytes).load();
-          })
-          .then((loaded) => document.fonts.add(loaded)));
-      return Promise.all(faces).then(() => GW.canvas.addFonts(table, files));
-    });
-  }
-
-  // The art's SVG text only: each frame is decoded when first drawn (one
-  // that cannot be is left out, and named once; the game still runs).
-  function loadArt() {
-    return fetchOk('art.json').then((r) => r.json()).then((bundle) => {
-      GW.canvas.addArt(bundle);
+  // Where the page paints the game's pictures, it loads the fonts and art
+  // itself; the painting worker loads its own and hands them on. The art is
+  // SVG text only: each frame is decoded when first drawn (one that cannot
+  // be is left out, and named once; the game still runs).
+  function loadPaint() {
+    return GW.canvas.prepare(canvas, canvasSize()).then(() => {
+      if (GW.canvas.painting) return null;
+      return Promise.all([GW.fetchFonts('').then(({ table, files }) => GW.canvas.addFonts(table, files)),
+                          GW.fetchArt('').then((bundle) => GW.canvas.addArt(bundle))]);
     });
   }
 
@@ -126,6 +114,10 @@
   window.addEventListener('resize', forgetSize);
   if (window.ResizeObserver) new ResizeObserver(forgetSize).observe(canvas);
 
+  GW.canvas.onFailed = (why) => {
+    if (firstFrameMs === null) loading.textContent = 'Gyrelle could not start: ' + why;
+  };
+
   function run(module) {
     GW.canvas.attach(canvas, document.getElementById('layers'));
     GW.input.attach(module, canvas);
@@ -185,7 +177,7 @@
 
   // The art and fonts load meanwhile; the saves are read only once no other page plays.
   const mayPlay = GW.onePlayer.acquire();
-  Promise.all([loadModule(mayPlay), loadFonts(), loadArt(), GW.canvas.prepare(canvas, canvasSize())])
+  Promise.all([loadModule(mayPlay), loadPaint()])
     .then(([module]) => run(module))
     .catch((e) => {
       loading.textContent = 'Gyrelle could not start: ' + e;

@@ -51,6 +51,8 @@
       this.size = [0, 0];     // the canvas's backing, as last asked
       this.reads = [];
       this.idlers = [];
+      this.artIn = new Promise((ok) => { this.artArrived = ok; });
+      this.onFailed = null;   // told why, where the worker could not load the fonts or art
     }
 
     get framesPainted() {
@@ -80,9 +82,7 @@
         };
         const timer = setTimeout(() => give(false, 'the painting worker did not answer'), ANSWER_MS);
         try {
-          // Told all it needs as it comes, before its answer: it readies
-          // the fonts and art while the module starts.
-          this.worker = new Worker('js/paint_worker.js');
+          this.worker = new Worker('js/paint_worker.js', { name: new URL('./', location.href).href });
         } catch (e) {
           give(false, String(e));
           return;
@@ -116,9 +116,6 @@
       worker.postMessage({ type: 'attach', canvas, size }, [canvas]);
     }
 
-    tell(message) {
-      if (this.worker) this.worker.postMessage(message);
-    }
 
     heard(m) {
       if (m.type === 'done' || m.type === 'painted') this.workerFrames = Math.max(this.workerFrames, m.frames);
@@ -128,6 +125,13 @@
         this.waiting = null;
         if (next) this.send(next);
         else for (const ok of this.idlers.splice(0)) ok();
+      } else if (m.type === 'failed') {
+        console.error('gyrelle: the painter has no fonts or art: ' + m.why);
+        if (this.onFailed) this.onFailed(m.why);
+      } else if (m.type === 'fonts') {
+        this.addFonts(m.table, m.files);
+      } else if (m.type === 'art') {
+        this.addArt(m.bundle, true);
       } else if (m.type === 'raster') {
         this.rasterFor(m);
       } else if (m.type === 'read') {
@@ -138,6 +142,7 @@
 
     // A raster the worker asks for, drawn here from the decoded art and handed over.
     async rasterFor({ key, file, width, height, scaleX, scaleY }) {
+      await this.artIn;
       await this.local.decoded(file);
       const made = this.local.rasterise(file, width, height, scaleX, scaleY);
       const bitmap = made ? await createImageBitmap(made) : null;
@@ -146,16 +151,23 @@
 
     // --- what the page loads before the first frame --------------------------
 
-    // The whole art.json.
-    addArt(bundle) {
+    // The page's own art and fonts: fetched by the worker where it paints
+    // (and handed here), else by the page (boot.js).
+
+    // The whole art.json, or more art; `fromWorker`, what the worker has already.
+    addArt(bundle, fromWorker) {
       for (const [file, svg] of Object.entries(bundle)) this.local.addArt(file, svg);
-      this.tell({ type: 'art', polygons: this.local.polygons() });
+      if (this.painting && !fromWorker) {
+        const polygons = {};
+        for (const file of Object.keys(bundle)) polygons[file] = this.local.polygonOf(file);
+        this.worker.postMessage({ type: 'art', polygons });
+      }
+      this.artArrived();
     }
 
     // fonts.json, and each face's file by its name there.
     addFonts(table, files) {
-      for (const [name, font] of Object.entries(table.fonts)) this.local.addFont(name, font, table.faces);
-      this.tell({ type: 'fonts', table, files });
+      return this.local.addFonts(table, files, document.fonts);
     }
 
     decodeRest() {

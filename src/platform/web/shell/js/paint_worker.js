@@ -66,13 +66,10 @@ class WorkerPainter extends GW.Painter {
   }
 
   async loadFonts(table, files) {
-    await Promise.all(Object.values(table.faces).map(async (face) => {
-      self.fonts.add(await new FontFace(face.family, files[face.url]).load());
-    }));
+    await this.addFonts(table, files, self.fonts);
     // Measuring a line has each face read and ready before the first picture needs it.
     const measure = new OffscreenCanvas(1, 1).getContext('2d');
-    for (const [name, font] of Object.entries(table.fonts)) {
-      this.addFont(name, font, table.faces);
+    for (const name of Object.keys(table.fonts)) {
       measure.font = this.fontFor(name, 16);
       measure.measureText('0123456789 Gyrelle');
     }
@@ -80,6 +77,23 @@ class WorkerPainter extends GW.Painter {
 }
 
 const painter = new WorkerPainter();
+
+// The fonts and art, fetched here as the worker starts: what the page
+// fetched would reach the worker only once the module's start-up frees the
+// page's main thread. The page gets them from here (it rasterises the art,
+// and paints the layers' text). The site's folder comes as the worker's
+// name, before any message could.
+const site = self.name || new URL('../', self.location.href).href;
+const assetsIn = Promise.all([
+  GW.fetchFonts(site).then(async ({ table, files }) => {
+    await painter.loadFonts(table, files);
+    postMessage({ type: 'fonts', table, files });
+  }),
+  GW.fetchArt(site).then((bundle) => {
+    for (const [file, svg] of Object.entries(bundle)) painter.polygonTable.set(file, GW.solidPolygon(svg));
+    postMessage({ type: 'art', bundle });
+  }),
+]);
 let reader = null;  // a read waiting for the next picture
 
 // The canvas's pixels as they are, and the calls of the picture they show.
@@ -100,13 +114,7 @@ painter.onPicture = (f) => {
 };
 
 const handlers = {
-  async fonts({ table, files }) {
-    try {
-      await painter.loadFonts(table, files);
-    } catch (e) {
-      painter.warnOnce('the fonts did not load in the painter: ' + e);
-    }
-  },
+  // Art the page adds after art.json (tests).
   art({ polygons }) {
     for (const [file, polygon] of Object.entries(polygons)) painter.polygonTable.set(file, polygon);
   },
@@ -135,12 +143,17 @@ const handlers = {
   },
 };
 
-// In order: the pictures wait for the fonts.
-let queue = Promise.resolve();
+// In order, and once the fonts and art are in: the pictures need them.
+// The canvas is taken at once, to make its backing while they load.
+let queue = assetsIn.catch((e) => postMessage({ type: 'failed', why: String(e) }));
 self.onmessage = (event) => {
   const message = event.data;
   const handler = handlers[message.type];
   if (!handler) return;
+  if (message.type === 'attach') {
+    handler(message);
+    return;
+  }
   queue = queue.then(() => handler(message)).catch((e) => console.error('gyrelle: the painter: ' + (e.stack || e)));
 };
 

@@ -205,13 +205,6 @@
       this.art.set(file, { svg, image: null, state: 'new', polygon: solidPolygon(svg), waiting: [] });
     }
 
-    // The art's solid polygons (null for other art), for a painter that gets no SVG.
-    polygons() {
-      const out = {};
-      for (const [file, a] of this.art) out[file] = a.polygon;
-      return out;
-    }
-
     // Starts decoding a frame's art; true once it can be drawn (or never will).
     artReady(file) {
       const a = this.art.get(file);
@@ -277,6 +270,15 @@
         if (waiting.length) setTimeout(step, 16);
       };
       step();
+    }
+
+    // fonts.json's fonts and faces, each face's file by its name there:
+    // the faces go into `fontSet` (the page's or the worker's).
+    async addFonts(table, files, fontSet) {
+      await Promise.all(Object.values(table.faces).map(async (face) => {
+        fontSet.add(await new FontFace(face.family, files[face.url]).load());
+      }));
+      for (const [name, font] of Object.entries(table.fonts)) this.addFont(name, font, table.faces);
     }
 
     // `faces` from fonts.json: the family names and vertical metrics of each
@@ -851,8 +853,29 @@
     }
   }
 
+  function fetchOk(url) {
+    return fetch(url).then((r) => {
+      if (!r.ok) throw new Error(url + ': HTTP ' + r.status);
+      return r;
+    });
+  }
+
+  // fonts.json and each face's file by its name there, from the site at `base`.
+  GW.fetchFonts = async (base) => {
+    const table = await fetchOk(base + 'fonts/fonts.json').then((r) => r.json());
+    const files = {};
+    await Promise.all(Object.values(table.faces).map(async (face) => {
+      files[face.url] = await fetchOk(base + 'fonts/' + face.url).then((r) => r.arrayBuffer());
+    }));
+    return { table, files };
+  };
+
+  // The art's SVG text by frame (art.json).
+  GW.fetchArt = (base) => fetchOk(base + 'art.json').then((r) => r.json());
+
   GW.Painter = Painter;
   GW.rasterScales = rasterScales;
   GW.rasterKey = rasterKey;
+  GW.solidPolygon = solidPolygon;
   GW.WHITE = WHITE;
 })(typeof window !== 'undefined' ? window : self);
