@@ -7,10 +7,6 @@
 // only in a page; text is drawn here with the same fonts.
 'use strict';
 
-importScripts('painter.js');
-
-const GW = self.GyrelleWeb;
-
 // Whether this browser lets a worker paint: a 2D canvas of its own and fonts.
 function canPaint() {
   try {
@@ -20,6 +16,13 @@ function canPaint() {
     return false;
   }
 }
+
+// First, so that the page, which waits for the answer, has it soonest.
+postMessage({ type: 'can', ok: canPaint() });
+
+importScripts('painter.js');
+
+const GW = self.GyrelleWeb;
 
 class WorkerPainter extends GW.Painter {
   constructor() {
@@ -84,16 +87,15 @@ const painter = new WorkerPainter();
 // and paints the layers' text). The site's folder comes as the worker's
 // name, before any message could.
 const site = self.name || new URL('../', self.location.href).href;
-const assetsIn = Promise.all([
-  GW.fetchFonts(site).then(async ({ table, files }) => {
-    await painter.loadFonts(table, files);
-    postMessage({ type: 'fonts', table, files });
-  }),
-  GW.fetchArt(site).then((bundle) => {
-    for (const [file, svg] of Object.entries(bundle)) painter.polygonTable.set(file, GW.solidPolygon(svg));
-    postMessage({ type: 'art', bundle });
-  }),
-]);
+const fontsIn = GW.fetchFonts(site).then(async ({ table, files }) => {
+  await painter.loadFonts(table, files);
+  postMessage({ type: 'fonts', table, files });
+});
+const artIn = GW.fetchArt(site).then((bundle) => {
+  for (const [file, svg] of Object.entries(bundle)) painter.polygonTable.set(file, GW.solidPolygon(svg));
+  postMessage({ type: 'art', bundle });
+});
+for (const loading of [fontsIn, artIn]) loading.catch((e) => postMessage({ type: 'failed', why: String(e) }));
 let reader = null;  // a read waiting for the next picture
 
 // The canvas's pixels as they are, and the calls of the picture they show.
@@ -118,21 +120,28 @@ const handlers = {
   art({ polygons }) {
     for (const [file, polygon] of Object.entries(polygons)) painter.polygonTable.set(file, polygon);
   },
-  // The canvas at the size it will first be painted at, and the background
-  // canvas the second picture paints. A canvas's backing is made when it is
-  // first used, tens of milliseconds for a screen-sized one here: reading a
-  // pixel has it made now, while the page's main thread starts the module,
-  // rather than in the first pictures.
+  // The canvas at the size it will first be painted at. A canvas's backing
+  // is made when it is first used, tens of milliseconds for a screen-sized
+  // one here: reading a pixel has it made now, while the page's main thread
+  // starts the module, rather than in the first picture.
   attach({ canvas, size }) {
     painter.attach(canvas, null);
     if (!size) return;
     [canvas.width, canvas.height] = size;
     painter.ctx.getImageData(0, 0, 1, 1);
-    painter.prepareBackground(...size);
   },
-  picture({ calls }) {
+  // A picture with text waits for the fonts; one without need not (the first).
+  async picture({ calls }) {
+    if (calls.some(([name]) => name === 'text')) await fontsIn.catch(() => {});
     for (const [name, args] of calls) painter[name](...args);
     postMessage({ type: 'done', frames: painter.framesPainted });
+    // The background canvas the next pictures paint from, made once the
+    // first is up rather than in front of it (30-50 ms here).
+    if (!painter.back && painter.framesPainted > 0) {
+      setTimeout(() => {
+        if (!painter.back) painter.prepareBackground(painter.el.width, painter.el.height);
+      }, 0);
+    }
   },
   raster({ key, file, bitmap }) {
     painter.receiveRaster(key, file, bitmap);
@@ -143,9 +152,9 @@ const handlers = {
   },
 };
 
-// In order, and once the fonts and art are in: the pictures need them.
-// The canvas is taken at once, to make its backing while they load.
-let queue = assetsIn.catch((e) => postMessage({ type: 'failed', why: String(e) }));
+// In order, and once the art is in: sprites wait for rasters of known art
+// only. The canvas is taken at once, to make its backing meanwhile.
+let queue = artIn.catch(() => {});
 self.onmessage = (event) => {
   const message = event.data;
   const handler = handlers[message.type];
@@ -157,4 +166,3 @@ self.onmessage = (event) => {
   queue = queue.then(() => handler(message)).catch((e) => console.error('gyrelle: the painter: ' + (e.stack || e)));
 };
 
-postMessage({ type: 'can', ok: canPaint() });
