@@ -180,6 +180,23 @@ async function measure(browser, game, root) {
   return { firstDraw, play, slow, bytes, rawBytes, requests, runs: mem.runs || 0, problems };
 }
 
+// A page of neither game, opened and closed first: a browser's first page
+// pays for starting its own processes and threads (tens of milliseconds
+// more before its first frame), which would fall on whichever game was
+// measured first.
+async function warmUp(browser) {
+  const context = await browser.newContext(PHONE);
+  const page = await context.newPage();
+  await page.setContent('<canvas width="100" height="100"></canvas>');
+  await page.evaluate(async () => {
+    document.querySelector('canvas').getContext('2d').fillRect(0, 0, 50, 50);
+    const worker = new Worker(URL.createObjectURL(new Blob(['postMessage(1)'], { type: 'text/javascript' })));
+    await new Promise((ok) => { worker.onmessage = ok; });
+    await new Promise((ok) => requestAnimationFrame(ok));
+  });
+  await context.close();
+}
+
 const gpuFlags = process.env.CHROMIUM_FLAGS !== undefined ? process.env.CHROMIUM_FLAGS.split(' ').filter(Boolean) : ['--disable-gpu'];
 const args = ['--headless', ...gpuFlags, '--disable-quic', '--no-first-run', '--disable-background-networking',
               '--disable-component-update', '--disable-sync', '--autoplay-policy=no-user-gesture-required'];
@@ -189,6 +206,7 @@ const browser = await chromium.launch({ executablePath: chromiumPath(), headless
 const beforeSite = process.env.BEFORE || '';
 let ours, peer, earlier;
 try {
+  await warmUp(browser);
   if (beforeSite) earlier = await measure(browser, { ...gyrelle, name: 'Gyrelle-before' }, resolve(beforeSite));
   ours = await measure(browser, gyrelle, resolve(gyrelleSite));
   peer = await measure(browser, hextris, resolve(peerSite));
