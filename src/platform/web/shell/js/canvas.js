@@ -64,10 +64,10 @@
     }
 
     // Starts the painting worker, as the page's scripts load: a worker
-    // takes tens of milliseconds to start, and what it is told before the
-    // main thread is next free (the module's start-up is one long task)
-    // reaches it only then. `where` 'page' or 'worker' (?painter=) says
-    // where the pictures go, rather than the browser's kind.
+    // takes tens of milliseconds to start, and its answer, which the first
+    // picture waits for, should be in before the module is. `where` 'page'
+    // or 'worker' (?painter=) says where the pictures go, rather than the
+    // browser's kind.
     start(where) {
       if (where === 'page' || (where !== 'worker' && !workerMayPaint()) || typeof Worker !== 'function' ||
           !HTMLCanvasElement.prototype.transferControlToOffscreen) {
@@ -116,7 +116,6 @@
       worker.postMessage({ type: 'attach', canvas, size }, [canvas]);
     }
 
-
     heard(m) {
       if (m.type === 'done' || m.type === 'painted') this.workerFrames = Math.max(this.workerFrames, m.frames);
       if (m.type === 'done') {
@@ -136,7 +135,8 @@
         this.rasterFor(m);
       } else if (m.type === 'read') {
         const done = this.reads.shift();
-        if (done) done({ w: m.w, h: m.h, data: m.data, picture: m.ops && { w: m.w, h: m.h, clear: m.clear, port: m.port, ops: m.ops } });
+        const picture = m.ops && { w: m.w, h: m.h, clear: m.clear, port: m.port, ops: m.ops };
+        if (done) done({ w: m.w, h: m.h, data: m.data, picture });
       }
     }
 
@@ -145,7 +145,8 @@
       await this.artIn;
       await this.local.decoded(file);
       const made = this.local.rasterise(file, width, height, scaleX, scaleY);
-      const bitmap = made ? await createImageBitmap(made) : null;
+      // One that cannot be handed over is left out, as art that cannot be decoded is.
+      const bitmap = made ? await createImageBitmap(made).catch(() => null) : null;
       this.worker.postMessage({ type: 'raster', key, file, bitmap }, bitmap ? [bitmap] : []);
     }
 
