@@ -21,13 +21,6 @@
   let resolveReady;
   const ready = new Promise((resolve) => { resolveReady = resolve; });
 
-  function fetchOk(url) {
-    return fetch(url).then((r) => {
-      if (!r.ok) throw new Error(url + ': HTTP ' + r.status);
-      return r;
-    });
-  }
-
   // Where the page paints the game's pictures, it loads the fonts and art
   // itself; the painting worker loads its own and hands them on. The art is
   // SVG text only: each frame is decoded when first drawn (one that cannot
@@ -67,9 +60,9 @@
   // page's scripts run, the fonts and art load, and the lock is taken. A
   // server that does not call it application/wasm gets it compiled whole.
   function compileModule() {
-    const whole = () => fetchOk(WASM).then((r) => r.arrayBuffer()).then((bytes) => WebAssembly.compile(bytes));
+    const whole = () => GW.fetchOk(WASM).then((r) => r.arrayBuffer()).then((bytes) => WebAssembly.compile(bytes));
     if (!WebAssembly.compileStreaming) return whole();
-    return WebAssembly.compileStreaming(fetchOk(WASM)).catch(whole);
+    return WebAssembly.compileStreaming(GW.fetchOk(WASM)).catch(whole);
   }
 
   // The module starts at once, beside the lock: only reading the saves

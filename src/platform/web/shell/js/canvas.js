@@ -128,7 +128,7 @@
         console.error('gyrelle: the painter has no fonts or art: ' + m.why);
         if (this.onFailed) this.onFailed(m.why);
       } else if (m.type === 'fonts') {
-        this.addFonts(m.table, m.files);
+        this.addFonts(m.table, m.files).catch((e) => this.local.warnOnce('the page has no fonts for its layers: ' + e));
       } else if (m.type === 'art') {
         this.addArt(m.bundle, true);
       } else if (m.type === 'raster') {

@@ -96,10 +96,11 @@ const artIn = GW.fetchArt(site).then((bundle) => {
   postMessage({ type: 'art', bundle });
 });
 for (const loading of [fontsIn, artIn]) loading.catch((e) => postMessage({ type: 'failed', why: String(e) }));
+
 let reader = null;  // a read waiting for the next picture
 
 // The canvas's pixels as they are, and the calls of the picture they show.
-function picture(f) {
+function sendPixels(f) {
   const { width: w, height: h } = painter.el;
   const data = painter.ctx.getImageData(0, 0, w, h).data;
   const ops = f ? f.ops.map((op) => ({ kind: op.kind, args: op.args })) : null;
@@ -111,7 +112,7 @@ painter.onPicture = (f) => {
   postMessage({ type: 'painted', frames: painter.framesPainted });
   if (reader) {
     reader = null;
-    picture(f);
+    sendPixels(f);
   }
 };
 
@@ -148,7 +149,7 @@ const handlers = {
   },
   read({ next }) {
     if (next) reader = true;
-    else picture(null);
+    else sendPixels(null);
   },
 };
 

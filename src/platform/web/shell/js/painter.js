@@ -873,6 +873,7 @@
   // The art's SVG text by frame (art.json).
   GW.fetchArt = (base) => fetchOk(base + 'art.json').then((r) => r.json());
 
+  GW.fetchOk = fetchOk;
   GW.Painter = Painter;
   GW.rasterScales = rasterScales;
   GW.rasterKey = rasterKey;
