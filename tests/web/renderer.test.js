@@ -175,9 +175,10 @@ for (const where of ['worker', 'page']) {
   });
 }
 
-// While the worker is busy, only the latest picture waits to go: any
-// earlier one still waiting is dropped, unless it takes a snapshot, which
-// later pictures draw from; calls between pictures are kept, in order.
+// The worker may have two pictures unfinished. Beyond them, only the
+// latest picture waits to go: any earlier one still waiting is dropped,
+// unless it takes a snapshot, which later pictures draw from; calls
+// between pictures are kept, in order.
 test('a busy painting worker is sent the latest picture, and what later ones need', async () => {
   await h.openGame(page, server.url);
   const sent = await page.evaluate(() => {
@@ -191,17 +192,20 @@ test('a busy painting worker is sent the latest picture, and what later ones nee
       canvas.end();
     };
     picture(1);  // goes at once
-    picture(2);  // waits, then is dropped
+    picture(2);  // and so does this one
+    picture(3);  // waits, then is dropped
     canvas.releaseSnapshot(7);
-    picture(3, () => canvas.takeSnapshot(8, 0, 0, 5, 5));
-    picture(4);  // dropped
-    picture(5, () => canvas.drawSnapshot(8, 0, 0, 5, 5));
+    picture(4, () => canvas.takeSnapshot(8, 0, 0, 5, 5));
+    picture(5);  // dropped
+    picture(6, () => canvas.drawSnapshot(8, 0, 0, 5, 5));
     canvas.heard({ type: 'done', frames: 1 });
-    canvas.heard({ type: 'done', frames: 3 });
+    canvas.heard({ type: 'done', frames: 2 });
+    canvas.heard({ type: 'done', frames: 4 });
     return sent;
   });
   assert.deepEqual(sent, [
     ['begin 1', 'end'],
-    ['releaseSnapshot 7', 'begin 3', 'takeSnapshot 8', 'end', 'begin 5', 'drawSnapshot 8', 'end'],
+    ['begin 2', 'end'],
+    ['releaseSnapshot 7', 'begin 4', 'takeSnapshot 8', 'end', 'begin 6', 'drawSnapshot 8', 'end'],
   ]);
 });

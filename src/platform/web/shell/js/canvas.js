@@ -8,6 +8,11 @@
 (function () {
   const GW = window.GyrelleWeb;
   const ANSWER_MS = 3000;  // how long a worker may take to say whether it can paint
+  // Lists the worker may have unfinished: two, since its answer to one
+  // often comes after the page's next frame on a slow phone (its main
+  // thread busy), and that frame's picture should not wait for it; and no
+  // more, so that a slow painter never falls far behind.
+  const IN_FLIGHT = 2;
 
   // WebKit's web process (Safari's engine, every browser's on an iPhone)
   // was seen to crash within a minute of play while a worker painted a
@@ -44,7 +49,7 @@
       this.painting = false;  // whether the worker paints the game's pictures
       this.calls = null;      // the picture being written down for the worker
       this.between = [];      // calls made between pictures, sent with the next
-      this.inFlight = false;  // the worker has a list it has not finished
+      this.inFlight = 0;      // lists the worker has not finished
       this.waiting = null;    // what is to go once it has: the latest picture
       this.onLayers = false;
       this.workerFrames = 0;
@@ -119,11 +124,11 @@
     heard(m) {
       if (m.type === 'done' || m.type === 'painted') this.workerFrames = Math.max(this.workerFrames, m.frames);
       if (m.type === 'done') {
-        this.inFlight = false;
+        this.inFlight--;
         const next = this.waiting;
         this.waiting = null;
         if (next) this.send(next);
-        else for (const ok of this.idlers.splice(0)) ok();
+        else if (this.inFlight === 0) for (const ok of this.idlers.splice(0)) ok();
       } else if (m.type === 'failed') {
         console.error('gyrelle: the painter has no fonts or art: ' + m.why);
         if (this.onFailed) this.onFailed(m.why);
@@ -217,15 +222,15 @@
       this.send(calls);
     }
 
-    // One list at a time: while the worker is busy, the latest picture
-    // waits and an earlier one still waiting is dropped, so a slow painter
-    // shows fewer pictures, never late ones.
+    // While the worker is busy, the latest picture waits and an earlier
+    // one still waiting is dropped, so a slow painter shows fewer pictures,
+    // never late ones.
     send(calls) {
-      if (this.inFlight) {
+      if (this.inFlight >= IN_FLIGHT) {
         this.waiting = this.waiting ? withoutPictures(this.waiting).concat(calls) : calls;
         return;
       }
-      this.inFlight = true;
+      this.inFlight++;
       this.worker.postMessage({ type: 'picture', calls });
     }
 
@@ -249,7 +254,7 @@
 
     // Resolves once every picture sent so far is painted or held back.
     idle() {
-      if (!this.painting || !this.inFlight) return Promise.resolve();
+      if (!this.painting || this.inFlight === 0) return Promise.resolve();
       return new Promise((ok) => this.idlers.push(ok));
     }
 
