@@ -98,6 +98,7 @@ const artIn = GW.fetchArt(site).then((bundle) => {
 for (const loading of [fontsIn, artIn]) loading.catch((e) => postMessage({ type: 'failed', why: String(e) }));
 
 let reader = null;  // a read waiting for the next picture
+let inPicture = false;  // painting a list, whose answer gives the count
 
 // The canvas's pixels as they are, and the calls of the picture they show.
 function sendPixels(f) {
@@ -108,8 +109,10 @@ function sendPixels(f) {
   postMessage({ type: 'read', w, h, data, ops, clear: f ? f.clear : null, port }, [data.buffer]);
 }
 
+// Each message is a task of the page's main thread: a picture painted
+// from its list is counted in the list's answer, one held back as it is painted.
 painter.onPicture = (f) => {
-  postMessage({ type: 'painted', frames: painter.framesPainted });
+  if (!inPicture) postMessage({ type: 'painted', frames: painter.framesPainted });
   if (reader) {
     reader = null;
     sendPixels(f);
@@ -134,7 +137,12 @@ const handlers = {
   // A picture with text waits for the fonts; one without need not (the first).
   async picture({ calls }) {
     if (calls.some(([name]) => name === 'text')) await fontsIn.catch(() => {});
-    for (const [name, args] of calls) painter[name](...args);
+    inPicture = true;
+    try {
+      for (const [name, args] of calls) painter[name](...args);
+    } finally {
+      inPicture = false;
+    }
     postMessage({ type: 'done', frames: painter.framesPainted });
     // The background canvas the next pictures paint from, made once the
     // first is up rather than in front of it (30-50 ms here).
