@@ -140,8 +140,7 @@
         this.rasterFor(m);
       } else if (m.type === 'read') {
         const done = this.reads.shift();
-        const picture = m.ops && { w: m.w, h: m.h, clear: m.clear, port: m.port, ops: m.ops };
-        if (done) done({ w: m.w, h: m.h, data: m.data, picture });
+        if (done) done(m.read);
       }
     }
 
@@ -269,16 +268,11 @@
         });
       }
       const local = this.local;
-      const read = (f) => {
-        const { width: w, height: h } = local.el;
-        const data = local.mainCtx.getImageData(0, 0, w, h).data;
-        return { w, h, data, picture: f && { w: f.w, h: f.h, clear: f.clear, port: f.port, ops: f.ops } };
-      };
-      if (!next) return Promise.resolve(read(null));
+      if (!next) return Promise.resolve(local.readCanvas(null));
       return new Promise((done) => {
         local.onPicture = (f) => {
           local.onPicture = null;
-          done(read(f));
+          done(local.readCanvas(f));
         };
       });
     }

@@ -102,11 +102,8 @@ let inPicture = false;  // painting a list, whose answer gives the count
 
 // The canvas's pixels as they are, and the calls of the picture they show.
 function sendPixels(f) {
-  const { width: w, height: h } = painter.el;
-  const data = painter.ctx.getImageData(0, 0, w, h).data;
-  const ops = f ? f.ops.map((op) => ({ kind: op.kind, args: op.args })) : null;
-  const port = f ? f.port : null;
-  postMessage({ type: 'read', w, h, data, ops, clear: f ? f.clear : null, port }, [data.buffer]);
+  const read = painter.readCanvas(f);
+  postMessage({ type: 'read', read }, [read.data.buffer]);
 }
 
 // Each message is a task of the page's main thread: a picture painted

@@ -821,6 +821,15 @@
       this.snapshots.delete(id);
     }
 
+    // The canvas's pixels, { w, h, data (RGBA) }, and with `f` the calls of
+    // the picture they show as `picture` ({ w, h, clear, port, ops }).
+    readCanvas(f) {
+      const { width: w, height: h } = this.el;
+      const data = this.mainCtx.getImageData(0, 0, w, h).data;
+      const ops = f && f.ops.map((op) => ({ kind: op.kind, args: op.args }));
+      return { w, h, data, picture: f && { w: f.w, h: f.h, clear: f.clear, port: f.port, ops } };
+    }
+
     // --- the platform's layers ----------------------------------------------
 
     layersBegin(w, h) {
