@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/file_read.h"
+#include "platform/file_seal.h"
 #include "platform/log_line.h"
 
 namespace platform {
@@ -122,9 +123,13 @@ nlohmann::json Storage::parse_map_text(const std::string& text) {
     return nlohmann::json::parse(null_overflowing_numbers(text), nullptr, /*allow_exceptions=*/false);
 }
 
+bool Storage::nested_too_deeply(const std::string& text) {
+    return nesting_depth(text, kMaxNesting) > kMaxNesting;
+}
+
 std::string Storage::map_fault(const std::string& text) {
     if (text.find_first_not_of(" \t\r\n") == std::string::npos) return "it is empty";
-    if (nesting_depth(text, kMaxNesting) > kMaxNesting) return "it is nested too deeply";
+    if (nested_too_deeply(text)) return "it is nested too deeply";
     const nlohmann::json doc = parse_map_text(text);
     if (doc.is_discarded()) return "it is not valid JSON";
     if (!doc.is_object()) return "it is not a JSON object";
@@ -136,6 +141,34 @@ Storage::Storage(fs::path data_dir, LogFn log, TimeFn now)
       log_(log ? std::move(log) : LogFn(log_line)),
       now_(now ? std::move(now) : TimeFn([] { return std::time(nullptr); })) {}
 
+Storage::~Storage() {
+    if (!log_) return;  // moved from
+    for (const auto& [key, t] : troubles_)
+        if (t.repeats > 0)
+            log_(t.what + ": it happened " + std::to_string(t.repeats) + " more time(s) since it was logged");
+    if (unsaved_.empty()) return;
+    std::string names;
+    for (const auto& [name, u] : unsaved_) names += (names.empty() ? "" : ", ") + path_of(name).string();
+    log_("could not save " + names + " before the game ended (see above)");
+}
+
+void Storage::trouble(const std::string& key, const std::string& what, const std::string& line) {
+    auto [it, first] = troubles_.try_emplace(key, Trouble{what, 0});
+    if (first)
+        log_(line + " (not repeated while it lasts)");
+    else
+        ++it->second.repeats;
+}
+
+void Storage::trouble_over(const std::string& key) {
+    const auto it = troubles_.find(key);
+    if (it == troubles_.end()) return;
+    if (it->second.repeats > 0)
+        log_(it->second.what + " works again; it had failed " + std::to_string(it->second.repeats) +
+             " more time(s) since it was logged");
+    troubles_.erase(it);
+}
+
 bool Storage::valid_name(const std::string& name, const char* action) const {
     const bool ok = !name.empty() && name != "." && name.find("..") == std::string::npos &&
                     name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
@@ -145,39 +178,53 @@ bool Storage::valid_name(const std::string& name, const char* action) const {
 
 bool Storage::exists(const std::string& name) const {
     if (!valid_name(name, "look for")) return false;
+    if (unsaved_.count(name)) return true;
     std::error_code ec;
     return fs::exists(path_of(name), ec);
 }
 
-Storage::ReadResult Storage::read_file(const std::string& name, std::size_t max_bytes) const {
-    return read_regular_file(path_of(name), max_bytes);
+Storage::Found Storage::look_at(const std::string& name, std::size_t max_bytes, const FaultFinder& find_fault) const {
+    Found f;
+    FileRead r = read_regular_file(path_of(name), max_bytes);
+    f.exists = r.found;
+    if (!r.text) {
+        f.problem = r.problem;
+        return f;
+    }
+    Unsealed u = unseal(*r.text);
+    if (u.problem.empty() && find_fault) u.problem = find_fault(u.content);
+    if (!u.problem.empty()) {
+        f.problem = u.problem;
+        return f;
+    }
+    f.bytes = std::move(r.text);
+    f.content = std::move(u.content);
+    return f;
+}
+
+std::optional<std::string> Storage::held_content(const std::string& name) const {
+    if (const auto u = unsaved_.find(name); u != unsaved_.end()) return unseal(u->second.bytes).content;
+    if (const auto k = known_.find(name); k != known_.end()) return unseal(k->second).content;
+    return std::nullopt;
 }
 
 std::optional<std::string> Storage::read_text(const std::string& name, std::size_t max_bytes) {
     if (!valid_name(name, "read")) return std::nullopt;
-    return read_file(name, max_bytes).text;
+    if (const auto u = unsaved_.find(name); u != unsaved_.end()) return unseal(u->second.bytes).content;
+    const FileRead r = read_regular_file(path_of(name), max_bytes);
+    if (!r.text) return std::nullopt;
+    return unseal(*r.text).content;
 }
 
-bool Storage::ensure_dir(std::string& failed) {
+bool Storage::ensure_dir(bool& made, std::string& failed) {
     std::error_code ec;
     if (fs::is_directory(dir_, ec)) return true;
     fs::create_directories(dir_, ec);
-    if (fs::is_directory(dir_)) return true;
+    made = fs::is_directory(dir_, ec);
+    if (made) return true;
     failed = "could not create the data folder " + dir_.string() + ": " +
              (ec ? ec.message() : std::string("a file is in the way"));
     return false;
-}
-
-// A full disk or a read-only folder fails every save the same way: the
-// first failure of a file is logged, the repeats are not, until a save of
-// that file works again.
-void Storage::note_save(const std::string& name, const std::string& failed) {
-    if (failed.empty()) {
-        failing_saves_.erase(name);
-        return;
-    }
-    if (!failing_saves_.insert(name).second) return;
-    log_(failed + " (not repeated while saving " + name + " keeps failing)");
 }
 
 // Writes a temporary file, makes it durable, then renames it over `name`:
@@ -185,7 +232,7 @@ void Storage::note_save(const std::string& name, const std::string& failed) {
 // one. The temporary name is this process's own and the file is created
 // fresh (never opened through a link or over something already there), so
 // two writers, or a planted link, cannot mix into what is saved.
-bool Storage::replace_file(const std::string& name, const std::string& text, std::string& error) {
+bool Storage::replace_file(const std::string& name, const std::string& bytes, std::string& error) {
     const fs::path target = path_of(name);
     ::unlink(path_of(name + ".tmp").c_str());  // the fixed name older versions wrote through
     fs::path tmp;
@@ -193,7 +240,7 @@ bool Storage::replace_file(const std::string& name, const std::string& text, std
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         tmp = path_of(name + kTemporaryMark + std::to_string(::getpid()) + "-" + std::to_string(++temporaries_));
-        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0 && errno != EEXIST) break;
     }
     if (fd < 0) {
@@ -201,7 +248,7 @@ bool Storage::replace_file(const std::string& name, const std::string& text, std
         error = "could not save " + target.string() + ": " + failed;
         return false;  // nothing of ours to remove: what is there is not ours
     }
-    if (!write_all(fd, text))
+    if (!write_all(fd, bytes))
         failed = "cannot write " + tmp.string() + ": " + errno_text();
     else if (durable_ && ::fsync(fd) != 0)
         failed = "cannot flush " + tmp.string() + ": " + errno_text();
@@ -214,6 +261,19 @@ bool Storage::replace_file(const std::string& name, const std::string& text, std
         return false;
     }
     if (durable_) sync_dir(dir_);
+    return true;
+}
+
+bool Storage::put_exact(const std::string& name, const std::string& bytes, std::string& error) {
+    if (!valid_name(name, "save")) {
+        error = "not a plain file name: " + name;
+        return false;
+    }
+    bool made = false;
+    if (!ensure_dir(made, error)) return false;
+    if (!replace_file(name, bytes, error)) return false;
+    unsaved_.erase(name);
+    known_[name] = bytes;
     return true;
 }
 
@@ -260,33 +320,61 @@ std::optional<fs::path> Storage::set_aside(const std::string& name, std::string&
 std::optional<std::string> Storage::load_checked(const std::string& name, std::size_t max_bytes,
                                                  const FaultFinder& find_fault) {
     if (!valid_name(name, "load")) return std::nullopt;
-    ReadResult main = read_file(name, max_bytes);
-    if (!main.found) return restore_missing(name, max_bytes, find_fault);
-    std::string problem = main.problem;
-    if (main.text && find_fault) problem = find_fault(*main.text);
-    if (problem.empty()) return main.text;
+    if (const auto u = unsaved_.find(name); u != unsaved_.end()) return unseal(u->second.bytes).content;
+    const Found main = look_at(name, max_bytes, find_fault);
+    if (main.bytes) {
+        known_[name] = *main.bytes;
+        trouble_over("load " + name);
+        return main.content;
+    }
+    if (main.exists) return recover_damaged(name, main, max_bytes, find_fault);
+    if (const auto k = known_.find(name); k != known_.end()) {
+        // Gone while the game ran (the folder removed, the file deleted):
+        // what the game last read or wrote is newer than any backup.
+        trouble("gone " + name, "keeping " + path_of(name).string(),
+                path_of(name).string() + " is gone from the data folder; it is written again from what the game holds");
+        unsaved_[name] = Unsaved{k->second, find_fault, false};
+        fresh_ = true;
+        if (!holding_) commit();
+        return unseal(k->second).content;
+    }
+    return restore_missing(name, max_bytes, find_fault);
+}
 
-    std::string line = path_of(name).string() + " could not be loaded (" + problem + "); ";
+std::optional<std::string> Storage::recover_damaged(const std::string& name, const Found& main, std::size_t max_bytes,
+                                                    const FaultFinder& find_fault) {
+    std::string line = path_of(name).string() + " could not be loaded (" + main.problem + "); ";
     std::string aside_error;
     const std::optional<fs::path> kept = set_aside(name, aside_error);
     line += kept ? "kept it as " + kept->string() : "could not move it aside (" + aside_error + "), left it in place";
+    const std::string key = "load " + name;
+
+    // What the game read or wrote of it in this run is newer than the backup.
+    if (const auto k = known_.find(name); k != known_.end()) {
+        unsaved_[name] = Unsaved{k->second, find_fault, false};
+        fresh_ = true;
+        trouble(key, "loading " + path_of(name).string(), line + "; writing back what the game holds");
+        if (!holding_) commit();
+        return unseal(k->second).content;
+    }
 
     const std::string bak_name = name + ".bak";
     const fs::path bak = path_of(bak_name);
-    const ReadResult backup = read_file(bak_name, max_bytes);
-    const bool backup_good = backup.text && (!find_fault || find_fault(*backup.text).empty());
-    if (!backup_good) {
+    const Found backup = look_at(bak_name, max_bytes, find_fault);
+    if (!backup.bytes) {
         line += "; no good backup, starting empty";
     } else if (!kept) {
         // Restoring would overwrite the only copy of the damaged file.
         line += "; using the backup " + bak.string() + " without restoring it";
-    } else if (std::string restore_error; replace_file(name, *backup.text, restore_error)) {
+    } else if (std::string restore_error; replace_file(name, *backup.bytes, restore_error)) {
         line += "; restored the backup " + bak.string();
     } else {
         line += "; using the backup " + bak.string() + " (could not restore it: " + restore_error + ")";
     }
-    log_(line);
-    return backup_good ? backup.text : std::nullopt;
+    trouble(key, "loading " + path_of(name).string(), line);
+    if (!backup.bytes) return std::nullopt;
+    known_[name] = *backup.bytes;
+    return backup.content;
 }
 
 // The main file is gone (deleted by hand, or a kill or a full disk came
@@ -296,47 +384,122 @@ std::optional<std::string> Storage::load_checked(const std::string& name, std::s
 std::optional<std::string> Storage::restore_missing(const std::string& name, std::size_t max_bytes,
                                                     const FaultFinder& find_fault) {
     const std::string bak_name = name + ".bak";
-    const ReadResult backup = read_file(bak_name, max_bytes);
-    if (!backup.text || (find_fault && !find_fault(*backup.text).empty())) return std::nullopt;
+    const Found backup = look_at(bak_name, max_bytes, find_fault);
+    if (!backup.bytes) return std::nullopt;
     const std::string start = path_of(name).string() + " is missing; ";
-    if (std::string restore_error; replace_file(name, *backup.text, restore_error)) {
-        missing_reported_.erase(name);
+    if (std::string restore_error; replace_file(name, *backup.bytes, restore_error)) {
+        trouble_over("restore " + name);
         log_(start + "restored its backup " + path_of(bak_name).string());
-    } else if (missing_reported_.insert(name).second) {
-        log_(start + "using its backup " + path_of(bak_name).string() + " (could not restore it: " + restore_error +
-             "; not repeated while that keeps failing)");
+    } else {
+        trouble("restore " + name, "restoring " + path_of(name).string(),
+                start + "using its backup " + path_of(bak_name).string() + " (could not restore it: " + restore_error +
+                    ")");
     }
-    return backup.text;
+    known_[name] = *backup.bytes;
+    return backup.content;
 }
 
-bool Storage::write_text(const std::string& name, const std::string& text, const FaultFinder& find_fault) {
+bool Storage::write_text(const std::string& name, const std::string& text, const FaultFinder& find_fault,
+                         bool copy_too) {
     if (!valid_name(name, "save")) return false;
-    if (std::string failed; !ensure_dir(failed)) {
-        note_save(name, failed);
+    std::string bytes = seal(text);
+    known_[name] = bytes;
+    unsaved_[name] = Unsaved{std::move(bytes), find_fault, copy_too};
+    fresh_ = true;
+    if (holding_) return true;
+    commit();
+    return unsaved_.count(name) == 0;
+}
+
+std::vector<Storage::Step> Storage::plan_commit() const {
+    std::vector<Step> plan;
+    for (const auto& [name, u] : unsaved_) {
+        const Found previous = look_at(name, kMaxMapBytes, u.fault);
+        const bool damaged = previous.exists && !previous.bytes;
+        std::optional<std::string> backup;
+        if (u.copy_too)
+            backup = u.bytes;
+        else if (previous.bytes)
+            backup = previous.bytes;
+        if (backup) {
+            const FileRead old_backup = read_regular_file(path_of(name + ".bak"), kMaxMapBytes);
+            if (old_backup.text != backup) plan.push_back({name + ".bak", *backup, name, false, ""});
+        }
+        plan.push_back({name, u.bytes, name, damaged, previous.problem});
+    }
+    return plan;
+}
+
+bool Storage::commit() {
+    return commit(false);
+}
+
+bool Storage::flush() {
+    return commit(true);
+}
+
+bool Storage::commit(bool retry_failed) {
+    holding_ = false;
+    if (unsaved_.empty()) return true;
+    // Saves that failed before are tried again along with new ones, not on
+    // every frame while the disk stays full.
+    if (!fresh_ && !retry_failed) return false;
+    fresh_ = false;
+    bool made = false;
+    if (std::string failed; !ensure_dir(made, failed)) {
+        trouble("folder", "saving into " + dir_.string(),
+                failed + "; the game keeps what it holds and tries again at its next save");
         return false;
     }
-
-    std::string backup_failed;
-    const ReadResult previous = read_file(name, kMaxMapBytes);
-    if (previous.found) {
-        std::string problem = previous.problem;
-        if (previous.text && find_fault) problem = find_fault(*previous.text);
-        if (problem.empty()) {
-            const ReadResult old_backup = read_file(name + ".bak", kMaxMapBytes);
-            if (old_backup.text != previous.text) replace_file(name + ".bak", *previous.text, backup_failed);
-        } else {
+    trouble_over("folder");
+    if (made) {
+        // The folder went while the game ran: everything it holds goes back.
+        bool restored = false;
+        for (const auto& [name, bytes] : known_)
+            if (unsaved_.try_emplace(name, Unsaved{bytes, {}, false}).second) restored = true;
+        if (restored)
+            log_("the data folder " + dir_.string() + " was gone; made it again and wrote back all the game holds");
+    }
+    const std::vector<Step> plan = plan_commit();
+    if (commit_hook_) {
+        std::vector<FileWrite> writes;
+        writes.reserve(plan.size());
+        for (const Step& s : plan) writes.push_back({s.name, s.bytes});
+        if (const std::string problem = commit_hook_(writes); !problem.empty()) {
+            trouble("ahead", "noting the saves ahead", "the saves wait: " + problem);
+            return false;
+        }
+        trouble_over("ahead");
+    }
+    std::map<std::string, std::string> backup_failed;
+    for (const Step& s : plan) {
+        const bool is_backup = s.name != s.owner;
+        if (s.set_aside_first) {
             std::string error;
-            const std::optional<fs::path> kept = set_aside(name, error);
-            log_(path_of(name).string() + " was damaged (" + problem + "); " +
+            const std::optional<fs::path> kept = set_aside(s.name, error);
+            log_(path_of(s.name).string() + " was damaged (" + s.problem + "); " +
                  (kept ? "kept it as " + kept->string() : "could not move it aside (" + error + ")") +
                  " before saving over it");
         }
+        std::string error;
+        if (replace_file(s.name, s.bytes, error)) {
+            if (!is_backup) {
+                unsaved_.erase(s.owner);
+                for (const char* kind : {"save ", "gone ", "load "}) trouble_over(kind + s.owner);
+            }
+            continue;
+        }
+        if (is_backup) {
+            backup_failed[s.owner] = error;
+            continue;
+        }
+        // One cause (a full disk, a read-only folder) usually fails both writes; one line tells it.
+        trouble("save " + s.owner, "saving " + path_of(s.owner).string(),
+                error + "; the game keeps what it holds and tries again at its next save");
     }
-    std::string failed;
-    const bool saved = replace_file(name, text, failed);
-    // One cause (a full disk, a read-only folder) usually fails both writes; one line tells it.
-    note_save(name, saved ? backup_failed : failed);
-    return saved;
+    for (const auto& [owner, error] : backup_failed)
+        if (!unsaved_.count(owner)) trouble("backup " + owner, "backing up " + path_of(owner).string(), error);
+    return unsaved_.empty();
 }
 
 NumberMap Storage::load_map(const std::string& name, const FaultFinder& find_fault) {
@@ -356,7 +519,7 @@ NumberMap Storage::load_map(const std::string& name, const FaultFinder& find_fau
 bool Storage::save_map(const std::string& name, const NumberMap& map, const FaultFinder& find_fault) {
     nlohmann::json doc = nlohmann::json::object();
     for (const auto& [key, value] : map) {
-        if (!std::isfinite(value)) continue;
+        if (!std::isfinite(value) || key == kChecksumKey) continue;
         // Whole numbers (every count and score) are written without ".0".
         constexpr double kExactIntegers = 9007199254740992.0;  // 2^53
         if (value == std::floor(value) && std::fabs(value) < kExactIntegers)

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/file_seal.h"
+
 namespace platform {
 namespace {
 
@@ -25,11 +27,17 @@ protected:
     void TearDown() override { fs::remove_all(dir); }
 
     void put(const std::string& text) { std::ofstream(dir / "gyrelle.data", std::ios::binary) << text; }
-    std::string get(const std::string& name = "gyrelle.data") const {
+    std::string raw(const std::string& name) const {
         std::ifstream in(dir / name, std::ios::binary);
         std::stringstream ss;
         ss << in.rdbuf();
         return ss.str();
+    }
+    // What a file the game wrote holds, once its checksum is checked and taken off.
+    std::string get(const std::string& name = "gyrelle.data") const {
+        const Unsealed u = unseal(raw(name));
+        EXPECT_TRUE(u.sealed && u.problem.empty()) << name;
+        return u.content;
     }
 
     Storage make() {
@@ -204,7 +212,7 @@ TEST_F(IniFileTest, UnreadableFileIsKeptAsideAndReadsEmpty) {
         for (const auto& e : fs::directory_iterator(dir))
             if (e.path().filename().string().rfind("gyrelle.data.unreadable-", 0) == 0) {
                 ++kept;
-                EXPECT_EQ(get(e.path().filename().string()), bad);
+                EXPECT_EQ(raw(e.path().filename().string()), bad);
             }
         EXPECT_EQ(kept, 1);
     }

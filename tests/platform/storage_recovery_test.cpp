@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/file_seal.h"
 #include "platform/ini_file.h"
 #include "platform/storage.h"
 
@@ -109,7 +110,7 @@ TEST_F(StorageRecoveryTest, AnIniFileWithNothingInItsSectionNeverReplacesItsBack
         EXPECT_EQ(file.read_real("settings", "music", 1), 0);
         file.write_real("settings", "audio", 1);
     }
-    EXPECT_EQ(get("s.data"), "[settings]\nmusic=0\naudio=1\n");
+    EXPECT_EQ(unseal(get("s.data")).content, "[settings]\nmusic=0\naudio=1\n");
     EXPECT_EQ(get("s.data.bak"), "[settings]\nmusic=0\n");
     EXPECT_EQ(IniFile::fault_for("daily")("[daily]\nlast_date=x\n"), "it holds no value in [daily]");
     EXPECT_EQ(IniFile::fault_for("daily")("[daily]\nlast_date=46000\n"), "");

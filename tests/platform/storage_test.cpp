@@ -9,6 +9,8 @@
 #include <map>
 #include <sstream>
 
+#include "platform/file_seal.h"
+
 namespace platform {
 namespace {
 
@@ -77,7 +79,9 @@ TEST_F(StorageTest, SaveCreatesTheFolderAndRoundTrips) {
 TEST_F(StorageTest, SavedFileIsPrettySortedJsonWithWholeNumbersAsIntegers) {
     Storage s = make(data());
     ASSERT_TRUE(s.save_map("p.json", {{"b", 2.5}, {"a", 30}, {"nan", std::nan("")}}));
-    EXPECT_EQ(get(data() / "p.json"), "{\n  \"a\": 30,\n  \"b\": 2.5\n}\n");
+    // The checksum covers the object without it, written compactly.
+    const std::string sum = std::to_string(crc32(R"({"a":30,"b":2.5})"));
+    EXPECT_EQ(get(data() / "p.json"), "{\n  \"a\": 30,\n  \"b\": 2.5,\n  \"checksum\": " + sum + "\n}\n");
 }
 
 TEST_F(StorageTest, FolderThatCannotBeCreatedLogsOneLineAndFails) {
@@ -85,9 +89,10 @@ TEST_F(StorageTest, FolderThatCannotBeCreatedLogsOneLineAndFails) {
     Storage s = make(data() / "blocker" / "sub");
     EXPECT_FALSE(s.save_map("gyrelle.json", {{"coins", 1}}));
     EXPECT_FALSE(s.write_text("gyrelle.data", "[settings]\n"));
-    ASSERT_EQ(log.size(), 2u);
+    ASSERT_EQ(log.size(), 1u) << "one cause, one line";
     EXPECT_NE(log[0].find("could not create the data folder"), std::string::npos) << log[0];
-    EXPECT_TRUE(s.load_map("gyrelle.json").empty());
+    EXPECT_EQ(s.load_map("gyrelle.json"), (NumberMap{{"coins", 1}})) << "what failed to go out is still held";
+    EXPECT_TRUE(s.has_unsaved());
 }
 
 TEST_F(StorageTest, EachSaveKeepsThePreviousGoodFileAsBackupAndLeavesNoTemporary) {
@@ -98,7 +103,7 @@ TEST_F(StorageTest, EachSaveKeepsThePreviousGoodFileAsBackupAndLeavesNoTemporary
     ASSERT_TRUE(s.save_map("gyrelle.json", {{"coins", 2}}));
     ASSERT_TRUE(s.save_map("gyrelle.json", {{"coins", 3}}));
     EXPECT_EQ(s.load_map("gyrelle.json"), (NumberMap{{"coins", 3}}));
-    EXPECT_EQ(get(data() / "gyrelle.json.bak"), "{\n  \"coins\": 2\n}\n");
+    EXPECT_EQ(unseal(get(data() / "gyrelle.json.bak")).content, "{\n  \"coins\": 2\n}\n");
     EXPECT_FALSE(fs::exists(data() / "gyrelle.json.tmp"));
     EXPECT_TRUE(log.empty());
 }
@@ -123,7 +128,7 @@ TEST_F(StorageTest, SavesThatDoNotWaitForTheDiskLeaveTheSameFiles) {
     const auto scratch = folder_after_saves(false);
     EXPECT_EQ(scratch, folder_after_saves(true));
     EXPECT_EQ(scratch.size(), 4u) << "the map, its backup, the damaged file set aside, the settings";
-    EXPECT_EQ(scratch.at("gyrelle.json.bak"), "{\n  \"coins\": 1\n}\n");
+    EXPECT_EQ(unseal(scratch.at("gyrelle.json.bak")).content, "{\n  \"coins\": 1\n}\n");
 }
 
 TEST_F(StorageTest, SavingOverADamagedFileKeepsItAsideAndTheGoodBackup) {
@@ -276,6 +281,98 @@ TEST_F(StorageTest, TextFilesAreRawAndBackedUpWhenGood) {
     ASSERT_TRUE(s.write_text("notes.txt", "four", no_digits));
     EXPECT_EQ(s.read_text("notes.txt.bak"), "two");
     EXPECT_EQ(files_starting("notes.txt.unreadable-").size(), 1u);
+}
+
+// A save that fails is held, not lost: reads see it, later saves build on
+// it, and the first commit that works writes all of it.
+TEST_F(StorageTest, AFailedSaveIsHeldAndTheNextOneThatWorksWritesAllOfIt) {
+    put("blocker", "a file where the folder should be");
+    Storage s = make(data() / "blocker");
+    EXPECT_FALSE(s.save_map("gyrelle.json", {{"coins", 20}, {"highscore_plane", 20}}));
+    for (int i = 0; i < 5; ++i) {
+        NumberMap m = s.load_map("gyrelle.json");
+        m["coins"] = 21 + i;
+        EXPECT_FALSE(s.save_map("gyrelle.json", m));
+    }
+    EXPECT_EQ(s.load_map("gyrelle.json"), (NumberMap{{"coins", 25}, {"highscore_plane", 20}}));
+    ASSERT_EQ(log.size(), 1u) << "one trouble, one line";
+
+    fs::remove(data() / "blocker");
+    NumberMap m = s.load_map("gyrelle.json");
+    m["coins"] = 30;
+    EXPECT_TRUE(s.save_map("gyrelle.json", m));
+    EXPECT_FALSE(s.has_unsaved());
+    Storage fresh = make(data() / "blocker");
+    EXPECT_EQ(fresh.load_map("gyrelle.json"), (NumberMap{{"coins", 30}, {"highscore_plane", 20}}));
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_NE(log[1].find("works again; it had failed 5 more time(s)"), std::string::npos) << log[1];
+}
+
+TEST_F(StorageTest, HeldWritesReachTheFolderTogetherAtTheCommitAfterTheHookHasSeenThem) {
+    Storage s = make(data());
+    ASSERT_TRUE(s.save_map("gyrelle.json", {{"coins", 1}}));
+    std::vector<std::vector<std::string>> seen;
+    std::string refuse;
+    s.set_commit_hook([&](const std::vector<FileWrite>& writes) {
+        std::vector<std::string> names;
+        for (const FileWrite& w : writes) {
+            names.push_back(w.name);
+            if (w.name == "gyrelle.json") {
+                EXPECT_EQ(w.bytes, seal("{\"coins\": 2}")) << "the bytes the disk gets";
+            }
+        }
+        seen.push_back(names);
+        EXPECT_EQ(unseal(get(data() / "gyrelle.json")).content, "{\n  \"coins\": 1\n}\n") << "nothing written yet";
+        return refuse;
+    });
+    s.hold_writes();
+    EXPECT_TRUE(s.save_map("gyrelle.json", {{"coins", 2}}));
+    EXPECT_TRUE(s.write_text("gyrelle.data", "[settings]\naudio=0\n"));
+    EXPECT_EQ(s.load_map("gyrelle.json").at("coins"), 2) << "reads see held writes";
+    EXPECT_EQ(unseal(get(data() / "gyrelle.json")).content, "{\n  \"coins\": 1\n}\n");
+    refuse = "the disk is full";
+    EXPECT_FALSE(s.commit());
+    EXPECT_EQ(unseal(get(data() / "gyrelle.json")).content, "{\n  \"coins\": 1\n}\n")
+        << "nothing written without the hook";
+    refuse.clear();
+    EXPECT_TRUE(s.flush());
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1], (std::vector<std::string>{"gyrelle.data", "gyrelle.json.bak", "gyrelle.json"}));
+    EXPECT_EQ(unseal(get(data() / "gyrelle.json")).content, "{\n  \"coins\": 2\n}\n");
+    EXPECT_EQ(unseal(get(data() / "gyrelle.json.bak")).content, "{\n  \"coins\": 1\n}\n");
+}
+
+TEST_F(StorageTest, AFolderRemovedWhileTheGameRunsIsMadeAgainWithEverythingItHeld) {
+    Storage s = make(data());
+    ASSERT_TRUE(s.save_map("gyrelle.json", {{"coins", 9}, {"mode_locked_bird", 0}}));
+    ASSERT_TRUE(s.write_text("gyrelle.data", "[settings]\nmusic=0\n"));
+    fs::remove_all(data());
+    NumberMap m = s.load_map("gyrelle.json");
+    EXPECT_EQ(m, (NumberMap{{"coins", 9}, {"mode_locked_bird", 0}})) << "what the game last saw, not nothing";
+    m["coins"] = 10;
+    EXPECT_TRUE(s.save_map("gyrelle.json", m));
+    Storage fresh = make(data());
+    EXPECT_EQ(fresh.load_map("gyrelle.json"), (NumberMap{{"coins", 10}, {"mode_locked_bird", 0}}));
+    EXPECT_EQ(fresh.read_text("gyrelle.data"), "[settings]\nmusic=0\n") << "the other files come back too";
+}
+
+TEST_F(StorageTest, AFileWhoseChecksumFailsIsSetAsideAndNeverBecomesTheBackup) {
+    Storage writer = make(data());
+    ASSERT_TRUE(writer.save_map("gyrelle.json", {{"coins", 3}}));
+    ASSERT_TRUE(writer.save_map("gyrelle.json", {{"coins", 4}}));
+    std::string text = get(data() / "gyrelle.json");
+    text.replace(text.find("\"coins\": 4"), 10, "\"coins\": 7");  // valid JSON, changed value
+    put("gyrelle.json", text);
+    log.clear();
+    Storage s = make(data());
+    EXPECT_EQ(s.load_map("gyrelle.json"), (NumberMap{{"coins", 3}})) << "the backup, not the changed value";
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_NE(log[0].find("its checksum does not match its contents"), std::string::npos) << log[0];
+    ASSERT_EQ(files_starting("gyrelle.json.unreadable-").size(), 1u);
+    put("gyrelle.json", text);
+    ASSERT_TRUE(s.save_map("gyrelle.json", {{"coins", 5}}));
+    EXPECT_EQ(unseal(get(data() / "gyrelle.json.bak")).content, "{\n  \"coins\": 3\n}\n");
+    EXPECT_EQ(files_starting("gyrelle.json.unreadable-").size(), 2u);
 }
 
 }  // namespace

@@ -106,6 +106,7 @@ TEST_F(LocalServicesTest, IncrementsAndPostsMakeProgress) {
     };
     for (const Case& c : cases) {
         fs::remove_all(dir);
+        storage = std::make_unique<Storage>(dir, [](const std::string&) {});  // a storage would write back what it held
         auto& s = signed_in();
         for (int by : c.increments) s.achievement_increment(c.id, by);
         for (double p : c.posts) s.achievement_post(c.id, p);
