@@ -65,6 +65,11 @@ int hex_digit(char c) {
 std::string read_header_line(const std::vector<std::string>& w, const std::string& rest, ReplayHeader& h,
                              std::vector<std::string>& seen) {
     const std::string& key = w[0];
+    if (key == std::string(kSavedOnExitLine).substr(2)) {
+        if (w.size() != 1) return "'" + key + "' takes nothing more";
+        h.saved_on_exit = true;
+        return "";
+    }
     static const char* const known[] = {"seed", "now", "os", "display", "frames", "player", "file"};
     if (std::find(std::begin(known), std::end(known), key) == std::end(known)) return "";  // a plain comment
     if (key != "file" && key != "player") {
@@ -355,9 +360,10 @@ void ReplayWriter::record(long frame, const std::vector<InputEvent>& events) {
     out_.flush();  // a run that ends badly still leaves what it played
 }
 
-bool ReplayWriter::finish(long last_frame, std::string& error) {
+bool ReplayWriter::finish(long last_frame, bool saved_on_exit, std::string& error) {
     if (!out_.is_open()) return true;
     out_ << "# frames " << last_frame << '\n';
+    if (saved_on_exit) out_ << kSavedOnExitLine << '\n';
     out_.close();
     if (!out_) {
         error = "writing the replay " + file_.string() + " failed";

@@ -32,7 +32,14 @@ struct ReplayHeader {
     std::optional<long> frames;    // the last frame of the recorded run
     std::string player;            // the local game services' player (the system user's name)
     std::vector<SavedFile> files;  // the data folder's files when it began
+    // The run ended by saving on the way out (closed, stopped, ended) after
+    // its last frame: a replay of it does the same. A run cut short (the
+    // game was killed) did not.
+    bool saved_on_exit = false;
 };
+
+// The line that says so, after `# frames`.
+inline constexpr const char* kSavedOnExitLine = "# saved-on-exit";
 
 struct Replay {
     ReplayHeader header;
@@ -72,7 +79,8 @@ class ReplayWriter {
 public:
     bool open(const std::filesystem::path& file, const ReplayHeader& header, std::string& error);
     void record(long frame, const std::vector<platform::InputEvent>& events);
-    bool finish(long last_frame, std::string& error);
+    // Ends the replay at `last_frame`, saying whether the run saved on its way out.
+    bool finish(long last_frame, bool saved_on_exit, std::string& error);
     [[nodiscard]] bool is_open() const { return out_.is_open(); }
 
 private:

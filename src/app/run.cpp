@@ -12,6 +12,7 @@
 #include "app/platform_config.h"
 #include "app/run_session.h"
 #include "app/service_posts.h"
+#include "app/way_out.h"
 #include "app/world_board_overlay.h"
 #include "core/global_state.h"
 #include "core/release_config.h"
@@ -128,13 +129,14 @@ int run(const std::string& argv0, const std::vector<std::string>& args, const Fr
         };
         const int code = run_headless(
             driver, run, [] { return gyrelle::dump_global(gyrelle::global()); }, factory);
+        if (session.saves_on_exit()) save_on_the_way_out(world);
         return finish_online(online.get(), posted, session.finish(world.frame(), code));
     }
 
     DrivenHost host(driver);
-    return finish_online(online.get(), posted,
-                         session.finish(world.frame(), frontends.run_window(host, manifest, o, world.display_width(),
-                                                                            world.display_height())));
+    const int code = frontends.run_window(host, manifest, o, world.display_width(), world.display_height());
+    if (session.saves_on_exit()) save_on_the_way_out(world);
+    return finish_online(online.get(), posted, session.finish(world.frame(), code));
 }
 
 }  // namespace app

@@ -43,6 +43,9 @@ RunSession::~RunSession() {
 }
 
 int RunSession::prepare(const Options& given) {
+    // Interrupted, a run still ends through its own end: it saves on its
+    // way out, and a replay removes its temporary folder.
+    catch_stop_signals();
     options_ = given;
     Options& o = options_;
     if (o.data_dir.empty() && o.replay.empty()) o.data_dir = default_data_dir();
@@ -65,6 +68,7 @@ int RunSession::prepare(const Options& given) {
         o.android = h.android;
         o.display = h.display;
         if (!o.frames && h.frames) o.frames = h.frames;
+        saves_on_exit_ = h.saved_on_exit;
         // The local game services name their player after the system user.
         if (!h.player.empty()) ::setenv("USER", h.player.c_str(), 1);
         script_ = std::move(loaded.replay.script);
@@ -72,8 +76,6 @@ int RunSession::prepare(const Options& given) {
             temp_data_dir_ = make_temp_dir();
             if (temp_data_dir_.empty()) return report(1, "cannot make a temporary data folder for the replay");
             o.data_dir = temp_data_dir_;
-            // Interrupted, the run still ends through here and removes its folder.
-            catch_stop_signals();
         }
         if (const int code = lock_data_folder(); code != 0) return code;
         std::string error;
@@ -142,7 +144,7 @@ int RunSession::attach(FrameDriver& driver) {
 
 int RunSession::finish(long last_frame, int code) {
     std::string error;
-    if (!writer_.finish(last_frame, error)) return report(1, error);
+    if (!writer_.finish(last_frame, saves_on_exit_, error)) return report(1, error);
     if (const int sig = stop_signal(); sig != 0) return 128 + sig;  // as the shell reports a run a signal ended
     return code;
 }

@@ -28,6 +28,9 @@ public:
     int prepare(const Options& given);
     // Hooks the script, the autoplayer and the recorder onto the driver.
     int attach(FrameDriver& driver);
+    // Whether the run saves on its way out: every run does but the replay
+    // of one that did not (it was killed), which must end as that one did.
+    [[nodiscard]] bool saves_on_exit() const { return saves_on_exit_; }
     // Ends the recording; returns `code`, or 1 when the replay could not be written.
     int finish(long last_frame, int code);
 
@@ -49,6 +52,7 @@ private:
     std::filesystem::path temp_data_dir_;
     DataFolderLock lock_;  // held until the run ends
     bool holds_lock_ = false;
+    bool saves_on_exit_ = true;
 };
 
 }  // namespace app

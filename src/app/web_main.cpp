@@ -26,6 +26,7 @@
 #include "app/replay.h"
 #include "app/service_posts.h"
 #include "app/state_dump.h"
+#include "app/way_out.h"
 #include "app/world_board_overlay.h"
 #include "core/global_state.h"
 #include "core/release_config.h"
@@ -68,7 +69,8 @@ struct WebApp {
     platform::web::JsCanvas canvas;
     platform::web::JsPage page;
     std::unique_ptr<platform::web::WebLoop> loop;
-    std::string state;  // the last state handed to the page
+    std::string state;   // the last state handed to the page
+    bool ended = false;  // the game ended itself and saved on its way out
 };
 
 WebApp* running = nullptr;
@@ -115,7 +117,7 @@ void checkpoint(OnlineSession& s, const platform::World& world, bool now) {
 void seal(OnlineSession& s, const platform::World& world) {
     if (s.sealed) return;
     std::string error;
-    if (!s.writer.finish(world.frame(), error)) log_line(error);
+    if (!s.writer.finish(world.frame(), /*saved_on_exit=*/true, error)) log_line(error);
     s.client->session_ended(s.posted->scores());
     s.sealed = true;
 }
@@ -227,6 +229,10 @@ EMSCRIPTEN_KEEPALIVE int gyrelle_frame(double now_ms, int canvas_w, int canvas_h
         return starting || running ? 1 : 0;
     }
     const bool going = running->loop->frame(now_ms, canvas_w, canvas_h);
+    if (!going && !running->ended) {
+        running->ended = true;
+        app::save_on_the_way_out(*running->world);
+    }
     if (OnlineSession* s = running->online.get()) {
         s->client->poll(now_ms);
         if (going)

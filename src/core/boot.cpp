@@ -59,6 +59,9 @@ void Boot::on_create() {
     }
 
     load_progress(g, w.storage());
+    // Sent to the background, a phone's game may be closed without a word:
+    // the gems of a run not over yet are kept there and then.
+    w.on_background = [](platform::World& world) { save_on_the_way_out(global(), world.storage()); };
 
     if (android && !w.services().signed_in()) w.services().sign_in();
 

@@ -96,4 +96,14 @@ void save_point(GlobalState& g, platform::Storage& storage, const std::vector<st
     g.data_map.reset();
 }
 
+void save_on_the_way_out(GlobalState& g, platform::Storage& storage) {
+    std::vector<std::string> changed;
+    const platform::NumberMap held = read_map(storage);
+    for (const ProgressKey& k : progress_keys()) {
+        const auto it = held.find(k.name);
+        if (k.field(g).value() != (it == held.end() ? k.fallback : it->second)) changed.emplace_back(k.name);
+    }
+    if (!changed.empty()) save_point(g, storage, changed);
+}
+
 }  // namespace gyrelle

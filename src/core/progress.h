@@ -38,5 +38,9 @@ void load_data(GlobalState& g);
 void load_progress(GlobalState& g, platform::Storage& storage);
 // Writes the listed keys with their current global values.
 void save_point(GlobalState& g, platform::Storage& storage, const std::vector<std::string>& keys);
+// When the game may be closed or sent away: a save point for every key
+// whose value in memory is not what the file holds (the gems of a run not
+// over yet, a continue paid for), and nothing when all of them are.
+void save_on_the_way_out(GlobalState& g, platform::Storage& storage);
 
 }  // namespace gyrelle

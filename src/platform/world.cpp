@@ -262,6 +262,8 @@ void World::start() {
 }
 
 void World::tick() {
+    // What the frame saves reaches the disk together at its end.
+    storage_.hold_writes();
     draw_.begin_tick();
     start();
     ++frame_;
@@ -297,6 +299,8 @@ void World::tick() {
     reclaim();
     audio_.advance_frame();
     clock_.advance_frame();
+    if (input_.system_paused() && on_background) on_background(*this);
+    storage_.commit();
 }
 
 void World::run_input_events() {

@@ -194,6 +194,10 @@ public:
 
     // Runs after draw end, before a requested scene change takes effect.
     std::function<void(World&)> after_draw_end;
+    // Runs at the end of a frame in which the system paused the app (it
+    // went to the background, or a screen came up over it): the app may
+    // never come back, so this is where it keeps what it holds.
+    std::function<void(World&)> on_background;
 
     // The entity as a T, or null (see kind_cast).
     template <class T>

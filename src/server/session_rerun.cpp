@@ -13,6 +13,7 @@
 #include "app/online_replayed.h"
 #include "app/online_sign_in.h"
 #include "app/phone_services.h"
+#include "app/way_out.h"
 #include "app/world_board_overlay.h"
 #include "core/global_state.h"
 #include "platform/world.h"
@@ -136,6 +137,8 @@ struct LiveRerun::Engine {
                 return false;
             }
         }
+        // The game saved what it held as it ended, after its last frame.
+        if (replay.header.saved_on_exit) app::save_on_the_way_out(*world);
         r.frames = world->frame();
         r.frames_played = r.frames - first;
         r.scores = posted->scores();

@@ -1,5 +1,7 @@
 #include "game/pause.h"
 
+#include "core/identifiers.h"
+#include "core/progress.h"
 #include "game/hud.h"
 #include "game/player.h"
 #include "game/waves.h"
@@ -105,6 +107,27 @@ TEST_F(PauseTest, NoPauseWithoutAFlyer) {
     background();
     run(1);
     EXPECT_EQ(controller().pause, 0);
+}
+
+// Sent to the background a phone's game may never come back: what only
+// memory holds (gems of the run so far) is saved in that same frame, in
+// the menu as in a run, and nothing is written when memory holds nothing new.
+TEST_F(PauseTest, GoingToTheBackgroundSavesWhatOnlyMemoryHolds) {
+    flying();
+    auto& storage = world().storage();
+    const double coins_saved = storage.load_map(kProgressFile).at("coins");
+    global().coins = coins_saved + 3;  // three gems picked up in flight
+    background();
+    run(1);
+    platform::Storage fresh(data_dir(), [](const std::string&) {});
+    EXPECT_EQ(fresh.load_map(kProgressFile).at("coins"), coins_saved + 3) << "on the disk, not only held";
+}
+
+TEST_F(PauseTest, GoingToTheBackgroundWithNothingNewWritesNothing) {
+    in_scene(kRoMenu);
+    background();
+    run(2);
+    EXPECT_FALSE(std::filesystem::exists(data_dir() / kProgressFile)) << "a first start holds nothing to keep";
 }
 
 }  // namespace

@@ -9,12 +9,19 @@
 
 namespace app::online {
 
+// The lines that close a replay (its last frame, whether it saved on the
+// way out): a part cut from it ends as it is cut, and names the session as
+// every other part of it does.
+inline bool is_closing_line(const std::string& line) {
+    return line.rfind("# frames", 0) == 0 || line.rfind("# saved-on-exit", 0) == 0;
+}
+
 // The replay's header and the events of frames up to `frame`, then its `# frames` line.
 inline std::string cut_replay_at(const std::string& replay, long frame) {
     std::istringstream in(replay);
     std::string out, line;
     while (std::getline(in, line)) {
-        if (line.rfind("# frames", 0) == 0) continue;
+        if (is_closing_line(line)) continue;
         if (!line.empty() && line[0] != '#') {
             char* end = nullptr;
             const long at = std::strtol(line.c_str(), &end, 10);
@@ -32,7 +39,7 @@ inline std::string replay_start_lines(const std::string& replay) {
     std::string out, line;
     while (std::getline(in, line)) {
         if (!line.empty() && line[0] != '#') break;
-        if (line.rfind("# frames", 0) == 0) continue;
+        if (is_closing_line(line)) continue;
         out += line + '\n';
     }
     return out;
