@@ -15,11 +15,12 @@ WEB_DIR ?= build/web
 PORT ?= 8080
 SANITIZE_DIR := build/sanitize
 SOAK_FRAMES ?= 1000000
+KILLS ?= 300
 FUZZ_SECONDS ?= 60
 # Every sanitizer report ends the run with a failure, leaks included.
 SANITIZER_ENV := ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
-.PHONY: play test format deps build release bench bench-web install screenshots clean web serve-web sanitize soak fuzz serve-services
+.PHONY: play test format deps build release bench bench-web install screenshots clean web serve-web sanitize soak soak-online fuzz serve-services
 
 deps:
 	@scripts/ensure-deps.sh
@@ -44,7 +45,7 @@ test: build
 sanitize: deps
 	@cmake --preset sanitize -DGYRELLE_BUILD_BENCH=OFF -DGYRELLE_WERROR=$(WERROR) > /dev/null
 	@cmake --build $(SANITIZE_DIR) -j $(JOBS)
-	@cd $(SANITIZE_DIR) && GYRELLE_SOAK_FRAMES=250000 $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)
+	@cd $(SANITIZE_DIR) && GYRELLE_SOAK_FRAMES=250000 GYRELLE_ONLINE_KILLS=3 $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)
 
 # Formats every C++ source and header by .clang-format (make test checks it).
 format:
@@ -57,6 +58,11 @@ soak: deps
 	@cmake --preset sanitize -DGYRELLE_BUILD_BENCH=OFF > /dev/null
 	@cmake --build $(SANITIZE_DIR) -j $(JOBS) --target soak_tests
 	@GYRELLE_SOAK_FRAMES=$(SOAK_FRAMES) $(SANITIZER_ENV) $(SANITIZE_DIR)/tests/soak_tests --gtest_filter='*/0'
+
+# Online play killed with SIGKILL at KILLS random moments against a live
+# server, each followed by a normal session: none refused, nothing lost.
+soak-online: build
+	@cd $(DEBUG_DIR) && GYRELLE_ONLINE_KILLS=$(KILLS) tests/server/server_tests --gtest_filter='KillWhileOnline.*'
 
 # The readers of files and scripts under libFuzzer, FUZZ_SECONDS each (clang).
 fuzz: deps

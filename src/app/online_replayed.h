@@ -13,6 +13,10 @@ public:
     void before_session() override {}
     [[nodiscard]] std::filesystem::path session_file() const override { return {}; }
     void scores_posted(long, const std::vector<ScorePost>&) override {}
+    std::string saves_ahead(long, const std::vector<ScorePost>&, bool,
+                            const std::vector<platform::FileWrite>&) override {
+        return "";
+    }
     void session_ended(const std::vector<ScorePost>&) override {}
     bool finish_uploads(std::chrono::milliseconds) override { return true; }
     void refresh_boards(const std::vector<std::string>&) override {}

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/service_posts.h"
+#include "platform/storage.h"
 
 namespace app {
 
@@ -55,10 +56,19 @@ public:
     virtual void before_session() = 0;
     // Where this session's replay is written while it is played.
     [[nodiscard]] virtual std::filesystem::path session_file() const = 0;
-    // The session has run to `frame` and posted `scores`, one more than
-    // before (a run has ended): the part played so far goes up now, so the
-    // run's score reaches the world's tables within seconds. Never waits.
+    // The session has run to `frame`, its saves noted as far as that, and
+    // posted `scores`, one more than before (a run has ended): the part
+    // played so far goes up now, so the run's score reaches the world's
+    // tables within seconds. Never waits. (The desktop's client calls it
+    // itself once the frame's saves are noted.)
     virtual void scores_posted(long frame, const std::vector<ScorePost>& scores) = 0;
+    // Before a save of the session reaches the data folder: the session has
+    // run to `frame` and posted `scores`, and the save makes `writes` (on
+    // its way out, when `saved_on_exit`). The record of it is on the disk
+    // before the save is, so a session cut short is sealed where its saves
+    // are. A problem ("" when none) holds the save back.
+    virtual std::string saves_ahead(long frame, const std::vector<ScorePost>& scores, bool saved_on_exit,
+                                    const std::vector<platform::FileWrite>& writes) = 0;
     // Puts the finished session into the outbox with the scores it posted.
     virtual void session_ended(const std::vector<ScorePost>& scores) = 0;
     // Waits up to `budget` for the outbox to empty; false when some wait for later.

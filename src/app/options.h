@@ -50,8 +50,6 @@ struct ParseResult {
 
 ParseResult parse_options(const std::vector<std::string>& args);
 std::string usage_text();
-// The per-user folder for saves: $XDG_DATA_HOME/gyrelle, else ~/.local/share/gyrelle.
-std::filesystem::path default_data_dir();
 // "WxH" with both between 1 and 16384.
 bool parse_display_size(const std::string& text, std::pair<int, int>& out);
 

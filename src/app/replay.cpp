@@ -1,5 +1,8 @@
 #include "app/replay.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <charconv>
 #include <sstream>
@@ -15,19 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using platform::InputEvent;
-
-const std::vector<std::string>& carried_names() {
-    static const std::vector<std::string> names = [] {
-        std::vector<std::string> n;
-        for (const char* base :
-             {gyrelle::kProgressFile, gyrelle::kSettingsFile, gyrelle::kDailyFile, gyrelle::kServicesFile}) {
-            n.emplace_back(base);
-            n.push_back(std::string(base) + ".bak");
-        }
-        return n;
-    }();
-    return names;
-}
 
 std::string number_text(double v) {
     char buf[64];
@@ -302,6 +292,19 @@ ReplayResult load_replay(const fs::path& file) {
     return r;
 }
 
+const std::vector<std::string>& carried_names() {
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> n;
+        for (const char* base :
+             {gyrelle::kProgressFile, gyrelle::kSettingsFile, gyrelle::kDailyFile, gyrelle::kServicesFile}) {
+            n.emplace_back(base);
+            n.push_back(std::string(base) + ".bak");
+        }
+        return n;
+    }();
+    return names;
+}
+
 std::vector<SavedFile> read_saved_files(const fs::path& data_dir) {
     std::vector<SavedFile> files;
     for (const std::string& name : carried_names()) {
@@ -358,6 +361,17 @@ void ReplayWriter::record(long frame, const std::vector<InputEvent>& events) {
     if (!out_.is_open() || events.empty()) return;
     for (const InputEvent& e : events) out_ << format_event(frame, e) << '\n';
     out_.flush();  // a run that ends badly still leaves what it played
+}
+
+bool ReplayWriter::sync() {
+    if (!out_.is_open()) return false;
+    if (!out_.flush()) return false;
+    // Any descriptor of the file makes its data durable, the stream's own included.
+    const int fd = ::open(file_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
 }
 
 bool ReplayWriter::finish(long last_frame, bool saved_on_exit, std::string& error) {

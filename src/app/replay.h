@@ -65,8 +65,10 @@ std::string quote_bytes(const std::string& bytes);
 std::optional<std::string> unquote_bytes(std::string_view quoted);
 
 // The player's files a replay carries: progress, settings, daily bonus, the
-// local game services and their backups. Missing ones are left out; of a
-// file too large for the game to read, one byte more than it would read.
+// local game services and their backups.
+const std::vector<std::string>& carried_names();
+// Those files as they are; missing ones are left out; of a file too large
+// for the game to read, one byte more than it would read.
 std::vector<SavedFile> read_saved_files(const std::filesystem::path& data_dir);
 // Puts the files into `data_dir`, which must be missing or empty so that
 // nothing else is there to change the run.
@@ -79,6 +81,8 @@ class ReplayWriter {
 public:
     bool open(const std::filesystem::path& file, const ReplayHeader& header, std::string& error);
     void record(long frame, const std::vector<platform::InputEvent>& events);
+    // Puts everything recorded so far on the disk, not only in the system's cache.
+    bool sync();
     // Ends the replay at `last_frame`, saying whether the run saved on its way out.
     bool finish(long last_frame, bool saved_on_exit, std::string& error);
     [[nodiscard]] bool is_open() const { return out_.is_open(); }

@@ -2,10 +2,12 @@
 
 #include <iostream>
 
+#include "app/data_folder.h"
 #include "app/game_scenes.h"
 #include "app/headless.h"
 #include "app/input_script.h"
 #include "app/log_line.h"
+#include "app/online_saves_ahead.h"
 #include "app/online_sign_in.h"
 #include "app/options.h"
 #include "app/phone_services.h"
@@ -45,9 +47,7 @@ int finish_online(OnlineServices* online, const PostedServices& posted, int code
     return code;
 }
 
-}  // namespace
-
-int run(const std::string& argv0, const std::vector<std::string>& args, const Frontends& frontends) {
+int run_game(const std::string& argv0, const std::vector<std::string>& args, const Frontends& frontends) {
     const ParseResult parsed = parse_options(args);
     if (!parsed.error.empty()) {
         platform::log_line(parsed.error);
@@ -68,6 +68,29 @@ int run(const std::string& argv0, const std::vector<std::string>& args, const Fr
         return 2;
     }
 
+    // The saves' folder is named, checked and made before anything else,
+    // and nothing the run writes besides the saves may land in it.
+    Options given = o;
+    if (given.data_dir.empty() && given.replay.empty()) {
+        std::string problem;
+        given.data_dir = default_data_dir(problem);
+        if (given.data_dir.empty()) {
+            platform::log_line(problem);
+            return 1;
+        }
+    }
+    if (!given.data_dir.empty()) {
+        if (const std::string problem = output_in_data_folder(o, given.data_dir); !problem.empty()) {
+            platform::log_line(problem);
+            return 2;
+        }
+        if (given.replay.empty())
+            if (const std::string problem = make_data_folder(given.data_dir); !problem.empty()) {
+                platform::log_line(problem);
+                return 1;
+            }
+    }
+
     platform::AssetManifest manifest;
     try {
         manifest = platform::AssetManifest::load(locate_assets(o, argv0));
@@ -79,18 +102,20 @@ int run(const std::string& argv0, const std::vector<std::string>& args, const Fr
     gyrelle::release_config() = gyrelle::load_release_config(manifest.dir() / "config.json");
 
     // With online services every session is recorded, to go up once played.
-    Options given = o;
+    RunSession session;
     std::unique_ptr<OnlineServices> online;
     const std::string services_url = o.services_url.empty() ? gyrelle::release_config().services_url : o.services_url;
     if (!services_url.empty() && o.replay.empty() && frontends.connect_online) {
-        if (given.data_dir.empty()) given.data_dir = default_data_dir();
+        // Alone on the folder before the last session's leftovers are sealed there.
+        if (const int code = session.lock_data_folder(given.data_dir); code != 0) return code;
         online = frontends.connect_online(services_url, given.data_dir);
-        online->before_session();
-        if (given.record.empty()) given.record = online->session_file();
+        if (online) {
+            online->before_session();
+            if (given.record.empty()) given.record = online->session_file();
+        }
     }
 
     // A replay or a recording settles the seed, clock, platform and saves here.
-    RunSession session;
     if (const int code = session.prepare(given); code != 0) return code;
     const Options& run = session.options();
 
@@ -111,13 +136,12 @@ int run(const std::string& argv0, const std::vector<std::string>& args, const Fr
     if (online) {
         world.set_services(&posted);
         sign_in_for_online_play(world, posted);
-        // The frame's events are in the replay before it runs, so the part up to this frame is whole.
-        posted.set_on_score([&] { online->scores_posted(world.frame(), posted.scores()); });
         world_boards = std::make_unique<WorldBoardOverlay>(world, phone.game_services(), *online);
         world.add_overlay(*world_boards);
     }
     FrameDriver driver(world);
     if (const int code = session.attach(driver); code != 0) return code;
+    if (online && session.recording()) note_saves_ahead(world, *online, posted, *session.recording());
 
     if (o.headless) {
         RendererFactory factory = [&](int w, int h) -> std::unique_ptr<OffscreenRenderer> {
@@ -137,6 +161,19 @@ int run(const std::string& argv0, const std::vector<std::string>& args, const Fr
     const int code = frontends.run_window(host, manifest, o, world.display_width(), world.display_height());
     if (session.saves_on_exit()) save_on_the_way_out(world);
     return finish_online(online.get(), posted, session.finish(world.frame(), code));
+}
+
+}  // namespace
+
+int run(const std::string& argv0, const std::vector<std::string>& args, const Frontends& frontends) {
+    // A file the system will not let the game reach in a way nothing above
+    // foresaw ends the run with its reason, not with a crash.
+    try {
+        return run_game(argv0, args, frontends);
+    } catch (const std::filesystem::filesystem_error& e) {
+        platform::log_line(std::string("a file or folder could not be reached: ") + e.what());
+        return 1;
+    }
 }
 
 }  // namespace app

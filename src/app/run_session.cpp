@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <random>
 
+#include "app/data_folder.h"
 #include "app/stop_signal.h"
 #include "platform/clock.h"
 #include "platform/log_line.h"
@@ -48,7 +49,11 @@ int RunSession::prepare(const Options& given) {
     catch_stop_signals();
     options_ = given;
     Options& o = options_;
-    if (o.data_dir.empty() && o.replay.empty()) o.data_dir = default_data_dir();
+    if (o.data_dir.empty() && o.replay.empty()) {
+        std::string problem;
+        o.data_dir = default_data_dir(problem);
+        if (o.data_dir.empty()) return report(1, problem);
+    }
 
     if (o.autoplay) {
         if (const PlanResult plan = parse_plan(o.autoplay_plan); !plan.error.empty()) return report(2, plan.error);
@@ -77,13 +82,13 @@ int RunSession::prepare(const Options& given) {
             if (temp_data_dir_.empty()) return report(1, "cannot make a temporary data folder for the replay");
             o.data_dir = temp_data_dir_;
         }
-        if (const int code = lock_data_folder(); code != 0) return code;
+        if (const int code = lock_data_folder(o.data_dir); code != 0) return code;
         std::string error;
         if (!restore_saved_files(o.data_dir, h.files, error)) return report(1, error);
     }
 
     if (o.replay.empty())
-        if (const int code = lock_data_folder(); code != 0) return code;
+        if (const int code = lock_data_folder(o.data_dir); code != 0) return code;
 
     if (!o.record.empty()) {
         // A recording needs a run that can be had again: the seed and the
@@ -108,14 +113,16 @@ int RunSession::prepare(const Options& given) {
     return 0;
 }
 
-int RunSession::lock_data_folder() {
+int RunSession::lock_data_folder(const fs::path& dir) {
+    if (lock_tried_) return 0;
+    lock_tried_ = true;
     std::string problem;
-    switch (lock_.acquire(options_.data_dir, problem)) {
+    switch (lock_.acquire(dir, problem)) {
         case DataFolderLock::Result::locked:
             holds_lock_ = true;
             return 0;
         case DataFolderLock::Result::held_elsewhere:
-            return report(1, "the game is already running with the data folder " + options_.data_dir.string() +
+            return report(1, "the game is already running with the data folder " + dir.string() +
                                  " (another copy holds its lock); close that copy first, or give this one another "
                                  "--data-dir");
         case DataFolderLock::Result::unavailable:

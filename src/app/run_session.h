@@ -23,6 +23,10 @@ public:
     RunSession& operator=(const RunSession&) = delete;
     ~RunSession();  // removes the replay's temporary data folder
 
+    // Takes the lock of the data folder `dir` before the run touches it (an
+    // online run seals and finishes there what an earlier one left); returns
+    // 0, or the exit code after reporting why not.
+    int lock_data_folder(const std::filesystem::path& dir);
     // Fills `options()` in from a replay or for a recording; returns 0, or
     // the exit code after reporting the problem on stderr.
     int prepare(const Options& given);
@@ -37,13 +41,13 @@ public:
     // Whether this run holds the data folder's lock (no other copy writes there).
     [[nodiscard]] bool holds_lock() const { return holds_lock_; }
 
+    // The replay being written, when the run is recorded.
+    [[nodiscard]] ReplayWriter* recording() { return recording_ ? &writer_ : nullptr; }
+
     // The effective options: seed, clock, platform, display, frames and data folder filled in.
     [[nodiscard]] const Options& options() const { return options_; }
 
 private:
-    // Takes the data folder's lock, or reports that another copy holds it.
-    int lock_data_folder();
-
     Options options_;
     InputScript script_;
     std::optional<ReplayHeader> recording_;
@@ -52,6 +56,7 @@ private:
     std::filesystem::path temp_data_dir_;
     DataFolderLock lock_;  // held until the run ends
     bool holds_lock_ = false;
+    bool lock_tried_ = false;
     bool saves_on_exit_ = true;
 };
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <sstream>
 
+#include "platform/file_seal.h"
+
 namespace app {
 
 std::string saves_text(std::vector<SavedFile> files) {
@@ -22,6 +24,15 @@ std::vector<SavedFile> saves_from_text(const std::string& text) {
             files.push_back({line.substr(0, space), std::move(*bytes)});
     }
     return files;
+}
+
+bool same_saves(const std::vector<SavedFile>& a, const std::vector<SavedFile>& b) {
+    if (a.size() != b.size()) return false;
+    for (const SavedFile& f : a) {
+        const auto it = std::find_if(b.begin(), b.end(), [&](const SavedFile& g) { return g.name == f.name; });
+        if (it == b.end() || !platform::same_contents(f.bytes, it->bytes)) return false;
+    }
+    return true;
 }
 
 }  // namespace app

@@ -13,5 +13,9 @@ namespace app {
 std::string saves_text(std::vector<SavedFile> files);
 // Lines that do not read back are passed over.
 std::vector<SavedFile> saves_from_text(const std::string& text);
+// Whether two sets of save files hold the same: the same names, each with
+// the same contents, whether or not a file carries a checksum (one written
+// before checksums matches the same contents written since).
+bool same_saves(const std::vector<SavedFile>& a, const std::vector<SavedFile>& b);
 
 }  // namespace app

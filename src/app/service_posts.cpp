@@ -16,7 +16,6 @@ void PostedServices::post_score(const std::string& board, double score) {
     const bool counts = inner_.signed_in();
     if (counts) scores_.push_back({board, score});
     inner_.post_score(board, score);
-    if (counts && on_score_) on_score_();
 }
 
 }  // namespace app

@@ -3,7 +3,6 @@
 // on unchanged, so a run can say afterwards what it posted (a recorded
 // session uploads these as its claims; the server re-runs it and compares).
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -45,8 +44,6 @@ public:
     std::vector<platform::ServicesResult> take_results() override { return inner_.take_results(); }
 
     platform::GameServices& inner() { return inner_; }
-    // Called after each score that counts is posted, while its frame runs.
-    void set_on_score(std::function<void()> on_score) { on_score_ = std::move(on_score); }
     // Only what reached a signed-in service counts, as only that would be posted.
     [[nodiscard]] const std::vector<ScorePost>& scores() const { return scores_; }
     [[nodiscard]] const std::vector<AchievementPost>& achievements() const { return achievements_; }
@@ -55,7 +52,6 @@ private:
     platform::GameServices& inner_;
     std::vector<ScorePost> scores_;
     std::vector<AchievementPost> achievements_;
-    std::function<void()> on_score_;
 };
 
 }  // namespace app

@@ -5,10 +5,21 @@
 #include "platform/world.h"
 
 namespace app {
+namespace {
+
+thread_local bool on_the_way_out = false;
+
+}  // namespace
 
 void save_on_the_way_out(platform::World& world) {
+    on_the_way_out = true;
     gyrelle::save_on_the_way_out(gyrelle::global(), world.storage());
     world.storage().flush();
+    on_the_way_out = false;
+}
+
+bool saving_on_the_way_out() {
+    return on_the_way_out;
 }
 
 }  // namespace app

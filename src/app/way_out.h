@@ -10,5 +10,8 @@ namespace app {
 
 // Saves the progress that only memory holds, then every save still waiting.
 void save_on_the_way_out(platform::World& world);
+// Whether this thread is in save_on_the_way_out just now (a save noted
+// ahead of the disk says so).
+bool saving_on_the_way_out();
 
 }  // namespace app

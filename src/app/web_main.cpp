@@ -19,6 +19,7 @@
 #include "app/game_scenes.h"
 #include "app/log_line.h"
 #include "app/online/web/web_online_client.h"
+#include "app/online_saves_ahead.h"
 #include "app/online_sign_in.h"
 #include "app/options.h"
 #include "app/phone_services.h"
@@ -154,6 +155,7 @@ bool build_world(WebApp& a) {
         std::string error;
         if (s->writer.open(s->client->session_file(), *header, error)) {
             s->driver->set_recorder(&s->writer);
+            app::note_saves_ahead(*a.world, *s->client, *s->posted, s->writer);
             checkpoint(*s, *a.world, true);
         } else {
             log_line(error + "; this session will not go up to the online services");
@@ -210,11 +212,16 @@ int main(int argc, char** argv) {
     const std::string services_url =
         a->options.services_url.empty() ? gyrelle::release_config().services_url : a->options.services_url;
     if (!services_url.empty()) {
-        a->online = std::make_unique<OnlineSession>();
-        a->online->client = std::make_unique<app::online::WebOnlineClient>(services_url, data_dir_of(a->options));
-        a->online->client->before_session();
-        starting = a.release();  // lives as long as the page; built by advance_start
-        return 0;
+        app::online::AccountLoad loaded = app::online::load_or_make_account(data_dir_of(a->options));
+        if (loaded.account) {
+            a->online = std::make_unique<OnlineSession>();
+            a->online->client = std::make_unique<app::online::WebOnlineClient>(services_url, data_dir_of(a->options),
+                                                                               std::move(*loaded.account));
+            a->online->client->before_session();
+            starting = a.release();  // lives as long as the page; built by advance_start
+            return 0;
+        }
+        log_line(loaded.problem);
     }
     build_world(*a);
     running = a.release();  // lives as long as the page

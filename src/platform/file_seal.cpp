@@ -13,6 +13,9 @@ namespace {
 using nlohmann::json;
 
 constexpr std::string_view kLineMark = "; checksum=";
+// A text file the game writes starts with this line, so one cut short
+// before its checksum is told from one written before checksums were kept.
+constexpr std::string_view kTextHeader = "; this file ends with its checksum\n";
 
 std::array<std::uint32_t, 256> crc_table() {
     std::array<std::uint32_t, 256> table{};
@@ -88,6 +91,7 @@ std::string seal(const std::string& content) {
     }
     std::string body = content;
     if (const LineMark mark = find_line_mark(body); mark.at != std::string::npos) body.erase(mark.at);
+    if (body.rfind(kTextHeader, 0) != 0) body.insert(0, kTextHeader);
     // The checksum covers the text exactly; a text that does not end its
     // last line gets one ended before the checksum's, which unseal tells
     // apart by the checksum itself.
@@ -120,13 +124,15 @@ Unsealed unseal(const std::string& bytes) {
         // Not JSON after all: a text file with a damaged first line, say.
     }
     const LineMark mark = find_line_mark(bytes);
+    const bool headed = bytes.rfind(kTextHeader, 0) == 0;
     if (mark.at == std::string::npos) {
         u.content = bytes;
         // A checksum that is no longer on a line of its own (the line break
-        // before it changed) still says the file had one.
-        if (bytes.find(kLineMark.substr(2)) != std::string::npos) {
+        // before it changed) still says the file had one; so does the first
+        // line of a file cut short before its checksum.
+        if (headed || bytes.find(kLineMark.substr(2)) != std::string::npos) {
             u.sealed = true;
-            u.problem = "its checksum line is damaged";
+            u.problem = headed ? "it is cut short (its checksum is missing)" : "its checksum line is damaged";
         }
         return u;
     }
@@ -142,6 +148,7 @@ Unsealed unseal(const std::string& bytes) {
         else
             u.problem = "its checksum does not match its contents";
     }
+    if (u.content.rfind(kTextHeader, 0) == 0) u.content.erase(0, kTextHeader.size());
     return u;
 }
 

@@ -185,6 +185,14 @@ bool Storage::exists(const std::string& name) const {
 
 Storage::Found Storage::look_at(const std::string& name, std::size_t max_bytes, const FaultFinder& find_fault) const {
     Found f;
+    // The game makes no links: one in a save's place was planted there, and
+    // what it points to is no save of this folder's.
+    std::error_code ec;
+    if (fs::is_symlink(fs::symlink_status(path_of(name), ec))) {
+        f.exists = true;
+        f.problem = "it is a link, not a file";
+        return f;
+    }
     FileRead r = read_regular_file(path_of(name), max_bytes);
     f.exists = r.found;
     if (!r.text) {
@@ -275,6 +283,20 @@ bool Storage::put_exact(const std::string& name, const std::string& bytes, std::
     unsaved_.erase(name);
     known_[name] = bytes;
     return true;
+}
+
+bool Storage::remove(const std::string& name) {
+    if (!valid_name(name, "remove")) return false;
+    unsaved_.erase(name);
+    known_.erase(name);
+    std::error_code ec;
+    bool gone = true;
+    for (const std::string& file : {name, name + ".bak"}) {
+        fs::remove(path_of(file), ec);
+        gone = gone && !ec;
+    }
+    if (durable_) sync_dir(dir_);
+    return gone;
 }
 
 int Storage::remove_leftover_temporaries() {
@@ -414,7 +436,7 @@ bool Storage::write_text(const std::string& name, const std::string& text, const
 std::vector<Storage::Step> Storage::plan_commit() const {
     std::vector<Step> plan;
     for (const auto& [name, u] : unsaved_) {
-        const Found previous = look_at(name, kMaxMapBytes, u.fault);
+        const Found previous = look_at(name, max_bytes_, u.fault);
         const bool damaged = previous.exists && !previous.bytes;
         std::optional<std::string> backup;
         if (u.copy_too)
@@ -422,7 +444,7 @@ std::vector<Storage::Step> Storage::plan_commit() const {
         else if (previous.bytes)
             backup = previous.bytes;
         if (backup) {
-            const FileRead old_backup = read_regular_file(path_of(name + ".bak"), kMaxMapBytes);
+            const FileRead old_backup = read_regular_file(path_of(name + ".bak"), max_bytes_);
             if (old_backup.text != backup) plan.push_back({name + ".bak", *backup, name, false, ""});
         }
         plan.push_back({name, u.bytes, name, damaged, previous.problem});

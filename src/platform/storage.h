@@ -113,6 +113,18 @@ public:
     using CommitHook = std::function<std::string(const std::vector<FileWrite>& writes)>;
     void set_commit_hook(CommitHook hook) { commit_hook_ = std::move(hook); }
 
+    // Removes `name` and its backup on purpose: nothing of it is held or
+    // written back. False when something of it stays.
+    bool remove(const std::string& name);
+    // Lets go of what is known of a file that is on the disk (a large one
+    // read or written once): if it goes, it is not written back.
+    void forget(const std::string& name) {
+        if (!unsaved_.count(name)) known_.erase(name);
+    }
+    // The largest file a commit reads back (what it replaces, for the
+    // backup); kMaxMapBytes unless the folder holds larger files.
+    void set_max_bytes(std::size_t bytes) { max_bytes_ = bytes; }
+
     // Puts exactly these bytes under `name`, atomically, with no checksum
     // added and no backup made: for putting a whole known state of the
     // folder back. False (with the reason in `error`) when it failed.
@@ -186,6 +198,7 @@ private:
     std::map<std::string, Trouble> troubles_;   // logged troubles still on, by kind and file
     CommitHook commit_hook_;
     unsigned long temporaries_ = 0;  // temporary files made so far, for their names
+    std::size_t max_bytes_ = kMaxMapBytes;
     bool durable_ = true;
     bool holding_ = false;
     bool fresh_ = false;  // a save came in since the last commit

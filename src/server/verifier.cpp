@@ -61,7 +61,7 @@ Verdict Verifier::judge(const std::string& replay_text, const std::string& claim
                         const UploadContext& upload) const {
     const app::ReplayResult parsed = app::parse_replay(replay_text);
     if (!parsed.error.empty()) return refuse("unreadable", "the replay cannot be read: " + parsed.error);
-    if (saves_text(parsed.replay.header.files) != saves)
+    if (!app::same_saves(parsed.replay.header.files, app::saves_from_text(saves)))
         return refuse("stale_start",
                       "this session did not start from the account's last verified saves (another device played in "
                       "between, or the saves were changed); the device takes the server's saves before its next "

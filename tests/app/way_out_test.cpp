@@ -29,8 +29,8 @@ json read_json(const fs::path& file) {
 
 // The game's last dumped frame and the progress file, side by side.
 struct Ending {
-    json last;          // the dump of the last frame
-    json progress;      // gyrelle.json as it was left
+    json last;      // the dump of the last frame
+    json progress;  // gyrelle.json as it was left
     int code = -1;
     std::string output;
 };
@@ -93,8 +93,8 @@ Ending stopped_by(int sig, const fs::path& dir, const std::string& args, const c
 TEST(WayOut, StopSignalsEndTheRunAtTheNextFrameAndKeepItsGems) {
     for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
         ScratchDir dir("way-out", "signal-" + std::to_string(sig));
-        const Ending e = stopped_by(
-            sig, dir, "--headless --frames 100000000 --dump-at end --dump " + (dir / "out.jsonl").string());
+        const Ending e =
+            stopped_by(sig, dir, "--headless --frames 100000000 --dump-at end --dump " + (dir / "out.jsonl").string());
         EXPECT_EQ(e.code, 128 + sig) << e.output;
         expect_the_run_s_gems_kept(e);
     }
@@ -117,8 +117,8 @@ TEST(WayOut, AClosedWindowSavesOnItsWayOut) {
 // A recorded run says whether it saved on its way out, and its replay ends alike.
 TEST(WayOut, AReplayEndsAsTheRecordedRunEnded) {
     ScratchDir dir("way-out", "replay");
-    const auto rec = run_binary(std::string(kFlight) + " --headless --frames 3000 --data-dir " + (dir / "data").string() +
-                                " --record " + (dir / "run.replay").string());
+    const auto rec = run_binary(std::string(kFlight) + " --headless --frames 3000 --data-dir " +
+                                (dir / "data").string() + " --record " + (dir / "run.replay").string());
     ASSERT_EQ(rec.code, 0) << rec.output;
     std::ifstream in(dir / "run.replay");
     std::string replay((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -130,8 +130,8 @@ TEST(WayOut, AReplayEndsAsTheRecordedRunEnded) {
         std::string text = replay;
         if (!saved) text.erase(text.find("# saved-on-exit\n"));
         std::ofstream(dir / "this.replay") << text;
-        const auto r = run_binary("--headless --replay " + (dir / "this.replay").string() + " --data-dir " +
-                                  played.string());
+        const auto r =
+            run_binary("--headless --replay " + (dir / "this.replay").string() + " --data-dir " + played.string());
         ASSERT_EQ(r.code, 0) << r.output;
         const json progress = read_json(played / "gyrelle.json");
         if (saved)

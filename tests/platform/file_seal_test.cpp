@@ -19,7 +19,8 @@ TEST(FileSeal, WhatIsSealedUnsealsToTheSameContents) {
     } cases[] = {
         {"a map, pretty and sorted", "{\"coins\": 45, \"highscore_bird\": 3}",
          "{\n  \"coins\": 45,\n  \"highscore_bird\": 3\n}\n"},
-        {"nested", "{\"a\": {\"b\": [1, 2.5, \"x\"]}}", "{\n  \"a\": {\n    \"b\": [\n      1,\n      2.5,\n      \"x\"\n    ]\n  }\n}\n"},
+        {"nested", "{\"a\": {\"b\": [1, 2.5, \"x\"]}}",
+         "{\n  \"a\": {\n    \"b\": [\n      1,\n      2.5,\n      \"x\"\n    ]\n  }\n}\n"},
         {"an empty object", "{}", "{}\n"},
         {"settings", "[settings]\naudio=1\n", "[settings]\naudio=1\n"},
         {"a last line not ended", "one\ntwo", "one\ntwo"},

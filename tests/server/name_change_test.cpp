@@ -31,12 +31,16 @@ NameChange wait_for_answer(app::OnlineServices& online) {
 class NameChangeTest : public ::testing::Test {
 protected:
     gyrelle::testing::ScratchDir scratch_{"rename", ::testing::UnitTest::GetInstance()->current_test_info()->name()};
+    app::online::Account account() {
+        std::filesystem::create_directories(scratch_ / "data");
+        return *app::online::load_or_make_account(scratch_ / "data").account;
+    }
 };
 
 TEST_F(NameChangeTest, TheNewNameIsTheOneTheWorldShows) {
     testing::ServerProcess server("sqlite:" + (scratch_ / "s.db").string(), testing::free_port());
     ASSERT_TRUE(server.start());
-    app::online::OnlineClient online(server.url(), scratch_ / "data");
+    app::online::OnlineClient online(server.url(), scratch_ / "data", account());
     online.before_session();
     online.change_name("Ann the Great");
     const NameChange c = wait_for_answer(online);
@@ -52,7 +56,8 @@ TEST_F(NameChangeTest, TheNewNameIsTheOneTheWorldShows) {
 }
 
 TEST_F(NameChangeTest, OutOfReachTheNameIsNotChangedAndTheScreenSaysSo) {
-    app::online::OnlineClient online("http://127.0.0.1:" + std::to_string(testing::free_port()), scratch_ / "data");
+    app::online::OnlineClient online("http://127.0.0.1:" + std::to_string(testing::free_port()), scratch_ / "data",
+                                     account());
     online.before_session();
     online.change_name("Ann");
     EXPECT_EQ(wait_for_answer(online).state, NameChange::State::offline);

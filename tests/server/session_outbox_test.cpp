@@ -11,6 +11,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "platform/file_seal.h"
 #include "server_test_support.h"
 
 namespace app::online {
@@ -26,19 +27,28 @@ const std::string kReplay =
     "120 up 240 560\n"
     "130 down 240 560\n";
 
+std::string upload_body() {
+    return json{{"replay", kReplay + "# frames 130\n"}, {"scores", json::array()}}.dump();
+}
+
 class SessionOutboxTest : public ::testing::Test {
 protected:
     void write_current(const std::string& text) const {
         std::ofstream(outbox_.current_file(), std::ios::binary) << text;
     }
     // The only waiting upload, as JSON.
-    json sealed() const {
+    json sealed() {
         const auto waiting = outbox_.waiting();
         EXPECT_EQ(waiting.size(), 1u);
         return waiting.empty() ? json() : json::parse(*outbox_.read(waiting.front()));
     }
+    // The data folder, with the outbox inside it.
     gyrelle::testing::ScratchDir dir_{"outbox", ::testing::UnitTest::GetInstance()->current_test_info()->name()};
-    SessionOutbox outbox_{dir_};
+    fs::path outbox_dir() const {
+        fs::create_directories(dir_ / "outbox");
+        return dir_ / "outbox";
+    }
+    SessionOutbox outbox_{outbox_dir()};
 };
 
 TEST_F(SessionOutboxTest, ASessionCutShortGoesUpAsFarAsItsCheckpointWithTheScoresPostedByThen) {
@@ -52,13 +62,14 @@ TEST_F(SessionOutboxTest, ASessionCutShortGoesUpAsFarAsItsCheckpointWithTheScore
     EXPECT_FALSE(fs::exists(outbox_.current_file()));
 }
 
-TEST_F(SessionOutboxTest, WithoutACheckpointTheSessionGoesUpAsItIsClaimingNothing) {
+// Every save of a session is noted before it is made: a session without a
+// note saved nothing, so there is nothing of it to judge.
+TEST_F(SessionOutboxTest, ASessionThatNeverSavedIsLetGo) {
     write_current(kReplay);
     std::string error;
     ASSERT_TRUE(outbox_.seal_interrupted(error)) << error;
-    const json body = sealed();
-    EXPECT_EQ(body["replay"], kReplay);
-    EXPECT_EQ(body["scores"], json::array());
+    EXPECT_TRUE(outbox_.waiting().empty());
+    EXPECT_FALSE(fs::exists(outbox_.current_file()));
 }
 
 TEST_F(SessionOutboxTest, ASessionSealedWholeLeavesNoCheckpointForTheNext) {
@@ -67,10 +78,13 @@ TEST_F(SessionOutboxTest, ASessionSealedWholeLeavesNoCheckpointForTheNext) {
     std::string error;
     ASSERT_TRUE(outbox_.seal_current({{"LB_BIRD", 5}}, error)) << error;
     write_current(kReplay);  // the next session, then killed
+    ASSERT_TRUE(outbox_.checkpoint(50, {}));
     ASSERT_TRUE(outbox_.seal_interrupted(error)) << error;
     const auto waiting = outbox_.waiting();
     ASSERT_EQ(waiting.size(), 2u);
-    EXPECT_EQ(json::parse(*outbox_.read(waiting[1]))["replay"], kReplay) << "not cut at the old checkpoint";
+    EXPECT_EQ(json::parse(*outbox_.read(waiting[1]))["replay"],
+              "# seed 7\n# os android\n50 down 240 560\n# frames 50\n")
+        << "cut at its own checkpoint, not at the old one";
 }
 
 TEST_F(SessionOutboxTest, EachRunsPartReplacesTheOneBeforeAndTheSealedSessionReplacesThemAll) {
@@ -117,6 +131,121 @@ TEST_F(SessionOutboxTest, APartWaitsBehindTheSessionsBeforeIt) {
     ASSERT_EQ(waiting.size(), 2u);
     EXPECT_EQ(waiting[0].filename(), "00000001.json");
     EXPECT_EQ(waiting[1].filename(), "00000002.part.json");
+}
+
+std::string read_file(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A save noted ahead and then cut short by a kill: the next start finds
+// the folder as it was before the save (or partly written) and finishes
+// the save, so the folder holds exactly what the sealed session's end
+// leaves, as the server's re-run will.
+class SavesAheadTest : public SessionOutboxTest {
+protected:
+    void SetUp() override {
+        put("gyrelle.json", platform::seal("{\"coins\": 10}"));
+        put("gyrelle.data", platform::seal("[settings]\naudio=1\n"));
+        write_current(kReplay);
+    }
+    void put(const std::string& name, const std::string& bytes) {
+        std::ofstream(dir_ / name, std::ios::binary) << bytes;
+    }
+    // What a commit of coins 12 writes: the backup of the file it replaces, then the file.
+    std::vector<platform::FileWrite> coins_12() const {
+        return {{"gyrelle.json.bak", platform::seal("{\"coins\": 10}")},
+                {"gyrelle.json", platform::seal("{\"coins\": 12}")}};
+    }
+};
+
+TEST_F(SavesAheadTest, ASaveCutShortIsFinishedAndTheSessionSealedWhereItWasNoted) {
+    for (const bool partly : {false, true}) {
+        SetUp();
+        ASSERT_EQ(outbox_.note_saves_ahead(120, {{"LB_PLANE", 4}}, false, coins_12()), "");
+        if (partly) put("gyrelle.json.bak", platform::seal("{\"coins\": 10}"));  // killed between the two writes
+        std::string error;
+        ASSERT_TRUE(outbox_.seal_interrupted(error)) << error;
+        EXPECT_EQ(read_file(dir_ / "gyrelle.json"), platform::seal("{\"coins\": 12}"));
+        EXPECT_EQ(read_file(dir_ / "gyrelle.json.bak"), platform::seal("{\"coins\": 10}"));
+        EXPECT_EQ(read_file(dir_ / "gyrelle.data"), platform::seal("[settings]\naudio=1\n"));
+        const json body = sealed();
+        EXPECT_EQ(body["replay"], "# seed 7\n# os android\n50 down 240 560\n120 up 240 560\n# frames 120\n");
+        EXPECT_EQ(body["scores"], json::parse(R"([{"board": "LB_PLANE", "score": 4.0}])"));
+        outbox_.remove(outbox_.waiting().front());
+    }
+}
+
+TEST_F(SavesAheadTest, ASaveThatWasMadeOrFilesChangedSinceAreLeftAsTheyAre) {
+    ASSERT_EQ(outbox_.note_saves_ahead(120, {}, false, coins_12()), "");
+    put("gyrelle.json", platform::seal("{\"coins\": 99}"));  // not what the save would leave, nor what was there
+    std::string error;
+    ASSERT_TRUE(outbox_.seal_interrupted(error)) << error;
+    EXPECT_EQ(read_file(dir_ / "gyrelle.json"), platform::seal("{\"coins\": 99}"));
+    EXPECT_EQ(sealed()["replay"], "# seed 7\n# os android\n50 down 240 560\n120 up 240 560\n# frames 120\n");
+}
+
+TEST_F(SavesAheadTest, LaterCheckpointsKeepTheNotedSavesAndNeverGoBack) {
+    ASSERT_EQ(outbox_.note_saves_ahead(60, {}, false, coins_12()), "");
+    for (const auto& w : coins_12()) put(w.name, w.bytes);  // the save went through
+    ASSERT_TRUE(outbox_.checkpoint(125, {{"LB_PLANE", 4}}));
+    ASSERT_TRUE(outbox_.checkpoint(90, {})) << "an older frame is no news";
+    put("gyrelle.json", platform::seal("{\"coins\": 10}"));  // as if the disk had lost the last write
+    std::string error;
+    ASSERT_TRUE(outbox_.seal_interrupted(error)) << error;
+    EXPECT_EQ(sealed()["replay"], "# seed 7\n# os android\n50 down 240 560\n120 up 240 560\n# frames 125\n");
+    EXPECT_EQ(read_file(dir_ / "gyrelle.json"), platform::seal("{\"coins\": 10}"))
+        << "a file the noted save had left is not what is there: something else changed it";
+}
+
+TEST_F(SavesAheadTest, TheSaveOnTheWayOutSealsTheSessionAsSavedOnExit) {
+    write_current(kReplay + "# frames 130\n");
+    ASSERT_EQ(outbox_.note_saves_ahead(130, {}, true, coins_12()), "");
+    std::string error;
+    ASSERT_TRUE(outbox_.seal_interrupted(error)) << error;
+    EXPECT_EQ(sealed()["replay"], kReplay + "# frames 130\n# saved-on-exit\n");
+}
+
+// The outbox's own files are saves too: a damaged entry is read from its
+// copy, one past saving is set aside while the rest go on, and any name
+// that looks like an entry is taken in order.
+TEST_F(SessionOutboxTest, ADamagedEntryIsReadFromItsCopyAndOnePastSavingIsSetAside) {
+    std::string error;
+    for (int i = 0; i < 3; ++i) {
+        write_current(kReplay);
+        ASSERT_TRUE(outbox_.seal_current({{"LB_BIRD", static_cast<double>(i)}}, error)) << error;
+    }
+    auto waiting = outbox_.waiting();
+    ASSERT_EQ(waiting.size(), 3u);
+    std::string first = read_file(waiting[0]);
+    first[first.size() / 2] ^= 0x04;
+    std::ofstream(waiting[0], std::ios::binary) << first;
+    std::ofstream(waiting[1], std::ios::binary) << "{\"replay\": ";
+    std::ofstream(waiting[1].string() + ".bak", std::ios::binary) << "";
+    SessionOutbox again{outbox_dir()};
+    const auto one = again.read(waiting[0]);
+    ASSERT_TRUE(one);
+    EXPECT_EQ(json::parse(*one)["scores"][0]["score"], 0);
+    EXPECT_FALSE(again.read(waiting[1])) << "neither copy is whole";
+    EXPECT_TRUE(fs::exists(outbox_dir() / "refused")) << "what is left of it is kept aside";
+    waiting = again.waiting();
+    ASSERT_EQ(waiting.size(), 2u);
+    EXPECT_EQ(json::parse(*again.read(waiting[1]))["scores"][0]["score"], 2);
+}
+
+TEST_F(SessionOutboxTest, AnyNameIsHandledAndNumbersGoOnPastEightDigits) {
+    std::ofstream(outbox_dir() / "99999999.json") << platform::seal(upload_body());
+    fs::create_directories(outbox_dir() / "00000005.json");  // a folder in the way
+    std::ofstream(outbox_dir() / "notes.json") << "x";
+    std::ofstream(outbox_dir() / "12.json") << "x";
+    write_current(kReplay);
+    std::string error;
+    ASSERT_TRUE(outbox_.seal_current({}, error)) << error;
+    const auto waiting = outbox_.waiting();
+    ASSERT_EQ(waiting.size(), 2u);
+    EXPECT_EQ(waiting[0].filename(), "99999999.json");
+    EXPECT_EQ(waiting[1].filename(), "100000000.json");
+    EXPECT_TRUE(outbox_.read(waiting[1]));
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 #pragma once
 // The online account as the device keeps it: a random secret (the account
 // itself; the server keeps only its hash) and the last session it uploaded,
-// in gyrelle_account.json in the data folder. Shared by every client.
+// in gyrelle_account.json in the data folder, kept as the saves are (a
+// checksum, a second copy). Shared by every client.
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace app::online {
@@ -15,9 +17,20 @@ struct Account {
     long long last_session = 0;  // the server's id of the last upload it took; 0: none yet
 };
 
-// The account in `data_dir`, or a new one (kept there at once) when there is none.
-Account load_or_make_account(const std::filesystem::path& data_dir);
+struct AccountLoad {
+    std::optional<Account> account;
+    // Why there is none: the device had an account and cannot read it any
+    // more. A new one would start from the server's empty saves and take
+    // them in place of the device's, so none is made.
+    std::string problem;
+};
+
+// The account in `data_dir`, or a new one (kept there at once) when the
+// device never had one.
+AccountLoad load_or_make_account(const std::filesystem::path& data_dir);
 bool save_account(const std::filesystem::path& data_dir, const Account& account);
+// What is wrong with an account file's text, "" when it is one.
+std::string account_fault(const std::string& text);
 
 // The sign-in request's body, named after the player.
 std::string sign_in_body(const std::string& player_name);

@@ -17,11 +17,13 @@ constexpr auto kRetryPause = 2000ms;
 
 }  // namespace
 
-OnlineClient::OnlineClient(std::string url, fs::path data_dir)
-    : http_(std::move(url)), data_dir_(std::move(data_dir)), outbox_(data_dir_ / "outbox") {
+OnlineClient::OnlineClient(std::string url, fs::path data_dir, Account account)
+    : http_(std::move(url)),
+      data_dir_(std::move(data_dir)),
+      outbox_(data_dir_ / "outbox"),
+      account_(std::move(account)) {
     std::error_code ec;
     fs::create_directories(data_dir_ / "outbox", ec);
-    account_ = load_or_make_account(data_dir_);
 }
 
 OnlineClient::~OnlineClient() {
@@ -72,15 +74,29 @@ void OnlineClient::scores_posted(long frame, const std::vector<ScorePost>& score
 }
 
 void OnlineClient::keep_part(long frame, const std::vector<ScorePost>& scores) {
-    std::lock_guard lock(outbox_mutex_);
+    std::lock_guard lock(sealing_mutex_);
     if (sealed_) return;  // the sealed session holds this part
     std::string error;
     if (!outbox_.keep_part(frame, scores, error)) log_line(error);
 }
 
+std::string OnlineClient::saves_ahead(long frame, const std::vector<ScorePost>& scores, bool saved_on_exit,
+                                      const std::vector<platform::FileWrite>& writes) {
+    std::lock_guard lock(sealing_mutex_);
+    if (sealed_) return "";  // the session is whole in the outbox; what follows is no part of it
+    std::string problem = outbox_.note_saves_ahead(frame, scores, saved_on_exit, writes);
+    // A run that posts its score saves in the same frame: its part goes up
+    // once that frame's saves are noted, so no part runs ahead of them.
+    if (problem.empty() && scores.size() > parted_scores_) {
+        parted_scores_ = scores.size();
+        scores_posted(frame, scores);
+    }
+    return problem;
+}
+
 void OnlineClient::session_ended(const std::vector<ScorePost>& scores) {
     {
-        std::lock_guard lock(outbox_mutex_);
+        std::lock_guard lock(sealing_mutex_);
         sealed_ = true;
         std::string error;
         if (!outbox_.seal_current(scores, error)) log_line(error);
@@ -268,7 +284,12 @@ void OnlineClient::fetch_boards(const std::vector<std::string>& ids, std::chrono
 }
 
 std::unique_ptr<OnlineServices> connect(const std::string& url, const fs::path& data_dir) {
-    return std::make_unique<OnlineClient>(url, data_dir);
+    AccountLoad loaded = load_or_make_account(data_dir);
+    if (!loaded.account) {
+        log_line(loaded.problem);
+        return nullptr;
+    }
+    return std::make_unique<OnlineClient>(url, data_dir, std::move(*loaded.account));
 }
 
 }  // namespace app::online

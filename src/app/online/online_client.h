@@ -18,7 +18,7 @@ namespace app::online {
 
 class OnlineClient final : public OnlineServices {
 public:
-    OnlineClient(std::string url, std::filesystem::path data_dir);
+    OnlineClient(std::string url, std::filesystem::path data_dir, Account account);
     ~OnlineClient() override;
     OnlineClient(const OnlineClient&) = delete;
     OnlineClient& operator=(const OnlineClient&) = delete;
@@ -26,6 +26,8 @@ public:
     void before_session() override;
     [[nodiscard]] std::filesystem::path session_file() const override { return outbox_.current_file(); }
     void scores_posted(long frame, const std::vector<ScorePost>& scores) override;
+    std::string saves_ahead(long frame, const std::vector<ScorePost>& scores, bool saved_on_exit,
+                            const std::vector<platform::FileWrite>& writes) override;
     void session_ended(const std::vector<ScorePost>& scores) override;
     bool finish_uploads(std::chrono::milliseconds budget) override;
     void refresh_boards(const std::vector<std::string>& board_ids) override;
@@ -57,8 +59,9 @@ private:
     WorldBoards boards_;
     std::optional<Part> part_wanted_;         // a run ended: its part is to go up
     std::optional<std::string> name_wanted_;  // a name change to send
-    std::mutex outbox_mutex_;                 // the session's part and its sealing, one at a time
+    std::mutex sealing_mutex_;                // the session's part and its sealing, one at a time
     bool sealed_ = false;
+    std::size_t parted_scores_ = 0;  // scores the parts asked for so far hold
     std::condition_variable wake_;
     bool stopping_ = false;
     bool uploader_done_ = false;
@@ -66,7 +69,8 @@ private:
     std::thread uploader_;
 };
 
-// The OnlineServices this desktop build provides.
+// The OnlineServices this desktop build provides; null (having said why)
+// when the device's account cannot be read.
 std::unique_ptr<OnlineServices> connect(const std::string& url, const std::filesystem::path& data_dir);
 
 }  // namespace app::online

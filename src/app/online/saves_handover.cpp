@@ -3,15 +3,29 @@
 #include <chrono>
 #include <nlohmann/json.hpp>
 
-#include "app/online/session_outbox.h"
 #include "app/replay.h"
 #include "app/saves_text.h"
+#include "platform/storage.h"
 
 namespace app::online {
 namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
+
+// Keeps `files` in a folder of their own, each written whole and read back.
+bool keep_aside(const fs::path& aside, const std::vector<SavedFile>& files, std::string& error) {
+    platform::Storage storage(aside, [](const std::string&) {});
+    for (const SavedFile& f : files) {
+        if (!storage.put_exact(f.name, f.bytes, error)) return false;
+        const platform::FileRead back = platform::read_regular_file(aside / f.name, f.bytes.size());
+        if (back.text != f.bytes) {
+            error = "the copy of " + f.name + " in " + aside.string() + " does not read back";
+            return false;
+        }
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -29,20 +43,32 @@ std::string take_server_saves(const fs::path& data_dir, const std::string& statu
     if (!status.is_object() || !status.contains("status") || status.value("status", "") == "queued") return "";
     const json saves = json::parse(saves_body, nullptr, false);
     if (!saves.is_object() || !saves.contains("saves") || !saves["saves"].is_string()) return "";
-    const std::string server = saves["saves"].get<std::string>();
+    const std::vector<SavedFile> server = saves_from_text(saves["saves"].get<std::string>());
     const std::vector<SavedFile> ours = read_saved_files(data_dir);
-    if (saves_text(ours) == server) return "";
+    if (same_saves(ours, server)) return "";
+
+    // This device's saves go aside first, whole; only then are the server's
+    // put in their place, each file atomically. A full disk stops it before
+    // anything of the device's is changed.
     const fs::path aside =
         data_dir / ("replaced-saves-" + std::to_string(std::chrono::system_clock::now().time_since_epoch().count()));
-    std::error_code ec;
-    fs::create_directories(aside, ec);
-    for (const SavedFile& f : ours) {
-        fs::copy_file(data_dir / f.name, aside / f.name, fs::copy_options::overwrite_existing, ec);
-        fs::remove(data_dir / f.name, ec);
+    if (std::string error; !keep_aside(aside, ours, error)) {
+        std::error_code ec;
+        fs::remove_all(aside, ec);
+        return "cannot keep this device's saves aside (" + error +
+               "), so the services' verified saves were not taken; this device's stay as they are";
     }
+    platform::Storage storage(data_dir, [](const std::string&) {});
     std::string failed;
-    for (const SavedFile& f : saves_from_text(server))
-        if (!write_file_durably(data_dir / f.name, f.bytes)) failed += "; cannot write " + (data_dir / f.name).string();
+    for (const SavedFile& f : server)
+        if (std::string error; !storage.put_exact(f.name, f.bytes, error)) failed += "; " + error;
+    if (failed.empty())
+        for (const SavedFile& f : ours) {
+            const bool theirs =
+                std::any_of(server.begin(), server.end(), [&](const SavedFile& s) { return s.name == f.name; });
+            std::error_code ec;
+            if (!theirs) fs::remove(data_dir / f.name, ec);  // kept aside above
+        }
     const std::string why = status.value("status", "") == "refused"
                                 ? "the last session was refused: " + status.value("message", std::string())
                                 : std::string("this device's saves are not the ones the services verified");

@@ -1,173 +1,237 @@
 #include "app/online/session_outbox.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "app/log_line.h"
 #include "app/online/replay_cut.h"
 
 namespace app::online {
 namespace {
 
 namespace fs = std::filesystem;
+using nlohmann::json;
 
 constexpr const char* kPartSuffix = ".part.json";
+constexpr std::size_t kLeastDigits = 8;
+
+// The number of NNNNNNNN.json (a sealed session) or NNNNNNNN.part.json (the
+// part played so far of the current one), eight digits or more; nullopt
+// for any other name.
+std::optional<std::string> entry_number(const std::string& name) {
+    std::string digits;
+    if (name.size() > 10 && name.compare(name.size() - 10, 10, kPartSuffix) == 0)
+        digits = name.substr(0, name.size() - 10);
+    else if (name.size() > 5 && name.compare(name.size() - 5, 5, ".json") == 0)
+        digits = name.substr(0, name.size() - 5);
+    else
+        return std::nullopt;
+    if (digits.size() < kLeastDigits || digits.size() > 18 ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    return digits;
+}
 
 bool is_part(const fs::path& p) {
     const std::string n = p.filename().string();
-    return n.size() == 18 && n.substr(8) == kPartSuffix;
+    return n.size() > 10 && n.compare(n.size() - 10, 10, kPartSuffix) == 0;
 }
 
-// NNNNNNNN.json, a sealed session, or NNNNNNNN.part.json, the part played so far of the current one.
-bool is_entry(const fs::path& p) {
-    const std::string n = p.filename().string();
-    return (n.size() == 13 && n.substr(8) == ".json") || is_part(p)
-               ? std::all_of(n.begin(), n.begin() + 8, [](char c) { return c >= '0' && c <= '9'; })
-               : false;
+// Numbers in order however many digits they have.
+bool earlier(const fs::path& a, const fs::path& b) {
+    const std::string x = *entry_number(a.filename().string()), y = *entry_number(b.filename().string());
+    return x.size() != y.size() ? x.size() < y.size() : x < y;
 }
 
-}  // namespace
-
-bool write_file_durably(const fs::path& file, const std::string& text) {
-    const fs::path temp = file.string() + ".tmp";
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (fd < 0) return false;
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n <= 0) {
-            ::close(fd);
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    const bool synced = ::fsync(fd) == 0;
-    ::close(fd);
-    if (!synced || std::rename(temp.c_str(), file.c_str()) != 0) return false;
-    if (const int dir = ::open(file.parent_path().c_str(), O_RDONLY); dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-    return true;
+std::string entry_fault(const std::string& text) {
+    const json j = json::parse(text, nullptr, false);
+    if (!j.is_object()) return "it is not a JSON object";
+    if (!j.contains("replay") || !j["replay"].is_string()) return "it has no replay";
+    if (!j.contains("scores") || !j["scores"].is_array()) return "it has no scores";
+    if (j.contains("ongoing") && !j["ongoing"].is_boolean()) return "its \"ongoing\" is not true or false";
+    return "";
 }
 
-namespace {
+// The replay as the game has written it so far: bounded, and never through
+// anything but a regular file.
+std::optional<std::string> read_replay(const fs::path& file) {
+    const platform::FileRead r = platform::read_regular_file(file, SessionOutbox::kMaxEntryBytes);
+    return r.text;
+}
 
-std::string read_whole(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+// A line not ended yet is one the game was writing just now (or when it
+// was killed): it is left out.
+std::string whole_lines(std::string replay) {
+    const std::size_t last = replay.find_last_of('\n');
+    replay.erase(last == std::string::npos ? 0 : last + 1);
+    return replay;
 }
 
 }  // namespace
 
-bool SessionOutbox::seal_current(const std::vector<ScorePost>& scores, std::string& error) {
-    std::error_code ec;
-    if (!fs::exists(current_file(), ec)) return true;
-    return seal(read_whole(current_file()), scores, error);
+SessionOutbox::SessionOutbox(fs::path dir, fs::path saves_dir, platform::LogFn log)
+    : dir_(std::move(dir)),
+      saves_dir_(saves_dir.empty() ? dir_.parent_path() : std::move(saves_dir)),
+      storage_(dir_, log ? std::move(log) : platform::LogFn(log_line)) {
+    storage_.set_max_bytes(kMaxEntryBytes);
 }
 
-bool SessionOutbox::seal_interrupted(std::string& error) {
-    std::error_code ec;
-    if (!fs::exists(current_file(), ec)) return true;
-    const nlohmann::json mark = nlohmann::json::parse(read_whole(checkpoint_file()), nullptr, false);
-    if (!mark.is_object() || !mark.contains("frame") || !mark["frame"].is_number_integer() ||
-        !mark.contains("scores") || !mark["scores"].is_array())
-        return seal(read_whole(current_file()), {}, error);
-    std::vector<ScorePost> scores;
-    for (const nlohmann::json& p : mark["scores"])
-        if (p.is_object() && p.contains("board") && p["board"].is_string() && p.contains("score") &&
-            p["score"].is_number())
-            scores.push_back({p["board"].get<std::string>(), p["score"].get<double>()});
-    return seal(cut_replay_at(read_whole(current_file()), mark["frame"].get<long>()), scores, error);
+std::optional<Checkpoint> SessionOutbox::read_checkpoint_locked() {
+    const auto text = storage_.load_checked(kCheckpointName, platform::Storage::kMaxMapBytes, checkpoint_fault);
+    return text ? read_checkpoint(*text) : std::nullopt;
+}
+
+bool SessionOutbox::write_checkpoint_locked(const Checkpoint& c) {
+    return storage_.write_text(kCheckpointName, checkpoint_text(c));
+}
+
+std::string SessionOutbox::note_saves_ahead(long frame, const std::vector<ScorePost>& scores, bool saved_on_exit,
+                                            const std::vector<platform::FileWrite>& writes) {
+    std::lock_guard lock(mutex_);
+    Checkpoint c{frame, scores, saved_on_exit, saves_ahead(saves_dir_, writes)};
+    if (!write_checkpoint_locked(c))
+        return "cannot note the session's progress in " + (dir_ / kCheckpointName).string();
+    return "";
 }
 
 bool SessionOutbox::checkpoint(long frame, const std::vector<ScorePost>& scores) {
-    nlohmann::json claims = nlohmann::json::array();
-    for (const ScorePost& p : scores) claims.push_back({{"board", p.board}, {"score", p.score}});
-    return write_file_durably(checkpoint_file(), nlohmann::json{{"frame", frame}, {"scores", claims}}.dump());
+    std::lock_guard lock(mutex_);
+    std::optional<Checkpoint> c = read_checkpoint_locked();
+    if (c && c->frame >= frame) return true;  // a save was noted later than this
+    Checkpoint next{frame, scores, false, std::nullopt};
+    // No save since the last one noted: the folder holds what it left.
+    if (c && c->saves) next.saves = settled(*c->saves);
+    return write_checkpoint_locked(next);
+}
+
+bool SessionOutbox::seal_current(const std::vector<ScorePost>& scores, std::string& error) {
+    std::lock_guard lock(mutex_);
+    const std::optional<std::string> replay = read_replay(current_file());
+    if (!replay) return true;
+    return seal_locked(*replay, scores, error);
+}
+
+bool SessionOutbox::seal_interrupted(std::string& error) {
+    std::lock_guard lock(mutex_);
+    const std::optional<std::string> replay = read_replay(current_file());
+    if (!replay) return true;
+    const std::optional<Checkpoint> c = read_checkpoint_locked();
+    if (!c) {
+        // Every save of a session is noted first: without a note it saved nothing.
+        end_current_locked();
+        return true;
+    }
+    if (c->saves)
+        if (const std::string done = finish_saves(saves_dir_, *c->saves); !done.empty()) log_line(done);
+    std::string body = cut_replay_at(whole_lines(*replay), c->frame);
+    if (c->saved_on_exit) body += std::string(kSavedOnExitLine) + "\n";
+    return seal_locked(body, c->scores, error);
 }
 
 bool SessionOutbox::keep_part(long frame, const std::vector<ScorePost>& scores, std::string& error) {
-    std::error_code ec;
-    if (!fs::exists(current_file(), ec)) return true;
-    // The game may be writing a later frame's line just now: a line not ended yet is left out.
-    std::string replay = read_whole(current_file());
-    replay.erase(replay.find_last_of('\n') == std::string::npos ? 0 : replay.find_last_of('\n') + 1);
-    const std::string part = cut_replay_at(replay, frame);
+    std::optional<std::string> replay;
+    {
+        std::lock_guard lock(mutex_);
+        replay = read_replay(current_file());
+    }
+    if (!replay) return true;
+    const std::string part = cut_replay_at(whole_lines(*replay), frame);
     if (!checkpoint(frame, scores)) {
-        error = "cannot note how far the session has run in " + checkpoint_file().string();
+        error = "cannot note how far the session has run in " + (dir_ / kCheckpointName).string();
         return false;
     }
-    remove_parts();
-    return write_entry(part, scores, true, error);
+    std::lock_guard lock(mutex_);
+    remove_parts_locked();
+    return write_entry_locked(part, scores, true, error);
 }
 
-bool SessionOutbox::seal(const std::string& replay, const std::vector<ScorePost>& scores, std::string& error) {
-    std::error_code ec;
+bool SessionOutbox::seal_locked(const std::string& replay, const std::vector<ScorePost>& scores, std::string& error) {
     // The sealed session holds every part of it sent or waiting.
-    remove_parts();
-    if (!write_entry(replay, scores, false, error)) return false;
-    fs::remove(current_file(), ec);
-    fs::remove(checkpoint_file(), ec);
+    remove_parts_locked();
+    if (!write_entry_locked(replay, scores, false, error)) return false;
+    end_current_locked();
     return true;
 }
 
-bool SessionOutbox::write_entry(const std::string& replay, const std::vector<ScorePost>& scores, bool ongoing,
-                                std::string& error) {
-    nlohmann::json claims = nlohmann::json::array();
+void SessionOutbox::end_current_locked() {
+    std::error_code ec;
+    fs::remove(current_file(), ec);
+    storage_.remove(kCheckpointName);
+}
+
+bool SessionOutbox::write_entry_locked(const std::string& replay, const std::vector<ScorePost>& scores, bool ongoing,
+                                       std::string& error) {
+    json claims = json::array();
     for (const ScorePost& p : scores) claims.push_back({{"board", p.board}, {"score", p.score}});
-    nlohmann::json body{{"replay", replay}, {"scores", claims}};
+    json body{{"replay", replay}, {"scores", claims}};
     if (ongoing) body["ongoing"] = true;
-    int next = 1;
-    for (const fs::path& p : waiting()) next = std::max(next, std::stoi(p.filename().string().substr(0, 8)) + 1);
-    char name[24];
-    std::snprintf(name, sizeof name, ongoing ? "%08d.part.json" : "%08d.json", next);
-    if (!write_file_durably(dir_ / name, body.dump())) {
+    // After every name that looks like an entry, whatever it is (a folder, say).
+    unsigned long long next = 1;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(dir_, ec))
+        if (const auto number = entry_number(e.path().filename().string()))
+            next = std::max(next, std::stoull(*number) + 1);
+    char name[40];
+    std::snprintf(name, sizeof name, ongoing ? "%08llu.part.json" : "%08llu.json", next);
+    if (!storage_.write_text(name, body.dump(), entry_fault, /*copy_too=*/true)) {
+        storage_.remove(name);  // not held for later: the replay it came from stays until it is kept
         error = "cannot keep the session in " + (dir_ / name).string();
         return false;
     }
+    storage_.forget(name);  // the files have it: memory need not
     return true;
 }
 
-void SessionOutbox::remove_parts() const {
-    for (const fs::path& p : waiting())
-        if (is_part(p)) remove(p);
+void SessionOutbox::remove_parts_locked() {
+    for (const fs::path& p : waiting_locked())
+        if (is_part(p)) storage_.remove(p.filename().string());
 }
 
 std::vector<fs::path> SessionOutbox::waiting() const {
+    std::lock_guard lock(mutex_);
+    return waiting_locked();
+}
+
+std::vector<fs::path> SessionOutbox::waiting_locked() const {
     std::vector<fs::path> out;
     std::error_code ec;
-    for (const auto& e : fs::directory_iterator(dir_, ec))
-        if (e.is_regular_file() && is_entry(e.path())) out.push_back(e.path());
-    std::sort(out.begin(), out.end());
+    for (const auto& e : fs::directory_iterator(dir_, ec)) {
+        std::error_code type_ec;
+        if (entry_number(e.path().filename().string()) && e.is_regular_file(type_ec)) out.push_back(e.path());
+    }
+    std::sort(out.begin(), out.end(), earlier);
     return out;
 }
 
-std::optional<std::string> SessionOutbox::read(const fs::path& entry) const {
-    std::ifstream in(entry, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
+std::optional<std::string> SessionOutbox::read(const fs::path& entry) {
+    std::lock_guard lock(mutex_);
+    const std::string name = entry.filename().string();
+    const auto text = storage_.load_checked(name, kMaxEntryBytes, entry_fault);
+    if (!text) {
+        // Neither copy holds the session any more: what is left stays aside, not sent.
+        std::error_code ec;
+        fs::create_directories(dir_ / "refused", ec);
+        fs::rename(entry, dir_ / "refused" / entry.filename(), ec);
+        return std::nullopt;
+    }
+    storage_.forget(name);
+    return json::parse(*text).dump();
 }
 
-void SessionOutbox::remove(const fs::path& entry) const {
-    std::error_code ec;
-    fs::remove(entry, ec);
+void SessionOutbox::remove(const fs::path& entry) {
+    std::lock_guard lock(mutex_);
+    storage_.remove(entry.filename().string());
 }
 
-void SessionOutbox::set_aside(const fs::path& entry) const {
+void SessionOutbox::set_aside(const fs::path& entry) {
+    std::lock_guard lock(mutex_);
     std::error_code ec;
     fs::create_directories(dir_ / "refused", ec);
     fs::rename(entry, dir_ / "refused" / entry.filename(), ec);
+    storage_.remove(entry.filename().string());
 }
 
 }  // namespace app::online

@@ -6,31 +6,51 @@
 // While a session is played, the part of it played so far may wait there too
 // (NNNNNNNN.part.json), so a run's score goes up without waiting for the
 // session's end; each newer part, and the sealed session, replaces it.
+// Every file but the replay being written is kept as the saves are (see
+// platform/storage.h): atomic, with a checksum and a second copy. Safe to
+// use from several threads.
 
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/online/saves_ahead.h"
 #include "app/service_posts.h"
+#include "platform/storage.h"
 
 namespace app::online {
 
 class SessionOutbox {
 public:
-    explicit SessionOutbox(std::filesystem::path dir) : dir_(std::move(dir)) {}
+    // A replay of two hours of play is some 3 MiB.
+    static constexpr std::size_t kMaxEntryBytes = 64 * 1024 * 1024;
+
+    // The outbox folder and the data folder whose saves the sessions start
+    // from (by default the one holding the outbox).
+    explicit SessionOutbox(std::filesystem::path dir, std::filesystem::path saves_dir = {}, platform::LogFn log = {});
 
     [[nodiscard]] std::filesystem::path current_file() const { return dir_ / "current.replay"; }
     // Turns the current replay, when there is one, into the next waiting
-    // upload with these claimed scores; it is synced to disk before the
-    // replay is removed.
+    // upload with these claimed scores; it is on the disk before the replay
+    // is removed.
     bool seal_current(const std::vector<ScorePost>& scores, std::string& error);
-    // Seals a session that ended without seal_current (the game was killed,
-    // the tab closed): up to its last checkpoint, with the scores posted by
-    // then, when it has one; otherwise as it is, claiming nothing.
+    // At the start after a session ended without seal_current (the game was
+    // killed, the tab closed): finishes the save its checkpoint says was
+    // under way, and seals the session as far as the checkpoint, with the
+    // scores posted by then. A session that never saved (it has no
+    // checkpoint) changed nothing and is let go.
     bool seal_interrupted(std::string& error);
+    // Before a save of the session reaches the data folder: the session has
+    // run to `frame`, posted `scores`, and the save makes `writes` (see
+    // saves_ahead.h). The replay up to the frame must be on the disk
+    // already. A problem ("" when none) means the save must wait.
+    std::string note_saves_ahead(long frame, const std::vector<ScorePost>& scores, bool saved_on_exit,
+                                 const std::vector<platform::FileWrite>& writes);
     // Notes that the current replay has run to `frame` having posted
-    // `scores`, so a session cut short still goes up as the part it kept.
+    // `scores`, so a session cut short still goes up as the part it kept;
+    // never moves the checkpoint back.
     bool checkpoint(long frame, const std::vector<ScorePost>& scores);
     // Puts the current replay as far as `frame`, with the scores posted by
     // then, into the outbox as the ongoing part of the session, in place of
@@ -39,21 +59,28 @@ public:
     bool keep_part(long frame, const std::vector<ScorePost>& scores, std::string& error);
     // The waiting uploads, oldest first.
     [[nodiscard]] std::vector<std::filesystem::path> waiting() const;
-    [[nodiscard]] std::optional<std::string> read(const std::filesystem::path& entry) const;
-    void remove(const std::filesystem::path& entry) const;
+    // The body to send, checked whole (its copy when it is damaged); nullopt
+    // when neither copy is good any more: it is kept aside then, not sent.
+    [[nodiscard]] std::optional<std::string> read(const std::filesystem::path& entry);
+    void remove(const std::filesystem::path& entry);
     // Keeps an upload the server would never take (malformed, too large) aside, not lost.
-    void set_aside(const std::filesystem::path& entry) const;
+    void set_aside(const std::filesystem::path& entry);
 
 private:
-    [[nodiscard]] std::filesystem::path checkpoint_file() const { return dir_ / "current.claims"; }
-    bool seal(const std::string& replay, const std::vector<ScorePost>& scores, std::string& error);
-    bool write_entry(const std::string& replay, const std::vector<ScorePost>& scores, bool ongoing, std::string& error);
-    void remove_parts() const;
+    static constexpr const char* kCheckpointName = "current.claims";
+    std::optional<Checkpoint> read_checkpoint_locked();
+    bool write_checkpoint_locked(const Checkpoint& c);
+    bool seal_locked(const std::string& replay, const std::vector<ScorePost>& scores, std::string& error);
+    bool write_entry_locked(const std::string& replay, const std::vector<ScorePost>& scores, bool ongoing,
+                            std::string& error);
+    [[nodiscard]] std::vector<std::filesystem::path> waiting_locked() const;
+    void remove_parts_locked();
+    void end_current_locked();
 
     std::filesystem::path dir_;
+    std::filesystem::path saves_dir_;
+    mutable std::mutex mutex_;
+    platform::Storage storage_;
 };
-
-// Writes `text` to `file` through a synced temporary file and a rename.
-bool write_file_durably(const std::filesystem::path& file, const std::string& text);
 
 }  // namespace app::online

@@ -23,11 +23,13 @@ struct WebOnlineClient::Gather {
     bool any_answer = false;
 };
 
-WebOnlineClient::WebOnlineClient(std::string url, fs::path data_dir)
-    : http_(std::move(url)), data_dir_(std::move(data_dir)), outbox_(data_dir_ / "outbox") {
+WebOnlineClient::WebOnlineClient(std::string url, fs::path data_dir, Account account)
+    : http_(std::move(url)),
+      data_dir_(std::move(data_dir)),
+      outbox_(data_dir_ / "outbox"),
+      account_(std::move(account)) {
     std::error_code ec;
     fs::create_directories(data_dir_ / "outbox", ec);
-    account_ = load_or_make_account(data_dir_);
 }
 
 void WebOnlineClient::get(const std::string& path, FetchTransport::Done done) {

@@ -21,7 +21,7 @@ namespace app::online {
 
 class WebOnlineClient final : public OnlineServices {
 public:
-    WebOnlineClient(std::string url, std::filesystem::path data_dir);
+    WebOnlineClient(std::string url, std::filesystem::path data_dir, Account account);
 
     // Seals what an earlier visit left and starts signing in and, when
     // behind, taking the server's saves; ready() says when that is done.
@@ -30,6 +30,10 @@ public:
     // The part played so far goes into the outbox at once (the page's files
     // are in memory) and up at the next poll.
     void scores_posted(long frame, const std::vector<ScorePost>& scores) override;
+    std::string saves_ahead(long frame, const std::vector<ScorePost>& scores, bool saved_on_exit,
+                            const std::vector<platform::FileWrite>& writes) override {
+        return sealed_ ? "" : outbox_.note_saves_ahead(frame, scores, saved_on_exit, writes);
+    }
     void session_ended(const std::vector<ScorePost>& scores) override;
     // A page cannot wait: the uploads go on in poll(). True when none waits.
     bool finish_uploads(std::chrono::milliseconds budget) override;
