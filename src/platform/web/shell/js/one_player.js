@@ -43,6 +43,11 @@
       });
     }
 
+    // Whether this page may write the saves now.
+    mayWrite() {
+      return !this.stopped;
+    }
+
     offer(takeOver) {
       const box = document.getElementById('elsewhere');
       document.getElementById('loading').hidden = true;
