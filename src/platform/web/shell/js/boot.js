@@ -116,6 +116,7 @@
     GW.page.attach(module, OS);
     GW.onePlayer.listen();
     GW.online.attach(module);
+    GW.savesNotice.attach(GW.storage);
 
     const frame = (timestamp) => {
       const [w, h] = canvasSize();
@@ -152,6 +153,7 @@
         storageKept: GW.storage.persistent,
         storageBusy: GW.storage.busy,
         storageTrouble: GW.storage.trouble,
+        storageNotice: GW.savesNotice.showing,
         audio: GW.audio.summary(),
         opened: GW.page.opened.slice(),
         refused: GW.page.refused.slice(),
