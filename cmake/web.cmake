@@ -79,7 +79,6 @@ target_link_options(gyrelle_web PRIVATE
   -sMODULARIZE=1 -sEXPORT_NAME=createGyrelle -sENVIRONMENT=web
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=33554432
   -sEXPORTED_RUNTIME_METHODS=FS,UTF8ToString,ccall,addRunDependency,removeRunDependency
-  -lidbfs.js
   ${WEB_EMBED_FLAGS})
 
 # Binaryen's passes once more over the linked module, to a fixed point.

@@ -36,6 +36,6 @@ else
   echo "web-test: no desktop build in $desktop, so no gyrelle-server: the online suite is skipped (make build makes one)"
 fi
 # One browser suite at a time: they time the game's frames.
-for suite in game renderer phone online webkit firefox; do
+for suite in game renderer phone saves online webkit firefox; do
   node --test "tests/web/$suite.test.js"
 done

@@ -1,10 +1,17 @@
 // The phone game in one browser engine, whatever drives it: the page loads
 // as the phone platform (?os=android, a phone-sized window) fitted as the
 // phone build fits that display, every sound decodes, a run plays from the
-// menu to the results, and the browser's back pauses a run. An engine is
+// menu to the results, the browser's back pauses a run, progress survives a
+// reload (and a browser restart where the engine keeps a profile), a second
+// tab waits for the first to hand over (with Web Locks and without), and a
+// full or cleared storage is named over the game until a copy goes in. An
+// engine is
 //
 //   { open(url), evaluate(fn, ...args), press(x, y), release(), back(),
-//     screenshot() -> PNG Buffer, problems() -> [text], close() }
+//     screenshot() -> PNG Buffer, problems() -> [text], close(),
+//     openTab(url) -> { evaluate(fn, ...args), close() },
+//     withoutLocks(url) -> the same page where the browser has no Web Locks,
+//     restart(url)?: the browser started again on its profile }
 //
 // with page points in CSS pixels.
 
@@ -16,6 +23,7 @@ import * as h from './harness.js';
 
 const SOUNDS = Object.keys(JSON.parse(readFileSync(join(h.repo, 'assets/sounds.json'), 'utf8'))).length;
 const HOLD = { x: 240, y: 560 };  // inside the ring, clear of every button
+const GIFT = 10;  // the daily gift's gems
 
 function sleep(ms) {
   return new Promise((ok) => setTimeout(ok, ms));
@@ -66,6 +74,17 @@ export function engineSuite(name, makeEngine) {
       mkdirSync(h.shotDir, { recursive: true });
       writeFileSync(join(h.shotDir, file), await engine.screenshot());
     }
+    async function until(get, what, timeout = 15000) {
+      const end = Date.now() + timeout;
+      let last;
+      while (Date.now() < end) {
+        last = await get();
+        if (last) return last;
+        await sleep(100);
+      }
+      throw new Error(`${name}: timed out waiting for ${what}`);
+    }
+    const stats = () => engine.evaluate(() => window.gyrelle.stats());
     async function play() {
       const s = await waitFor(h.menuSettled, 'the menu');
       const button = h.entities(s, 'oneplayer_button')[0];
@@ -159,6 +178,76 @@ export function engineSuite(name, makeEngine) {
         await engine.back();
       }
       await shot(`engine-${name.toLowerCase()}-paused.png`);
+      assert.deepEqual(await engine.problems(), []);
+    });
+
+    test('progress survives a reload, and a browser restart where it keeps a profile, the page hidden at once', async (t) => {
+      const url = server.url + '?os=android';
+      await engine.open(url);
+      const s = await waitFor(h.menuSettled, 'the menu');
+      const gift = h.entities(s, 'dailygift_button')[0];
+      assert.equal(gift.fields.availabe, 1, 'the gift is ready');
+      await tap(gift.x, gift.y);
+      await waitFor((st) => st.global.coins === s.global.coins + GIFT, 'the gift\'s gems');
+      await engine.evaluate(h.hideAtOnce);
+      await until(async () => !(await stats()).storageBusy, 'the copy');
+      const again = [() => engine.open(url)];
+      if (engine.restart) again.push(() => engine.restart(url));
+      else t.diagnostic(`${name} keeps no profile across a restart here: a reload only`);
+      for (const open of again) {
+        await open();
+        const st = await waitFor(h.menuSettled, 'the menu again');
+        assert.equal(st.global.coins, s.global.coins + GIFT);
+        assert.equal(h.entities(st, 'dailygift_button')[0].fields.availabe, 0, 'and the gift is taken');
+      }
+    });
+
+    const locks = { 'with Web Locks': (url) => url, 'with the page\'s own lock': (url) => engine.withoutLocks(url) };
+    for (const [how, where] of Object.entries(locks)) {
+      test(`a second tab waits ${how}, and plays once the first hands over`, async () => {
+        const url = where(server.url) + '?os=android';
+        await engine.open(url);
+        assert.equal(await engine.evaluate(() => 'locks' in navigator), how === 'with Web Locks');
+        const tab = await engine.openTab(url);
+        try {
+          const waiting = () => tab.evaluate(() => !document.getElementById('elsewhere').hidden && window.gyrelle === undefined);
+          await until(waiting, 'the second tab to say the game plays elsewhere');
+          await sleep(1000);
+          assert.equal(await waiting(), true, 'and not to start');
+          assert.equal((await stats()).handedOver, false, 'the first plays on');
+          await tab.evaluate(() => document.getElementById('play-here').click());
+          await until(() => tab.evaluate(() => window.gyrelle !== undefined), 'the second tab to start');
+          assert.equal((await stats()).handedOver, true, 'the first stopped');
+        } finally {
+          await tab.close();
+        }
+      });
+    }
+
+    test('a full storage, then a cleared one, is named over the game until a copy goes in', async () => {
+      await engine.open(h.hooked(server.url, 'storage-full', '?os=android'));
+      const s = await waitFor(h.menuSettled, 'the menu');
+      const music = h.entities(s, 'music_button')[0];
+      await tap(music.x + 24, music.y);  // it hangs right of its point at the left edge
+      await waitFor((st) => st.global.Music !== s.global.Music, 'the music switched');
+      const named = (trouble, why) => until(() => engine.evaluate((t, w) => {
+        const st = window.gyrelle.stats();
+        return st.storageTrouble === t && st.storageNotice &&
+          document.getElementById('saves').innerText === `Your progress can't be saved in this browser\n${w}`;
+      }, trouble, why), `the notice of ${trouble} storage`);
+      const kept = () => until(async () => {
+        const st = await stats();
+        return st.storageTrouble === null && !st.storageNotice && !st.storageBusy;
+      }, 'a copy to go in');
+      await named('full', 'The browser\'s storage is full.');
+      await shot(`engine-${name.toLowerCase()}-saves-full.png`);
+      await engine.evaluate(() => { window.storageFull = false; });
+      await kept();
+      await engine.evaluate(() => new Promise((done) => { indexedDB.deleteDatabase('/data').onsuccess = done; }));
+      await named('cleared', 'The browser\'s storage was cleared while playing.');
+      await kept();
+      await engine.open(server.url + '?os=android');
+      assert.equal((await waitFor(h.menuSettled, 'the menu')).global.Music, 1 - s.global.Music, 'the switch is kept');
       assert.deepEqual(await engine.problems(), []);
     });
   });

@@ -255,6 +255,8 @@ describe('the browser build', () => {
     await page.waitForFunction(() => !document.getElementById('ended').hidden, null, { timeout: 5000 });
     const s = await h.state(page);
     assert.equal(s.exit, true);
+    assert.equal(await page.evaluate(() => new URL(document.getElementById('again').href).search), '?os=desktop',
+                 '"Play again" keeps the page\'s options');
     await page.waitForTimeout(300);
     assert.equal((await h.state(page)).frame, s.frame, 'no frames after the end');
     await h.screenshot(page, '11-ended');

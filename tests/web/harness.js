@@ -34,21 +34,31 @@ const TYPES = {
   '.txt': 'text/plain; charset=utf-8',
 };
 
+const hookDir = join(here, 'hooks');
+
 // Serves the site on a free localhost port (a secure context, so the
 // service worker runs). `offline()` makes it refuse everything, as a lost
-// network would.
+// network would. Under /hook/NAME/ the same site is served with
+// hooks/NAME.js run first in its page, the browser made to lack something
+// for the test (see hooked()).
 export async function startServer(root = siteDir) {
   let refusing = false;
   const served = [];
   const server = createServer((req, res) => {
-    const path = decodeURIComponent(new URL(req.url, 'http://x').pathname);
+    let path = decodeURIComponent(new URL(req.url, 'http://x').pathname);
+    const hook = /^\/hook\/([a-z-]+)(\/.*)$/.exec(path);
+    if (hook) path = hook[2];
     const file = normalize(join(root, path.endsWith('/') ? path + 'index.html' : path));
     if (refusing || !file.startsWith(root)) {
       req.socket.destroy();
       return;
     }
     try {
-      const body = readFileSync(file);
+      let body = readFileSync(file);
+      if (hook && extname(file) === '.html') {
+        const script = readFileSync(join(hookDir, hook[1] + '.js'), 'utf8');
+        body = Buffer.from(body.toString('utf8').replace('<head>', `<head><script>${script}</script>`));
+      }
       served.push(path);
       res.writeHead(200, { 'Content-Type': TYPES[extname(file)] || 'application/octet-stream', 'Cache-Control': 'no-cache' });
       res.end(body);
@@ -67,6 +77,13 @@ export async function startServer(root = siteDir) {
   };
 }
 
+// The page at `url` (the server's), with hooks/NAME.js run before its own
+// scripts. It has a scope of its own for the service worker, which keeps
+// the hooked page for its reloads.
+export function hooked(url, name, query = '') {
+  return new URL(`hook/${name}/${query}`, url).href;
+}
+
 export function chromiumPath() {
   for (const name of ['chromium', 'chromium-browser']) {
     try {
@@ -78,13 +95,17 @@ export function chromiumPath() {
   throw new Error('chromium is not installed (scripts/web-deps.sh test installs it)');
 }
 
-// A fresh profile each time; the same profile across a reload keeps the
-// saves. `mobile` emulates a phone or tablet: a touch screen and no mouse.
-export async function launch({ width = 405, height = 720, scale = 2, mobile = false, touch = true } = {}) {
-  const profile = mkdtempSync(join(tmpdir(), 'gyrelle-chromium-'));
+// A fresh profile each time, unless `profile` names one to start again on
+// (as a browser restarted: the test removes it); the same profile across a
+// reload keeps the saves. `mobile` emulates a phone or tablet: a touch
+// screen and no mouse. `args` are more of Chromium's switches.
+export async function launch({ width = 405, height = 720, scale = 2, mobile = false, touch = true, profile = null,
+                               args: more = [] } = {}) {
+  const own = !profile;
+  if (own) profile = mkdtempSync(join(tmpdir(), 'gyrelle-chromium-'));
   const args = [
     '--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-    '--disable-component-update', '--disable-sync', '--autoplay-policy=no-user-gesture-required',
+    '--disable-component-update', '--disable-sync', '--autoplay-policy=no-user-gesture-required', ...more,
   ];
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
   const context = await chromium.launchPersistentContext(profile, {
@@ -106,7 +127,7 @@ export async function launch({ width = 405, height = 720, scale = 2, mobile = fa
     problems,
     close: async () => {
       await context.close();
-      rmSync(profile, { recursive: true, force: true });
+      if (own) rmSync(profile, { recursive: true, force: true });
     },
   };
 }
@@ -214,6 +235,15 @@ export async function screenshot(page, name) {
 export function siteBytes(root = siteDir) {
   const files = execFileSync('find', [root, '-type', 'f'], { encoding: 'utf8' }).trim().split('\n');
   return files.reduce((sum, f) => sum + statSync(f).size, 0);
+}
+
+// In the page: hidden as the system hides an app, with no frame after this
+// one (the next frames are never asked for), as when the browser is closed
+// right after.
+export function hideAtOnce() {
+  window.requestAnimationFrame = () => 0;
+  Object.defineProperty(document, 'visibilityState', { value: 'hidden', configurable: true });
+  document.dispatchEvent(new Event('visibilitychange'));
 }
 
 // The menu, once its curtain has lifted and its play button has slid in.

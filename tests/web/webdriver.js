@@ -89,6 +89,10 @@ export class WebDriver {
   back() { return this.cmd('POST', '/back', {}); }
   url() { return this.cmd('GET', '/url'); }
   windowRect(rect) { return this.cmd('POST', '/window/rect', rect); }
+  window() { return this.cmd('GET', '/window'); }
+  async newTab() { return (await this.cmd('POST', '/window/new', { type: 'tab' })).handle; }
+  switchTo(handle) { return this.cmd('POST', '/window', { handle }); }
+  closeWindow() { return this.cmd('DELETE', '/window'); }
 
   // `fn` runs in the page with `args`; a promise it returns is awaited.
   execute(fn, ...args) {

@@ -65,9 +65,8 @@
     return WebAssembly.compileStreaming(GW.fetchOk(WASM)).catch(whole);
   }
 
-  // The module starts at once, beside the lock: only reading the saves
-  // waits until this page may play (`mayPlay`).
-  function loadModule(mayPlay) {
+  // The module starts at once, beside the lock and the saves' database.
+  function loadModule() {
     const module = {
       arguments: gameArguments(OS),
       instantiateWasm: (imports, receive) => {
@@ -79,9 +78,9 @@
           });
         return {};  // the exports come later, through receive
       },
-      // The saves' database opens while the module instantiates: the
-      // runtime's file system is up before the module is.
-      preInit: [() => GW.storage.mount(module, DATA_DIR, mayPlay)],
+      // Once the module's memory and file system are up, before main():
+      // the saves, read meanwhile, go into its data folder.
+      preRun: [() => GW.storage.restore(module)],
       print: (line) => console.log(line),
       printErr: (line) => console.warn(line),
     };
@@ -117,6 +116,7 @@
     GW.page.attach(module, OS);
     GW.onePlayer.listen();
     GW.online.attach(module);
+    GW.savesNotice.attach(GW.storage);
 
     const frame = (timestamp) => {
       const [w, h] = canvasSize();
@@ -151,7 +151,9 @@
         painter: GW.canvas.painter,
         storageSyncs: GW.storage.syncs,
         storageKept: GW.storage.persistent,
-        storageBusy: GW.storage.syncing || GW.storage.again,
+        storageBusy: GW.storage.busy,
+        storageTrouble: GW.storage.trouble,
+        storageNotice: GW.savesNotice.showing,
         audio: GW.audio.summary(),
         opened: GW.page.opened.slice(),
         refused: GW.page.refused.slice(),
@@ -168,9 +170,10 @@
   const OS = chosenOs();  // once per start, as the game fits itself once
   const compiled = compileModule();
 
-  // The art and fonts load meanwhile; the saves are read only once no other page plays.
-  const mayPlay = GW.onePlayer.acquire();
-  Promise.all([loadModule(mayPlay), loadPaint()])
+  // The art and fonts load meanwhile; the saves' database opens at once,
+  // and is read only once no other page plays.
+  GW.storage.load(DATA_DIR, GW.onePlayer.acquire());
+  Promise.all([loadModule(), loadPaint()])
     .then(([module]) => run(module))
     .catch((e) => {
       loading.textContent = 'Gyrelle could not start: ' + e;

@@ -12,6 +12,7 @@
     constructor() {
       this.module = null;
       this.canvas = null;
+      this.hidden = false;  // the game has been told the page is hidden
     }
 
     on(target, type, fn, options) {
@@ -85,7 +86,11 @@
 
       this.on(window, 'blur', () => { if (this.live()) module._gyrelle_blur(); });
       this.on(document, 'visibilitychange', () => this.visibility());
-      this.on(window, 'pagehide', () => GW.storage.flush());
+      // A page may go away, or be frozen in the background, with no
+      // visibilitychange before (a closed tab, a navigation).
+      this.on(window, 'pagehide', () => this.leave());
+      this.on(document, 'freeze', () => this.leave());
+      this.on(window, 'pageshow', (e) => { if (e.persisted) this.visibility(); });
     }
 
     key(down, e) {
@@ -96,10 +101,26 @@
 
     visibility() {
       if (!this.live()) return;
-      const hidden = document.visibilityState === 'hidden';
-      GW.audio.setHidden(hidden);
-      this.module._gyrelle_visibility(hidden ? 0 : 1);
-      if (hidden) GW.storage.flush();
+      if (document.visibilityState === 'hidden') {
+        this.leave();
+      } else if (this.hidden) {
+        this.hidden = false;
+        GW.audio.setHidden(false);
+        this.module._gyrelle_visibility(1);
+      }
+    }
+
+    // The page is hidden or going away, and may never run again: the game
+    // first (its frame for going into the background pauses and saves),
+    // then the copy of its saves to IndexedDB starts, before this returns.
+    leave() {
+      if (!this.module || !this.live()) return;
+      if (!this.hidden) {
+        this.hidden = true;
+        GW.audio.setHidden(true);
+        this.module._gyrelle_visibility(0);
+      }
+      GW.storage.flush();
     }
   }
 

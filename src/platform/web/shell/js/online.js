@@ -140,6 +140,7 @@
         // Handed over to another tab: that one sends the outbox now.
         if (GW.onePlayer && GW.onePlayer.stopped) return;
         module._gyrelle_online_poll(performance.now());
+        GW.storage.check();  // the outbox changes between frames too, and while the page is hidden
         this.syncTextField();
       }, POLL_MS);
     }

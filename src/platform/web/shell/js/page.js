@@ -129,6 +129,8 @@
       } catch (e) {
         /* not ours to close */
       }
+      // The same page again, with its ?os= and the rest.
+      document.getElementById('again').href = location.pathname + location.search;
       document.getElementById('ended').hidden = false;
     }
   }
