@@ -188,8 +188,8 @@ platform::web::PointerKind kind_of(int is_mouse) {
 
 }  // namespace
 
-// The page passes the desktop's options: --data-dir, the folder it has
-// mounted on the browser's storage, and, on a phone, --os android and
+// The page passes the desktop's options: --data-dir, the folder it fills
+// from the browser's storage and copies back to it, and, on a phone, --os android and
 // --display WxH, the page's size in device pixels.
 int main(int argc, char** argv) {
     const app::ParseResult parsed = app::parse_options(std::vector<std::string>(argv + 1, argv + argc));

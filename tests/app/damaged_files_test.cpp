@@ -29,9 +29,9 @@ const std::string kSecret(64, 'a');
 // One kind of file: how the game writes a value into it and reads it back.
 struct Kind {
     const char* label;
-    const char* name;                                               // in its folder
-    std::function<void(const fs::path& dir, int value)> write;      // as the game saves it
-    std::function<std::optional<int>(const fs::path& dir)> read;    // as the game loads it
+    const char* name;                                             // in its folder
+    std::function<void(const fs::path& dir, int value)> write;    // as the game saves it
+    std::function<std::optional<int>(const fs::path& dir)> read;  // as the game loads it
     bool backup_is_a_copy = false;  // written once with a second copy, rather than backed up on replace
     std::string value_text(int value) const { return std::to_string(value); }
 };
@@ -43,7 +43,9 @@ platform::Storage quiet(const fs::path& dir) {
 std::vector<Kind> kinds() {
     return {
         {"progress", kProgressFile,
-         [](const fs::path& d, int v) { quiet(d).save_map(kProgressFile, {{"coins", v}}, progress_fault); },
+         [](const fs::path& d, int v) {
+             quiet(d).save_map(kProgressFile, {{"coins", v}}, progress_fault);
+         },
          [](const fs::path& d) -> std::optional<int> {
              const auto m = quiet(d).load_map(kProgressFile, progress_fault);
              return m.count("coins") ? std::optional<int>(static_cast<int>(m.at("coins"))) : std::nullopt;
@@ -72,17 +74,21 @@ std::vector<Kind> kinds() {
          }},
         {"game services", kServicesFile,
          [](const fs::path& d, int v) {
-             quiet(d).write_text(kServicesFile,
-                                 json{{"signed_in", true}, {"achievements", {{"ACH_GAMES_A", {{"steps_done", v}}}}}}.dump(),
-                                 platform::Storage::map_fault);
+             quiet(d).write_text(
+                 kServicesFile,
+                 json{{"signed_in", true}, {"achievements", {{"ACH_GAMES_A", {{"steps_done", v}}}}}}.dump(),
+                 platform::Storage::map_fault);
          },
          [](const fs::path& d) -> std::optional<int> {
-             const auto t = quiet(d).load_checked(kServicesFile, platform::Storage::kMaxMapBytes, platform::Storage::map_fault);
+             const auto t =
+                 quiet(d).load_checked(kServicesFile, platform::Storage::kMaxMapBytes, platform::Storage::map_fault);
              if (!t) return std::nullopt;
              return json::parse(*t)["achievements"]["ACH_GAMES_A"]["steps_done"].get<int>();
          }},
         {"online account", app::online::kAccountFile,
-         [](const fs::path& d, int v) { app::online::save_account(d, {kSecret, v}); },
+         [](const fs::path& d, int v) {
+             app::online::save_account(d, {kSecret, v});
+         },
          [](const fs::path& d) -> std::optional<int> {
              const auto a = app::online::load_or_make_account(d).account;
              return a ? std::optional<int>(static_cast<int>(a->last_session)) : std::nullopt;
@@ -111,11 +117,16 @@ enum class Damage { truncated, flipped_bit, wrong_types, planted_link, huge };
 
 std::string damage_label(Damage d) {
     switch (d) {
-        case Damage::truncated: return "Truncated";
-        case Damage::flipped_bit: return "FlippedBit";
-        case Damage::wrong_types: return "WrongTypes";
-        case Damage::planted_link: return "PlantedLink";
-        case Damage::huge: return "Huge";
+        case Damage::truncated:
+            return "Truncated";
+        case Damage::flipped_bit:
+            return "FlippedBit";
+        case Damage::wrong_types:
+            return "WrongTypes";
+        case Damage::planted_link:
+            return "PlantedLink";
+        case Damage::huge:
+            return "Huge";
     }
     return "";
 }

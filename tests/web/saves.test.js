@@ -144,26 +144,24 @@ describe('the saves', () => {
     });
   }
 
-  // Passes once the game saves its progress in the frame the page being
-  // hidden gives it (the system's background event): till then the gems of
-  // a run are saved only at its end.
-  test('a hidden page keeps the gems picked up in a run', { todo: 'the game saves on going into the background' },
-       async () => {
-         await open(page, server.url);
-         const saved = (await menu(page)).global.coins;
-         let got = { picked: false };
-         for (let run = 1; run <= 5 && !got.picked; run++) {
-           await play(page);
-           const p = await h.pagePoint(page, HOLD.x, HOLD.y);
-           got = await page.evaluate(pickUpAGemThenHide, { x: p.x, y: p.y, seconds: 20 });
-           if (!got.picked) await open(page, server.url);
-         }
-         assert.ok(got.picked, 'a gem picked up in one of five runs');
-         assert.equal(got.coins, saved + 1);
-         await copied(page);
-         await restart();
-         assert.equal((await menu(page)).global.coins, saved + 1, 'the gem is kept');
-       });
+  // The game saves what only memory holds in the frame the page being
+  // hidden gives it (the system's background event), not only at a run's end.
+  test('a hidden page keeps the gems picked up in a run', async () => {
+    await open(page, server.url);
+    const saved = (await menu(page)).global.coins;
+    let got = { picked: false };
+    for (let run = 1; run <= 5 && !got.picked; run++) {
+      await play(page);
+      const p = await h.pagePoint(page, HOLD.x, HOLD.y);
+      got = await page.evaluate(pickUpAGemThenHide, { x: p.x, y: p.y, seconds: 20 });
+      if (!got.picked) await open(page, server.url);
+    }
+    assert.ok(got.picked, 'a gem picked up in one of five runs');
+    assert.equal(got.coins, saved + 1);
+    await copied(page);
+    await restart();
+    assert.equal((await menu(page)).global.coins, saved + 1, 'the gem is kept');
+  });
 
   describe('when progress cannot be kept, the page says so over the game', () => {
     async function notice(trouble, why) {

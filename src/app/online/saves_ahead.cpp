@@ -112,13 +112,13 @@ std::string finish_saves(const fs::path& data_dir, const SavesAhead& saves) {
     for (const std::string& name : carried_names()) {
         const auto is = now.find(name);
         const auto will = after.find(name);
-        const bool as_after = (is == now.end()) == (will == after.end()) && (is == now.end() || is->second == will->second);
+        const bool as_after =
+            (is == now.end()) == (will == after.end()) && (is == now.end() || is->second == will->second);
         if (as_after) continue;
         const auto was = saves.before.find(name);
         const std::optional<std::uint32_t> before = was == saves.before.end() ? std::nullopt : was->second;
         const bool as_before = is == now.end() ? !before : (before && platform::crc32(is->second) == *before);
-        if (!as_before)
-            return "the saves changed after the interrupted session's last save; they are left as they are";
+        if (!as_before) return "the saves changed after the interrupted session's last save; they are left as they are";
         behind = true;
     }
     if (!behind) return "";
