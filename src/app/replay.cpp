@@ -4,7 +4,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <cstring>
+#include <fstream>
 #include <sstream>
 
 #include "app/data_folder_lock.h"
@@ -346,40 +349,55 @@ bool restore_saved_files(const fs::path& data_dir, const std::vector<SavedFile>&
     return true;
 }
 
+ReplayWriter::~ReplayWriter() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+bool ReplayWriter::write(const std::string& text) {
+    for (std::size_t done = 0; done < text.size();) {
+        const ssize_t n = ::write(fd_, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            failed_ = true;
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
 bool ReplayWriter::open(const fs::path& file, const ReplayHeader& header, std::string& error) {
     file_ = file;
-    out_.open(file, std::ios::binary | std::ios::trunc);
-    if (!out_ || !(out_ << format_header(header)) || !out_.flush()) {
-        error = "cannot write the replay " + file.string();
-        out_.close();
+    fd_ = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd_ < 0 || !write(format_header(header))) {
+        error = "cannot write the replay " + file.string() + (fd_ < 0 ? std::string(": ") + std::strerror(errno) : "");
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
         return false;
     }
     return true;
 }
 
 void ReplayWriter::record(long frame, const std::vector<InputEvent>& events) {
-    if (!out_.is_open() || events.empty()) return;
-    for (const InputEvent& e : events) out_ << format_event(frame, e) << '\n';
-    out_.flush();  // a run that ends badly still leaves what it played
+    if (fd_ < 0 || events.empty()) return;
+    // Straight to the file, frame by frame: a run that ends badly still leaves what it played.
+    std::string lines;
+    for (const InputEvent& e : events) lines += format_event(frame, e) + '\n';
+    write(lines);
 }
 
 bool ReplayWriter::sync() {
-    if (!out_.is_open()) return false;
-    if (!out_.flush()) return false;
-    // Any descriptor of the file makes its data durable, the stream's own included.
-    const int fd = ::open(file_.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool synced = ::fsync(fd) == 0;
-    ::close(fd);
-    return synced;
+    return fd_ >= 0 && !failed_ && ::fsync(fd_) == 0;
 }
 
 bool ReplayWriter::finish(long last_frame, bool saved_on_exit, std::string& error) {
-    if (!out_.is_open()) return true;
-    out_ << "# frames " << last_frame << '\n';
-    if (saved_on_exit) out_ << kSavedOnExitLine << '\n';
-    out_.close();
-    if (!out_) {
+    if (fd_ < 0) return true;
+    std::string end = "# frames " + std::to_string(last_frame) + "\n";
+    if (saved_on_exit) end += std::string(kSavedOnExitLine) + "\n";
+    const bool written = write(end) && !failed_;
+    const bool closed = ::close(fd_) == 0;
+    fd_ = -1;
+    if (!written || !closed) {
         error = "writing the replay " + file_.string() + " failed";
         return false;
     }

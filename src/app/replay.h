@@ -79,17 +79,26 @@ bool restore_saved_files(const std::filesystem::path& data_dir, const std::vecto
 // as they are seen, and the run's last frame at the end.
 class ReplayWriter {
 public:
+    ReplayWriter() = default;
+    ~ReplayWriter();
+    ReplayWriter(const ReplayWriter&) = delete;
+    ReplayWriter& operator=(const ReplayWriter&) = delete;
+
+    // Never through a link planted at `file`: the replay is a file of its own.
     bool open(const std::filesystem::path& file, const ReplayHeader& header, std::string& error);
     void record(long frame, const std::vector<platform::InputEvent>& events);
     // Puts everything recorded so far on the disk, not only in the system's cache.
     bool sync();
     // Ends the replay at `last_frame`, saying whether the run saved on its way out.
     bool finish(long last_frame, bool saved_on_exit, std::string& error);
-    [[nodiscard]] bool is_open() const { return out_.is_open(); }
+    [[nodiscard]] bool is_open() const { return fd_ >= 0; }
 
 private:
+    bool write(const std::string& text);
+
     std::filesystem::path file_;
-    std::ofstream out_;
+    int fd_ = -1;
+    bool failed_ = false;  // a write failed: the replay is not whole
 };
 
 }  // namespace app

@@ -213,6 +213,48 @@ TEST(PlantedLinks, AtTheTemporaryNamesChangeNothingOutsideTheFolder) {
     EXPECT_NE(get(data / gyrelle::kSettingsFile).find("audio=1"), std::string::npos);
 }
 
+// The same online: the account, the outbox's checkpoint and entries (and
+// their copies) are written through none of the links planted at their
+// temporary names, nor at the replay's own name.
+TEST(PlantedLinks, InTheOutboxAndAtTheAccountChangeNothingOutsideTheFolder) {
+    faults::Scratch dir;
+    const fs::path data = dir / "data";
+    const fs::path victim = dir / "victim.txt";
+    put(victim, "not the game's\n");
+    fs::create_directories(data / "outbox");
+    fs::create_symlink(victim, data / "outbox" / "current.replay");
+    int go[2];
+    ASSERT_EQ(::pipe(go), 0);
+    faults::GameRunOptions options;
+    options.in_child = [&] {
+        ::close(go[1]);
+        char c;
+        (void)::read(go[0], &c, 1);
+        ::close(go[0]);
+    };
+    options.once_started = [&](pid_t pid) {
+        ::close(go[0]);
+        const std::vector<fs::path> names = {data / "gyrelle_account.json",      data / "gyrelle_account.json.bak",
+                                             data / "outbox" / "current.claims", data / "outbox" / "current.claims.bak",
+                                             data / "outbox" / "00000001.json",  data / "outbox" / "00000001.json.bak"};
+        for (const fs::path& name : names) {
+            fs::create_symlink(victim, name.string() + ".tmp");
+            for (int n = 1; n <= 40; ++n)
+                fs::create_symlink(victim, name.string() + ".tmp-" + std::to_string(pid) + "-" + std::to_string(n));
+        }
+        (void)::write(go[1], "x", 1);
+        ::close(go[1]);
+    };
+    // Online, with nobody answering: the session is kept in the outbox for later.
+    const faults::GameRun run = run_game({"--headless", "--seed", "5", "--frames", "900", "--data-dir", data.string(),
+                                          "--autoplay-plan", "plane,crash", "--services-url", "http://127.0.0.1:9"},
+                                         options);
+    ASSERT_EQ(run.code, 0) << run.output;
+    EXPECT_EQ(get(victim), "not the game's\n");
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(data / "gyrelle_account.json")));
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(data / "outbox" / "00000001.json"))) << run.output;
+}
+
 class InterruptedReplay : public ::testing::TestWithParam<int> {};
 
 // A replay plays in a temporary data folder of its own; a signal that ends

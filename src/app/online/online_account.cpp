@@ -24,11 +24,15 @@ std::string random_secret() {
 }
 
 // Whether the folder shows that an account was kept there: the file, its
-// copy, or what was set aside of them as damaged.
+// copy, or what was set aside of them as damaged (a temporary file left
+// by a killed save is none of these).
 bool had_account(const fs::path& data_dir) {
+    const std::string main = kAccountFile, copy = main + ".bak", aside = main + ".unreadable-";
     std::error_code ec;
-    for (const auto& e : fs::directory_iterator(data_dir, ec))
-        if (e.path().filename().string().rfind(kAccountFile, 0) == 0) return true;
+    for (const auto& e : fs::directory_iterator(data_dir, ec)) {
+        const std::string name = e.path().filename().string();
+        if (name == main || name == copy || name.rfind(aside, 0) == 0) return true;
+    }
     return false;
 }
 

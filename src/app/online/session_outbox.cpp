@@ -56,8 +56,13 @@ std::string entry_fault(const std::string& text) {
 }
 
 // The replay as the game has written it so far: bounded, and never through
-// anything but a regular file.
+// anything but a regular file (a link planted there is no replay of ours).
 std::optional<std::string> read_replay(const fs::path& file) {
+    std::error_code ec;
+    if (fs::is_symlink(fs::symlink_status(file, ec))) {
+        fs::remove(file, ec);
+        return std::nullopt;
+    }
     const platform::FileRead r = platform::read_regular_file(file, SessionOutbox::kMaxEntryBytes);
     return r.text;
 }
