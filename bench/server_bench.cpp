@@ -128,7 +128,10 @@ void BM_VerifySessionParts(benchmark::State& state) {
         for (std::size_t i = 0; i < parts.size(); ++i) {
             const bool last = i + 1 == parts.size();
             const double cpu0 = thread_cpu_seconds();
-            const server::Verdict v = verifier.judge(parts[i], claims[i], "", {!last, progress});
+            server::UploadContext part;  // re-runs are measured here, not the rules kept before one
+            part.ongoing = !last;
+            part.progress = progress;
+            const server::Verdict v = verifier.judge(parts[i], claims[i], "", part);
             judge_cpu += thread_cpu_seconds() - cpu0;
             if (!v.accepted) return state.SkipWithError(v.message.c_str());
             rerun_cpu += v.cpu_seconds;

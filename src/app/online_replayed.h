@@ -11,6 +11,7 @@ namespace app {
 class ReplayedOnlineServices : public OnlineServices {
 public:
     void before_session() override {}
+    std::optional<online::SessionStart> session_start() override { return std::nullopt; }
     [[nodiscard]] std::filesystem::path session_file() const override { return {}; }
     void scores_posted(long, const std::vector<ScorePost>&) override {}
     std::string saves_ahead(long, const std::vector<ScorePost>&, bool,

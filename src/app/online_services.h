@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/online/session_clock.h"
 #include "app/service_posts.h"
 #include "platform/storage.h"
 
@@ -54,6 +55,9 @@ public:
     // verified saves if this device's differ (its own are kept aside).
     // Then starts uploading what waits in the outbox.
     virtual void before_session() = 0;
+    // The start of this session from one of the device's tickets (taken out
+    // for it), or nullopt when it holds none: the session cannot go up then.
+    virtual std::optional<online::SessionStart> session_start() = 0;
     // Where this session's replay is written while it is played.
     [[nodiscard]] virtual std::filesystem::path session_file() const = 0;
     // The session has run to `frame`, its saves noted as far as that, and

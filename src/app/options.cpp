@@ -96,6 +96,9 @@ Both:
   --assets DIR            where the game's assets are
   --services-url URL      play with the online game services at URL (default: the
                             release's services_url; empty keeps the local ones)
+  --ticket TICKET         with --record: start the recording from a session ticket of
+                            the online services (its seed and its clock), so that it can
+                            go up to them
   --help                  show this text
   --version               show the version
 )";
@@ -165,6 +168,9 @@ ParseResult parse_options(const std::vector<std::string>& args) {
         } else if (a == "--assets") {
             if (!value(v)) return r;
             o.assets = v;
+        } else if (a == "--ticket") {
+            if (!value(v)) return r;
+            o.ticket = v;
         } else if (a == "--now") {
             if (!value(v)) return r;
             o.now = platform::Clock::parse_iso(v);
@@ -214,6 +220,15 @@ ParseResult parse_options(const std::vector<std::string>& args) {
                 r.error = "--input, --dump and --screenshot need --headless";
                 return r;
             }
+    }
+    if (!o.ticket.empty()) {
+        const char* problem = o.record.empty() ? "--ticket starts a recording: give --record FILE too"
+                              : o.seed         ? "--ticket brings the session's seed: leave out --seed"
+                                               : nullptr;
+        if (problem) {
+            r.error = problem;
+            return r;
+        }
     }
     if (!o.replay.empty()) {
         // The recording fixes everything the run started from.

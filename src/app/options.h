@@ -41,6 +41,7 @@ struct Options {
     std::string autoplay_plan;  // what the autoplayer sets out to do; empty: a bit of everything, forever
     bool os_given = false;      // a replay brings its own platform, seed, clock and display
     std::string services_url;   // the online game services; empty: the release's, else local ones
+    std::string ticket;         // a session ticket the recording starts from (its seed and clock)
 };
 
 struct ParseResult {

@@ -63,7 +63,8 @@ std::string read_header_line(const std::vector<std::string>& w, const std::strin
         h.saved_on_exit = true;
         return "";
     }
-    static const char* const known[] = {"seed", "now", "os", "display", "frames", "player", "file"};
+    static const char* const known[] = {"seed", "now",    "os",      "display", "frames",    "player",
+                                        "file", "ticket", "version", "rules",   "utc-offset"};
     if (std::find(std::begin(known), std::end(known), key) == std::end(known)) return "";  // a plain comment
     if (key != "file" && key != "player") {
         if (std::find(seen.begin(), seen.end(), key) != seen.end()) return "'" + key + "' is given twice";
@@ -86,6 +87,17 @@ std::string read_header_line(const std::vector<std::string>& w, const std::strin
         long n = 0;
         if (!whole_number(v, n) || n < 1) return "'" + v + "' is not a frame count of 1 or more";
         h.frames = n;
+    } else if (key == "ticket" || key == "version" || key == "rules") {
+        // Plain characters only: what the server wrote, or the game's own name for itself.
+        if (v.size() > 256 || !std::all_of(v.begin(), v.end(), [](char c) { return c > 0x20 && c < 0x7f; }))
+            return "the " + key + " '" + v + "' is not one";
+        (key == "ticket" ? h.ticket : key == "version" ? h.version : h.rules) = v;
+    } else if (key == "utc-offset") {
+        int minutes = 0;
+        const bool negative = !v.empty() && v[0] == '-';
+        if (!whole_number(negative ? v.substr(1) : v, minutes) || minutes > 18 * 60)
+            return "'" + v + "' is not an offset from UTC in minutes";
+        h.utc_offset_minutes = negative ? -minutes : minutes;
     } else if (key == "player") {
         if (std::find(seen.begin(), seen.end(), key) != seen.end()) return "'player' is given twice";
         seen.push_back(key);
@@ -192,6 +204,10 @@ std::string format_header(const ReplayHeader& h) {
     out += "# now " + platform::Clock::format_iso(h.now) + "\n";
     out += std::string("# os ") + (h.android ? "android" : "desktop") + "\n";
     out += "# display " + std::to_string(h.display.first) + "x" + std::to_string(h.display.second) + "\n";
+    if (!h.version.empty()) out += "# version " + h.version + "\n";
+    if (!h.rules.empty()) out += "# rules " + h.rules + "\n";
+    if (!h.ticket.empty()) out += "# ticket " + h.ticket + "\n";
+    if (h.utc_offset_minutes) out += "# utc-offset " + std::to_string(*h.utc_offset_minutes) + "\n";
     if (!h.player.empty()) out += "# player " + quote_bytes(h.player) + "\n";
     for (const SavedFile& f : h.files) out += "# file " + f.name + " " + quote_bytes(f.bytes) + "\n";
     return out;

@@ -32,6 +32,13 @@ struct ReplayHeader {
     std::optional<long> frames;    // the last frame of the recorded run
     std::string player;            // the local game services' player (the system user's name)
     std::vector<SavedFile> files;  // the data folder's files when it began
+    // An online session's: the ticket the server opened it with, the
+    // device's offset from UTC in minutes (the clock above is local), and
+    // the game's version and the digest of the rules it played by.
+    std::string ticket;
+    std::optional<int> utc_offset_minutes;
+    std::string version;
+    std::string rules;
     // The run ended by saving on the way out (closed, stopped, ended) after
     // its last frame: a replay of it does the same. A run cut short (the
     // game was killed) did not.

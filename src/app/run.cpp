@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "app/data_folder.h"
+#include "app/game_rules.h"
 #include "app/game_scenes.h"
 #include "app/headless.h"
 #include "app/input_script.h"
@@ -111,11 +112,22 @@ int run_game(const std::string& argv0, const std::vector<std::string>& args, con
         online = frontends.connect_online(services_url, given.data_dir);
         if (online) {
             online->before_session();
-            if (given.record.empty()) given.record = online->session_file();
+            // Without a ticket the server cannot judge the session: it is played, not recorded.
+            if (given.record.empty()) {
+                if (std::optional<online::SessionStart> start = online->session_start()) {
+                    given.record = online->session_file();
+                    session.set_online_start(std::move(start));
+                } else {
+                    platform::log_line(
+                        "no session ticket in hand (the online services have not been reached yet): this "
+                        "session plays, but its scores cannot go up");
+                }
+            }
         }
     }
 
     // A replay or a recording settles the seed, clock, platform and saves here.
+    session.set_rules(game_version(), rules_digest(manifest.dir()));
     if (const int code = session.prepare(given); code != 0) return code;
     const Options& run = session.options();
 
@@ -141,7 +153,8 @@ int run_game(const std::string& argv0, const std::vector<std::string>& args, con
     }
     FrameDriver driver(world);
     if (const int code = session.attach(driver); code != 0) return code;
-    if (online && session.recording()) note_saves_ahead(world, *online, posted, *session.recording());
+    const bool outbox_session = online && session.recording() && given.record == online->session_file();
+    if (outbox_session) note_saves_ahead(world, *online, posted, *session.recording());
 
     if (o.headless) {
         RendererFactory factory = [&](int w, int h) -> std::unique_ptr<OffscreenRenderer> {

@@ -43,12 +43,22 @@ RunSession::~RunSession() {
     }
 }
 
+void RunSession::set_rules(std::string version, std::string digest) {
+    version_ = std::move(version);
+    rules_ = std::move(digest);
+}
+
 int RunSession::prepare(const Options& given) {
     // Interrupted, a run still ends through its own end: it saves on its
     // way out, and a replay removes its temporary folder.
     catch_stop_signals();
     options_ = given;
     Options& o = options_;
+    if (!o.ticket.empty()) {
+        const auto fields = online::read_ticket(o.ticket);
+        if (!fields) return report(2, "--ticket: '" + o.ticket + "' is not a session ticket");
+        online_start_ = online::start_from_ticket(o.ticket, *fields, 0, 0);
+    }
     if (o.data_dir.empty() && o.replay.empty()) {
         std::string problem;
         o.data_dir = default_data_dir(problem);
@@ -101,6 +111,15 @@ int RunSession::prepare(const Options& given) {
             // Whole seconds, as the header writes them.
             h.now = *platform::Clock::parse_iso(platform::Clock::format_iso(platform::Clock().now()));
         }
+        h.version = version_;
+        h.rules = rules_;
+        // An online session starts from its ticket: the server's seed, a clock it can hold to the ticket's time.
+        if (online_start_) {
+            h.ticket = online_start_->ticket;
+            h.seed = online_start_->seed;
+            if (!o.now) h.now = online_start_->now;
+            h.utc_offset_minutes = online_start_->utc_offset_minutes;
+        }
         h.android = o.android;
         h.display = o.display.value_or(std::pair<int, int>{480, 800});
         h.files = read_saved_files(o.data_dir);
@@ -110,6 +129,8 @@ int RunSession::prepare(const Options& given) {
         o.display = h.display;
         recording_ = std::move(h);
     }
+    // The autoplayer plays by the seed asked for; an online session's own comes from its ticket.
+    autoplay_seed_ = given.seed ? *given.seed : o.seed.value_or(1);
     return 0;
 }
 
@@ -138,7 +159,7 @@ int RunSession::attach(FrameDriver& driver) {
     if (!options_.input.empty() || !options_.replay.empty()) driver.set_script(&script_);
     driver.set_keeps_started_sounds(!options_.dump.empty());
     if (options_.autoplay) {
-        autoplayer_ = std::make_unique<Autoplayer>(driver.world(), options_.seed.value_or(1), options_.autoplay_plan);
+        autoplayer_ = std::make_unique<Autoplayer>(driver.world(), autoplay_seed_, options_.autoplay_plan);
         driver.set_autoplayer(autoplayer_.get());
     }
     if (recording_) {

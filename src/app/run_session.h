@@ -11,6 +11,7 @@
 #include "app/data_folder_lock.h"
 #include "app/frame_driver.h"
 #include "app/input_script.h"
+#include "app/online/session_clock.h"
 #include "app/options.h"
 #include "app/replay.h"
 
@@ -27,6 +28,10 @@ public:
     // online run seals and finishes there what an earlier one left); returns
     // 0, or the exit code after reporting why not.
     int lock_data_folder(const std::filesystem::path& dir);
+    // What a recording names besides its start: the game and the rules it
+    // plays by, and for an online session the ticket it starts from.
+    void set_rules(std::string version, std::string digest);
+    void set_online_start(std::optional<online::SessionStart> start) { online_start_ = std::move(start); }
     // Fills `options()` in from a replay or for a recording; returns 0, or
     // the exit code after reporting the problem on stderr.
     int prepare(const Options& given);
@@ -58,6 +63,9 @@ private:
     bool holds_lock_ = false;
     bool lock_tried_ = false;
     bool saves_on_exit_ = true;
+    std::string version_, rules_;
+    std::optional<online::SessionStart> online_start_;
+    std::uint64_t autoplay_seed_ = 1;
 };
 
 }  // namespace app

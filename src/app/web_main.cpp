@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/frame_driver.h"
+#include "app/game_rules.h"
 #include "app/game_scenes.h"
 #include "app/log_line.h"
 #include "app/online/web/web_online_client.h"
@@ -85,11 +86,14 @@ std::filesystem::path data_dir_of(const app::Options& o) {
 
 // The start of a session that can be played again: a fixed seed and clock
 // and the saves as they are now, as the desktop's recordings have.
-app::ReplayHeader session_header(const app::Options& o) {
+app::ReplayHeader session_header(const app::Options& o, const app::online::SessionStart& start) {
     app::ReplayHeader h;
-    std::random_device rd;
-    h.seed = (std::uint64_t{rd()} << 32) | rd();
-    h.now = *platform::Clock::parse_iso(platform::Clock::format_iso(platform::Clock().now()));  // whole seconds
+    h.seed = start.seed;
+    h.now = start.now;
+    h.ticket = start.ticket;
+    h.utc_offset_minutes = start.utc_offset_minutes;
+    h.version = app::game_version();
+    h.rules = app::rules_digest(kAssetsDir);
     h.android = o.android;
     h.display = o.display.value_or(std::pair<int, int>{480, 800});
     h.files = app::read_saved_files(data_dir_of(o));
@@ -125,8 +129,14 @@ void seal(OnlineSession& s, const platform::World& world) {
 
 bool build_world(WebApp& a) {
     const app::Options& options = a.options;
+    // The session goes up only when it starts from one of the device's tickets.
     std::optional<app::ReplayHeader> header;
-    if (a.online) header = session_header(options);
+    if (a.online) {
+        if (const auto start = a.online->client->session_start())
+            header = session_header(options, *start);
+        else
+            log_line("no session ticket in hand: this session plays, but its scores cannot go up");
+    }
 
     platform::WorldConfig config;
     config.assets = &a.manifest;
@@ -153,7 +163,9 @@ bool build_world(WebApp& a) {
         s->driver = std::make_unique<app::FrameDriver>(*a.world);
         s->driver->set_keeps_started_sounds(true);  // as the page's world keeps them without a driver
         std::string error;
-        if (s->writer.open(s->client->session_file(), *header, error)) {
+        if (!header) {
+            s->sealed = true;  // nothing of it goes up
+        } else if (s->writer.open(s->client->session_file(), *header, error)) {
             s->driver->set_recorder(&s->writer);
             app::note_saves_ahead(*a.world, *s->client, *s->posted, s->writer);
             checkpoint(*s, *a.world, true);

@@ -11,8 +11,12 @@
 #include "server/rate_limiter.h"
 #include "server/request_readers.h"
 #include "server/secret_hash.h"
+#include "server/server_clock.h"
 #include "server/server_log.h"
+#include "server/session_progress.h"
+#include "server/session_rules.h"
 #include "server/store.h"
+#include "server/tickets.h"
 
 namespace server {
 namespace {
@@ -91,6 +95,7 @@ struct Api::State {
     ApiConfig config;
     ConnectionPool pool;
     RateLimiter by_address, by_account, signups;
+    std::optional<TicketSigner> signer;  // once the schema is there
 
     [[nodiscard]] bool known_board(const std::string& id) const {
         for (const auto& b : config.leaderboards)
@@ -120,7 +125,12 @@ struct Api::State {
 
 Api::Api(ApiConfig config)
     : state_(std::make_unique<State>(std::move(config))), http_(std::make_unique<httplib::Server>()) {
-    Store(*state_->pool.take()).create_schema();
+    {
+        auto db = state_->pool.take();
+        Store store(*db);
+        store.create_schema();
+        state_->signer.emplace(store.server_secret("ticket_key", new_ticket_key));
+    }
     State& st = *state_;
     httplib::Server& http = *http_;
     http.set_payload_max_length(st.config.max_replay_bytes * 2 + 64 * 1024);
@@ -208,6 +218,20 @@ Api::Api(ApiConfig config)
         if (auto a = st.account(store, req, res)) reply(res, 200, {{"saves", a->saves}});
     });
 
+    http.Post("/v1/tickets", [&st](const httplib::Request& req, httplib::Response& res) {
+        const TicketRequest body = read_ticket_request(req.body);
+        if (!body.ok()) return fail(res, 400, body.error);
+        auto db = st.pool.take();
+        Store store(*db);
+        auto a = st.account(store, req, res);
+        if (!a) return;
+        json tickets = json::array();
+        for (const TicketRecord& r :
+             store.issue_tickets(a->id, body.count, st.config.tickets_held, st.config.ticket_lifetime_ms))
+            tickets.push_back(st.signer->sign({r.id, r.account_id, r.issued_ms, r.expires_ms, r.seed}));
+        reply(res, 200, {{"tickets", tickets}, {"server_ms", server_now_ms()}});
+    });
+
     http.Post("/v1/sessions", [&st](const httplib::Request& req, httplib::Response& res) {
         const SessionUpload up = read_session_upload(req.body, st.config.max_replay_bytes);
         if (!up.ok()) return fail(res, up.error.find("larger") != std::string::npos ? 413 : 400, up.error);
@@ -215,9 +239,22 @@ Api::Api(ApiConfig config)
         Store store(*db);
         auto a = st.account(store, req, res);
         if (!a) return;
+        // Every session is one the server opened for this account, no longer than real time allows.
+        const auto signed_ticket = st.signer->check(up.ticket);
+        if (!signed_ticket || signed_ticket->account_id != a->id || !store.ticket(signed_ticket->id))
+            return fail(res, 400,
+                        "a session must carry a ticket this server gave this account (POST /v1/tickets) in its "
+                        "'# ticket' line");
+        if (up.frames > frames_allowed(server_now_ms() - signed_ticket->issued_ms))
+            return fail(res, 400, "the session claims more frames than real time allowed since its ticket");
+        if (!store.spend_ticket(signed_ticket->id, session_key(up.replay)))
+            return fail(res, 409, "this session's ticket opened another session; each session needs its own");
+        if (store.kept_bytes(a->id) + static_cast<std::int64_t>(up.replay.size()) > st.config.account_storage_bytes)
+            return fail(res, 429, "this account's sessions fill its room on the server; wait until they are judged");
         json claims = json::array();
         for (const app::ScorePost& p : up.scores) claims.push_back({{"board", p.board}, {"score", p.score}});
-        const std::int64_t id = store.add_session(a->id, sha256_hex(req.body), up.replay, claims.dump(), up.ongoing);
+        const std::int64_t id =
+            store.add_session(a->id, sha256_hex(req.body), up.replay, claims.dump(), up.ongoing, signed_ticket->id);
         reply(res, 202, {{"session", id}, {"status", "queued"}});
     });
 

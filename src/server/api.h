@@ -5,6 +5,7 @@
 // rate-limited per address (and per account once known), and CORS headers go
 // only to the configured web origin.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +30,12 @@ struct ApiConfig {
     // Behind the HTTPS proxy every request comes from the proxy: then the
     // client is the last address the proxy put in X-Forwarded-For.
     bool behind_proxy = false;
+    // Session tickets: how long one is good for, how many unspent an
+    // account may hold (to play offline), and the replay bytes an
+    // account's sessions may keep on the server.
+    std::int64_t ticket_lifetime_ms = 7LL * 24 * 3'600'000;
+    int tickets_held = 8;
+    std::int64_t account_storage_bytes = 64LL << 20;
 };
 
 class Api {

@@ -77,6 +77,14 @@ SessionUpload read_session_upload(std::string_view body, std::size_t max_replay_
             r.error = "the replay holds bytes the game never writes";
             return r;
         }
+    // The lines the server checks before it keeps the upload at all.
+    for (std::size_t at = 0; at < r.replay.size();) {
+        const std::size_t end = std::min(r.replay.find('\n', at), r.replay.size());
+        const std::string_view line(r.replay.data() + at, end - at);
+        if (line.substr(0, 9) == "# ticket ") r.ticket = std::string(line.substr(9));
+        if (line.substr(0, 9) == "# frames ") std::from_chars(line.data() + 9, line.data() + line.size(), r.frames);
+        at = end + 1;
+    }
     if (j->contains("ongoing")) {
         if (!(*j)["ongoing"].is_boolean()) {
             r.error = "\"ongoing\" is not true or false";
@@ -104,6 +112,20 @@ SessionUpload read_session_upload(std::string_view body, std::size_t max_replay_
             r.scores.push_back({board, p["score"].get<double>()});
         }
     }
+    return r;
+}
+
+TicketRequest read_ticket_request(std::string_view body) {
+    TicketRequest r;
+    if (body.empty()) return r;
+    auto j = parse_object(body, r.error);
+    if (!j || !j->contains("count")) return r;
+    const json& n = (*j)["count"];
+    if (!n.is_number_integer() || n.get<long long>() < 1 || n.get<long long>() > kMaxTicketsAsked) {
+        r.error = "\"count\" must be a whole number from 1 to " + std::to_string(kMaxTicketsAsked);
+        return r;
+    }
+    r.count = static_cast<int>(n.get<long long>());
     return r;
 }
 

@@ -46,8 +46,18 @@ struct SessionUpload : Reading {
     std::string replay;
     std::vector<app::ScorePost> scores;
     bool ongoing = false;
+    std::string ticket;  // its '# ticket' line, "" when it has none
+    long frames = 0;     // its '# frames' line, 0 when it has none
 };
 SessionUpload read_session_upload(std::string_view body, std::size_t max_replay_bytes);
+
+// {"count": N} asking for session tickets, N from 1 to kMaxTicketsAsked
+// (missing, or an empty body: 1).
+inline constexpr int kMaxTicketsAsked = 8;
+struct TicketRequest : Reading {
+    int count = 1;
+};
+TicketRequest read_ticket_request(std::string_view body);
 
 // ?limit=N (1 to kMaxListed; missing gives kMaxListed) and ?first=N (1 or more).
 struct Range : Reading {

@@ -29,7 +29,11 @@ std::string server_usage() {
            "  --max-cpu-seconds S    CPU time one re-run may take (default 30)\n"
            "  --rate-per-address R   requests a second per address (default 20, bursts of 10 seconds')\n"
            "  --rate-per-account R   requests a second per account (default 2, bursts of 30 seconds')\n"
-           "  --behind-proxy         count each client by the last X-Forwarded-For address (only behind a proxy)\n";
+           "  --behind-proxy         count each client by the last X-Forwarded-For address (only behind a proxy)\n"
+           "  --account-cpu-seconds-per-hour S   verification one account may take in any hour (default 600)\n"
+           "  --account-storage-bytes N          replay bytes one account's sessions may keep (default 67108864)\n"
+           "  --clock-speed K        run the server's clock K times as fast as the real one (tests that play\n"
+           "                         sessions at headless speed; default 1)\n";
 }
 
 ServerParse parse_server_options(const std::vector<std::string>& args) {
@@ -92,6 +96,18 @@ ServerParse parse_server_options(const std::vector<std::string>& args) {
         } else if (a == "--max-cpu-seconds") {
             if (!value()) return r;
             if (!number(v, o.max_cpu_seconds) || !(o.max_cpu_seconds > 0)) return bad("a number of seconds above 0");
+        } else if (a == "--account-cpu-seconds-per-hour") {
+            if (!value()) return r;
+            if (!number(v, o.account_cpu_seconds_per_hour) || !(o.account_cpu_seconds_per_hour > 0))
+                return bad("a number of seconds above 0");
+        } else if (a == "--account-storage-bytes") {
+            if (!value()) return r;
+            if (!number(v, o.account_storage_bytes) || o.account_storage_bytes < 1024)
+                return bad("a size of 1024 or more");
+        } else if (a == "--clock-speed") {
+            if (!value()) return r;
+            if (!number(v, o.clock_speed) || !(o.clock_speed >= 1) || o.clock_speed > 100000)
+                return bad("a speed from 1 to 100000");
         } else if (a == "--rate-per-address" || a == "--rate-per-account") {
             double rate = 0;
             if (!value()) return r;

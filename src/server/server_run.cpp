@@ -10,6 +10,7 @@
 #include "core/release_config.h"
 #include "platform/assets.h"
 #include "server/api.h"
+#include "server/server_clock.h"
 #include "server/server_log.h"
 #include "server/server_options.h"
 #include "server/verifier.h"
@@ -82,6 +83,8 @@ int run_server(const std::vector<std::string>& args, const std::string& argv0) {
     config.account_per_second = o.account_per_second;
     config.account_burst = o.account_per_second * 30;
     config.behind_proxy = o.behind_proxy;
+    config.account_storage_bytes = static_cast<std::int64_t>(o.account_storage_bytes);
+    if (o.clock_speed != 1) set_server_clock_speed(o.clock_speed);
     catalogue(config.leaderboards, config.achievements);
 
     std::optional<Api> api;
@@ -106,7 +109,8 @@ int run_server(const std::vector<std::string>& args, const std::string& argv0) {
     }
     const Verifier verifier(assets, RerunLimits{o.max_frames, o.max_cpu_seconds});
     std::optional<VerificationWorker> worker;
-    if (o.verifiers > 0) worker.emplace(o.db, verifier);
+    if (o.verifiers > 0)
+        worker.emplace(o.db, verifier, static_cast<std::int64_t>(o.account_cpu_seconds_per_hour * 1000));
 
     // The database URL may hold a password: it is not printed.
     if (api)

@@ -4,6 +4,7 @@
 // how far it has verified the session, so the next part counts only the
 // posts it adds and must carry on exactly what was verified before.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -17,12 +18,26 @@ struct SessionProgress {
     bool done = false;      // its last part is in: nothing more of it counts
 };
 
+// What the server knows of the ticket a session was opened with.
+struct TicketRecord {
+    std::string id;
+    std::int64_t account_id = 0;
+    std::int64_t issued_ms = 0, expires_ms = 0;  // the server's clock
+    std::uint64_t seed = 0;
+};
+
 // What the store knows of an upload beyond its text, for a judge that can
 // use it: whether more of its session is to come, and what was verified of
-// it before.
+// it before; and, for an upload judged by the session rules (every one the
+// API takes), the ticket it names, when it came, and where the account's
+// last verified session left the clock.
 struct UploadContext {
     bool ongoing = false;
     std::optional<SessionProgress> progress;
+    bool ruled = false;
+    std::optional<TicketRecord> ticket;
+    std::int64_t uploaded_ms = 0;
+    std::int64_t clock_end_ms = 0;  // UTC, the end of the account's last verified session
 };
 
 // Names the session an upload belongs to: the digest of what it started

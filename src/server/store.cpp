@@ -1,15 +1,21 @@
 #include "server/store.h"
 
-#include <chrono>
 #include <nlohmann/json.hpp>
+
+#include "server/server_clock.h"
+#include "server/tickets.h"
 
 namespace server {
 namespace {
 
 std::int64_t now_ms() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+    return server_now_ms();
 }
+
+// Sessions whose replays stay after they are judged, besides those behind
+// a board entry: the account's latest, which a player or an admin may ask about.
+constexpr int kKeptLatest = 4;
+constexpr std::int64_t kHourMs = 3'600'000;
 
 }  // namespace
 
@@ -35,6 +41,11 @@ void Store::create_schema() {
         "CREATE TABLE IF NOT EXISTS session_progress (account_id BIGINT NOT NULL REFERENCES accounts(id),"
         " session_key TEXT NOT NULL, frames BIGINT NOT NULL, scores BIGINT NOT NULL, achievements BIGINT NOT NULL,"
         " digest TEXT NOT NULL, done INTEGER NOT NULL, PRIMARY KEY (account_id, session_key))",
+        "CREATE TABLE IF NOT EXISTS tickets (id TEXT PRIMARY KEY, account_id BIGINT NOT NULL REFERENCES accounts(id),"
+        " issued_ms BIGINT NOT NULL, expires_ms BIGINT NOT NULL, seed TEXT NOT NULL,"
+        " start_digest TEXT NOT NULL DEFAULT '')",
+        "CREATE INDEX IF NOT EXISTS tickets_by_account ON tickets (account_id, start_digest, expires_ms)",
+        "CREATE TABLE IF NOT EXISTS server_secrets (name TEXT PRIMARY KEY, value TEXT NOT NULL)",
         "CREATE TABLE IF NOT EXISTS achievements (account_id BIGINT NOT NULL REFERENCES accounts(id),"
         " id TEXT NOT NULL, steps_done INTEGER NOT NULL DEFAULT 0, percent " +
             real + " NOT NULL DEFAULT 0, PRIMARY KEY (account_id, id))",
@@ -43,6 +54,11 @@ void Store::create_schema() {
     // Columns added since the first release of the schema.
     add_column_if_missing("sessions", "session_key", "TEXT NOT NULL DEFAULT ''");
     add_column_if_missing("sessions", "ongoing", "INTEGER NOT NULL DEFAULT 0");
+    add_column_if_missing("sessions", "judged_ms", "BIGINT NOT NULL DEFAULT 0");
+    add_column_if_missing("sessions", "bytes", "BIGINT NOT NULL DEFAULT 0");
+    add_column_if_missing("accounts", "clock_end_ms", "BIGINT NOT NULL DEFAULT 0");
+    add_column_if_missing("accounts", "judged_ms", "BIGINT NOT NULL DEFAULT 0");
+    db_.query("CREATE INDEX IF NOT EXISTS sessions_judged ON sessions (account_id, judged_ms)");
     db_.query("CREATE INDEX IF NOT EXISTS sessions_by_key ON sessions (account_id, session_key, status, id)");
     // SQLite is served by one process: a session it was judging when it
     // stopped goes back into the queue.
@@ -82,16 +98,58 @@ void Store::rename(std::int64_t account_id, const std::string& name) {
 }
 
 std::int64_t Store::add_session(std::int64_t account_id, const std::string& digest, const std::string& replay,
-                                const std::string& claims, bool ongoing) {
+                                const std::string& claims, bool ongoing, const std::string& ticket) {
     Transaction t(db_);
     auto rows = db_.query(
-        "INSERT INTO sessions (account_id, digest, replay, claims, status, uploaded_ms, session_key, ongoing)"
-        " VALUES (?, ?, ?, ?, 'queued', ?, ?, ?) ON CONFLICT (account_id, digest) DO NOTHING RETURNING id",
-        {account_id, digest, replay, claims, now_ms(), session_key(replay), std::int64_t{ongoing ? 1 : 0}});
+        "INSERT INTO sessions (account_id, digest, replay, claims, status, uploaded_ms, session_key, ongoing, bytes)"
+        " VALUES (?, ?, ?, ?, 'queued', ?, ?, ?, ?) ON CONFLICT (account_id, digest) DO NOTHING RETURNING id",
+        {account_id, digest, replay, claims, now_ms(), ticket.empty() ? session_key(replay) : "ticket:" + ticket,
+         std::int64_t{ongoing ? 1 : 0}, static_cast<std::int64_t>(replay.size())});
     if (rows.empty())
         rows = db_.query("SELECT id FROM sessions WHERE account_id = ? AND digest = ?", {account_id, digest});
     t.commit();  // acknowledged only once this is durable
     return rows.at(0).integer(0);
+}
+
+std::vector<TicketRecord> Store::issue_tickets(std::int64_t account_id, int count, int max_held,
+                                               std::int64_t lifetime_ms) {
+    const std::int64_t now = now_ms();
+    Transaction t(db_);
+    const std::int64_t held =
+        db_.query("SELECT COUNT(*) FROM tickets WHERE account_id = ? AND start_digest = '' AND expires_ms > ?",
+                  {account_id, now})
+            .at(0)
+            .integer(0);
+    std::vector<TicketRecord> made;
+    for (std::int64_t i = held; i < max_held && static_cast<int>(made.size()) < count; ++i) {
+        TicketRecord r{new_ticket_id(), account_id, now, now + lifetime_ms, new_ticket_seed()};
+        db_.query("INSERT INTO tickets (id, account_id, issued_ms, expires_ms, seed) VALUES (?, ?, ?, ?, ?)",
+                  {r.id, account_id, r.issued_ms, r.expires_ms, std::to_string(r.seed)});
+        made.push_back(std::move(r));
+    }
+    t.commit();
+    return made;
+}
+
+std::optional<TicketRecord> Store::ticket(const std::string& id) {
+    const auto rows = db_.query("SELECT id, account_id, issued_ms, expires_ms, seed FROM tickets WHERE id = ?", {id});
+    if (rows.empty()) return std::nullopt;
+    return TicketRecord{rows[0].text(0), rows[0].integer(1), rows[0].integer(2), rows[0].integer(3),
+                        std::stoull(rows[0].text(4))};
+}
+
+bool Store::spend_ticket(const std::string& id, const std::string& start_digest) {
+    Transaction t(db_);
+    db_.query("UPDATE tickets SET start_digest = ? WHERE id = ? AND start_digest = ''", {start_digest, id});
+    const auto rows = db_.query("SELECT start_digest FROM tickets WHERE id = ?", {id});
+    t.commit();
+    return !rows.empty() && rows[0].text(0) == start_digest;
+}
+
+std::int64_t Store::kept_bytes(std::int64_t account_id) {
+    return db_.query("SELECT COALESCE(SUM(bytes), 0) FROM sessions WHERE account_id = ?", {account_id})
+        .at(0)
+        .integer(0);
 }
 
 std::optional<SessionRecord> Store::session(std::int64_t account_id, std::int64_t session_id) {
@@ -116,15 +174,35 @@ void Store::mark_verifying(std::int64_t session_id, bool verifying) {
 std::optional<Store::Claimed> Store::next_queued() {
     // An account's sessions are judged in upload order: each starts from the one before.
     const std::string lock = db_.engine() == Engine::postgresql ? " FOR UPDATE OF s SKIP LOCKED" : "";
+    // Fair across accounts: the account judged longest ago goes first, so
+    // one account's backlog never holds back another's session; an account
+    // past its CPU budget for the hour waits.
+    const std::int64_t now = now_ms();
+    const std::string budget =
+        cpu_budget_ms_ > 0 ? " AND (SELECT COALESCE(SUM(b.cpu_ms), 0) FROM sessions b WHERE b.account_id = s.account_id"
+                             " AND b.judged_ms > ?) < ?"
+                           : "";
+    std::vector<Value> params;
+    if (cpu_budget_ms_ > 0) params = {now - kHourMs, cpu_budget_ms_};
     for (;;) {
         const auto rows = db_.query(
-            "SELECT s.id, s.account_id, s.replay, s.claims, s.session_key, s.ongoing FROM sessions s"
+            "SELECT s.id, s.account_id, s.replay, s.claims, s.session_key, s.ongoing, s.uploaded_ms, a.clock_end_ms"
+            " FROM sessions s JOIN accounts a ON a.id = s.account_id"
             " WHERE s.status = 'queued' AND NOT EXISTS (SELECT 1 FROM sessions p WHERE p.account_id = s.account_id"
-            " AND p.status IN ('queued', 'verifying') AND p.id < s.id) ORDER BY s.id LIMIT 1" +
-            lock);
+            " AND p.status IN ('queued', 'verifying') AND p.id < s.id)" +
+                budget + " ORDER BY a.judged_ms, s.id LIMIT 1" + lock,
+            params);
         if (rows.empty()) return std::nullopt;
-        Claimed c{rows[0].integer(0), rows[0].integer(1),      rows[0].text(2), rows[0].text(3), "",
-                  rows[0].text(4),    rows[0].integer(5) != 0, std::nullopt};
+        Claimed c;
+        c.session_id = rows[0].integer(0);
+        c.account_id = rows[0].integer(1);
+        c.replay = rows[0].text(2);
+        c.claims = rows[0].text(3);
+        c.key = rows[0].text(4);
+        c.ongoing = rows[0].integer(5) != 0;
+        c.uploaded_ms = rows[0].integer(6);
+        c.clock_end_ms = rows[0].integer(7);
+        if (c.key.rfind("ticket:", 0) == 0) c.ticket = ticket(c.key.substr(7));
         // A later part of the same session, already uploaded, re-runs all of this one: only it is judged.
         if (c.ongoing && !c.key.empty() &&
             !db_.query("SELECT 1 FROM sessions WHERE account_id = ? AND session_key = ? AND status = 'queued'"
@@ -159,10 +237,18 @@ std::optional<Verdict> Store::verdict_without_rerun(const Claimed& c) {
 }
 
 void Store::keep_verdict(const Claimed& c, const Verdict& v) {
-    db_.query("UPDATE sessions SET status = ?, reason = ?, message = ?, frames = ?, cpu_ms = ? WHERE id = ?",
-              {std::string(v.accepted ? "verified" : "refused"), v.reason, v.message,
-               static_cast<std::int64_t>(v.frames), static_cast<std::int64_t>(v.cpu_seconds * 1000), c.session_id});
-    if (!v.accepted) return;
+    const std::int64_t now = now_ms();
+    db_.query(
+        "UPDATE sessions SET status = ?, reason = ?, message = ?, frames = ?, cpu_ms = ?, judged_ms = ? WHERE id = ?",
+        {std::string(v.accepted ? "verified" : "refused"), v.reason, v.message, static_cast<std::int64_t>(v.frames),
+         static_cast<std::int64_t>(v.cpu_seconds * 1000), now, c.session_id});
+    db_.query("UPDATE accounts SET judged_ms = ? WHERE id = ?", {now, c.account_id});
+    if (!v.accepted) {
+        prune_replays(c.account_id);
+        return;
+    }
+    if (v.clock_end_ms > c.clock_end_ms)
+        db_.query("UPDATE accounts SET clock_end_ms = ? WHERE id = ?", {v.clock_end_ms, c.account_id});
     // Only the session's last part says where it left the player's files.
     if (!c.ongoing) db_.query("UPDATE accounts SET saves = ? WHERE id = ?", {v.end_saves, c.account_id});
     // Posts an earlier part of the session counted already are not counted twice.
@@ -186,6 +272,7 @@ void Store::keep_verdict(const Claimed& c, const Verdict& v) {
             " ELSE achievements.percent END",
             {c.account_id, a.id, static_cast<std::int64_t>(a.increment), a.percent});
     }
+    prune_replays(c.account_id);
     if (c.key.empty()) return;
     db_.query(
         "INSERT INTO session_progress (account_id, session_key, frames, scores, achievements, digest, done)"
@@ -195,6 +282,15 @@ void Store::keep_verdict(const Claimed& c, const Verdict& v) {
         {c.account_id, c.key, static_cast<std::int64_t>(v.frames), static_cast<std::int64_t>(v.scores.size()),
          static_cast<std::int64_t>(v.achievements.size()), part_digest(c.replay, v.frames),
          std::int64_t{c.ongoing ? 0 : 1}});
+}
+
+void Store::prune_replays(std::int64_t account_id) {
+    db_.query(
+        "UPDATE sessions SET replay = '', bytes = 0 WHERE account_id = ? AND bytes > 0"
+        " AND status NOT IN ('queued', 'verifying') AND id NOT IN (SELECT session_id FROM scores WHERE account_id = ?)"
+        " AND id NOT IN (SELECT id FROM (SELECT id FROM sessions WHERE account_id = ? ORDER BY id DESC LIMIT " +
+            std::to_string(kKeptLatest) + ") latest)",
+        {account_id, account_id, account_id});
 }
 
 std::vector<BoardEntry> Store::leaderboard(const std::string& board, int first, int limit) {

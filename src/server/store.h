@@ -52,6 +52,7 @@ struct Verdict {
     long frames_played = 0;  // of them, the ones re-run for this verdict
     double cpu_seconds = 0;
     std::string end_saves;
+    std::int64_t clock_end_ms = 0;  // where the session left the clock (UTC), when it says
     std::vector<app::ScorePost> scores;
     std::vector<app::AchievementPost> achievements;
 };
@@ -70,8 +71,30 @@ public:
 
     // Keeps an upload for verification; the same upload twice gives the first's id.
     // An ongoing one is the part played so far of a session still being played.
+    // `ticket` names the session it belongs to (its parts share it); without
+    // one, the digest of its start does.
     std::int64_t add_session(std::int64_t account_id, const std::string& digest, const std::string& replay,
-                             const std::string& claims, bool ongoing = false);
+                             const std::string& claims, bool ongoing = false, const std::string& ticket = "");
+
+    // The secret named `name`, made (by `make`) the first time it is asked
+    // for and kept, the same for every server process on this database.
+    template <class Make>
+    std::string server_secret(const std::string& name, Make&& make);
+
+    // Tickets for new sessions of the account, up to `count`, so that it
+    // holds no more than `max_held` unspent ones, each good for `lifetime_ms`.
+    std::vector<TicketRecord> issue_tickets(std::int64_t account_id, int count, int max_held, std::int64_t lifetime_ms);
+    std::optional<TicketRecord> ticket(const std::string& id);
+    // Spends the ticket on the session whose start lines digest to
+    // `start_digest`: true for its first upload and every later part of the
+    // same session; false when it opened another session before.
+    bool spend_ticket(const std::string& id, const std::string& start_digest);
+    // The bytes of replays the account's sessions keep.
+    std::int64_t kept_bytes(std::int64_t account_id);
+
+    // Verification CPU an account may take in any hour, in milliseconds (0:
+    // no bound); an account past it waits while others are judged.
+    void set_cpu_budget(std::int64_t ms_per_hour) { cpu_budget_ms_ = ms_per_hour; }
     std::optional<SessionRecord> session(std::int64_t account_id, std::int64_t session_id);
     std::int64_t queued_sessions();
 
@@ -93,11 +116,14 @@ public:
 
 private:
     struct Claimed {
-        std::int64_t session_id, account_id;
+        std::int64_t session_id = 0, account_id = 0;
         std::string replay, claims, saves;
-        std::string key;  // session_key()
+        std::string key;  // the ticket's id, else session_key()
         bool ongoing = false;
         std::optional<SessionProgress> progress;  // what was verified of its session before
+        std::optional<TicketRecord> ticket;
+        std::int64_t uploaded_ms = 0;
+        std::int64_t clock_end_ms = 0;  // the account's, before this session
     };
     std::optional<Claimed> next_queued();
     // The verdict on an upload that needs no re-run: one that does not carry on its session.
@@ -107,16 +133,32 @@ private:
         if (auto v = verdict_without_rerun(c)) return *v;
         if constexpr (std::is_invocable_v<Judge&, const std::string&, const std::string&, const std::string&,
                                           const UploadContext&>)
-            return judge(c.replay, c.claims, c.saves, UploadContext{c.ongoing, c.progress});
+            return judge(c.replay, c.claims, c.saves,
+                         UploadContext{c.ongoing, c.progress, true, c.ticket, c.uploaded_ms, c.clock_end_ms});
         else
             return judge(c.replay, c.claims, c.saves);
     }
     void keep_verdict(const Claimed& c, const Verdict& v);
+    // Lets go of replays nothing needs any more: kept are those behind a
+    // board entry, the account's latest sessions and any still to be judged.
+    void prune_replays(std::int64_t account_id);
     void mark_verifying(std::int64_t session_id, bool verifying);
     void add_column_if_missing(const std::string& table, const std::string& column, const std::string& type);
 
     Database& db_;
+    std::int64_t cpu_budget_ms_ = 0;
 };
+
+template <class Make>
+std::string Store::server_secret(const std::string& name, Make&& make) {
+    const auto known = db_.query("SELECT value FROM server_secrets WHERE name = ?", {name});
+    if (!known.empty()) return known[0].text(0);
+    Transaction t(db_);
+    db_.query("INSERT INTO server_secrets (name, value) VALUES (?, ?) ON CONFLICT (name) DO NOTHING",
+              {name, std::string(make())});
+    t.commit();
+    return db_.query("SELECT value FROM server_secrets WHERE name = ?", {name}).at(0).text(0);
+}
 
 template <class Judge>
 bool Store::verify_next(Judge&& judge) {

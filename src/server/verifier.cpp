@@ -5,6 +5,8 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "app/game_rules.h"
+#include "app/online/session_clock.h"
 #include "server/server_log.h"
 
 namespace server {
@@ -15,12 +17,6 @@ Verdict refuse(std::string reason, std::string message) {
     v.reason = std::move(reason);
     v.message = std::move(message);
     return v;
-}
-
-std::string post_text(const app::ScorePost& p) {
-    std::ostringstream out;
-    out << p.score << " to " << p.board;
-    return out.str();
 }
 
 std::vector<app::ScorePost> read_claims(const std::string& claims) {
@@ -47,6 +43,12 @@ std::size_t kept_run_bytes(const std::string& replay_text, const RerunResult& ru
 
 }  // namespace
 
+Verifier::Verifier(const platform::AssetManifest& assets, RerunLimits limits, LiveRerunBounds kept)
+    : assets_(assets),
+      limits_(limits),
+      rules_{app::game_version(), app::rules_digest(assets.dir())},
+      kept_(std::make_unique<LiveRerunCache>(kept)) {}
+
 std::unique_ptr<LiveRerun> Verifier::kept_run_for(const std::string& replay, const std::string& key,
                                                   const UploadContext& upload) const {
     if (!upload.progress || key.empty()) return nullptr;
@@ -61,6 +63,10 @@ Verdict Verifier::judge(const std::string& replay_text, const std::string& claim
                         const UploadContext& upload) const {
     const app::ReplayResult parsed = app::parse_replay(replay_text);
     if (!parsed.error.empty()) return refuse("unreadable", "the replay cannot be read: " + parsed.error);
+    if (upload.ruled)
+        if (const auto broken =
+                broken_session_rule(parsed.replay.header, parsed.replay.header.frames.value_or(0), upload, rules_))
+            return refuse(broken->reason, broken->message);
     if (!app::same_saves(parsed.replay.header.files, app::saves_from_text(saves)))
         return refuse("stale_start",
                       "this session did not start from the account's last verified saves (another device played in "
@@ -77,13 +83,15 @@ Verdict Verifier::judge(const std::string& replay_text, const std::string& claim
     const std::vector<app::ScorePost> claimed = read_claims(claims);
     for (std::size_t i = 0; i < std::max(claimed.size(), run.scores.size()); ++i) {
         if (i < claimed.size() && i < run.scores.size() && claimed[i] == run.scores[i]) continue;
-        std::string message = "the re-run of this session ";
+        // Which claim, never what the re-run saw: a refusal must not teach a cheat the answer.
+        const std::string which = "claim " + std::to_string(i + 1);
+        std::string message;
         if (i >= run.scores.size())
-            message += "posted no score where the session claims " + post_text(claimed[i]);
+            message = which + " is of a score the re-run of this session never posted";
         else if (i >= claimed.size())
-            message += "posted " + post_text(run.scores[i]) + ", which the session does not claim";
+            message = "the re-run of this session posted more scores than it claims";
         else
-            message += "posted " + post_text(run.scores[i]) + " where the session claims " + post_text(claimed[i]);
+            message = which + " is not the score the re-run of this session posted there";
         Verdict v = refuse("score_mismatch", message);
         v.frames = run.frames;
         v.frames_played = run.frames_played;
@@ -96,6 +104,8 @@ Verdict Verifier::judge(const std::string& replay_text, const std::string& claim
     v.frames_played = run.frames_played;
     v.cpu_seconds = run.cpu_seconds;
     v.end_saves = saves_text(run.end_files);
+    if (const auto start = app::online::session_start_utc_ms(parsed.replay.header))
+        v.clock_end_ms = *start + static_cast<std::int64_t>(static_cast<double>(run.frames) * 1000.0 / 60.0);
     v.scores = run.scores;
     v.achievements = run.achievements;
     // The next part of the session carries on from here, as the store will record it.
@@ -105,8 +115,8 @@ Verdict Verifier::judge(const std::string& replay_text, const std::string& claim
     return v;
 }
 
-VerificationWorker::VerificationWorker(std::string db_url, const Verifier& verifier)
-    : db_url_(std::move(db_url)), verifier_(verifier), thread_([this] { run(); }) {}
+VerificationWorker::VerificationWorker(std::string db_url, const Verifier& verifier, std::int64_t cpu_budget_ms)
+    : db_url_(std::move(db_url)), verifier_(verifier), cpu_budget_ms_(cpu_budget_ms), thread_([this] { run(); }) {}
 
 VerificationWorker::~VerificationWorker() {
     stop_ = true;
@@ -122,6 +132,7 @@ void VerificationWorker::run() {
                 db = open_database(db_url_);
             }
             Store store(*db);
+            store.set_cpu_budget(cpu_budget_ms_);
             bool any = false;
             while (!stop_ && store.verify_next([&](const std::string& r, const std::string& c, const std::string& s,
                                                    const UploadContext& u) { return verifier_.judge(r, c, s, u); })) {

@@ -12,14 +12,14 @@
 #include "server/live_rerun_cache.h"
 #include "server/session_progress.h"
 #include "server/session_rerun.h"
+#include "server/session_rules.h"
 #include "server/store.h"
 
 namespace server {
 
 class Verifier {
 public:
-    Verifier(const platform::AssetManifest& assets, RerunLimits limits, LiveRerunBounds kept = {})
-        : assets_(assets), limits_(limits), kept_(std::make_unique<LiveRerunCache>(kept)) {}
+    Verifier(const platform::AssetManifest& assets, RerunLimits limits, LiveRerunBounds kept = {});
     // `claims` is the JSON list of {"board", "score"} the client uploaded;
     // `saves` the account's verified saves as saves_text(). With `upload`,
     // an ongoing part's re-run is kept alive once accepted, and a part
@@ -35,6 +35,7 @@ private:
                                             const UploadContext& upload) const;
     const platform::AssetManifest& assets_;
     RerunLimits limits_;
+    GameRules rules_;
     std::unique_ptr<LiveRerunCache> kept_;
 };
 
@@ -42,7 +43,8 @@ private:
 // until stopped; it opens a connection of its own.
 class VerificationWorker {
 public:
-    VerificationWorker(std::string db_url, const Verifier& verifier);
+    // `cpu_budget_ms`: verification one account may take in any hour (0: no bound).
+    VerificationWorker(std::string db_url, const Verifier& verifier, std::int64_t cpu_budget_ms = 0);
     ~VerificationWorker();
     VerificationWorker(const VerificationWorker&) = delete;
     VerificationWorker& operator=(const VerificationWorker&) = delete;
@@ -52,6 +54,7 @@ private:
     void run();
     std::string db_url_;
     const Verifier& verifier_;
+    std::int64_t cpu_budget_ms_;
     std::atomic<bool> stop_{false};
     std::atomic<long> judged_{0};
     std::thread thread_;

@@ -223,6 +223,13 @@ TEST(PlantedLinks, InTheOutboxAndAtTheAccountChangeNothingOutsideTheFolder) {
     put(victim, "not the game's\n");
     fs::create_directories(data / "outbox");
     fs::create_symlink(victim, data / "outbox" / "current.replay");
+    // A ticket in hand, as from an earlier visit online, so the session is kept for later.
+    const auto now_ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    put(data / "gyrelle_tickets.json", "{\"skew_ms\": 0, \"tickets\": [\"t1.0123456789abcdef.1." +
+                                           std::to_string(now_ms - 1000) + "." + std::to_string(now_ms + 86'400'000) +
+                                           ".42." + std::string(64, 'a') + "\"]}");
     int go[2];
     ASSERT_EQ(::pipe(go), 0);
     faults::GameRunOptions options;

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "server/server_clock.h"
 #include "server/server_run.h"
 #include "server/verifier.h"
 #include "server_test_support.h"
@@ -35,11 +36,22 @@ protected:
         thread_ = std::thread([this] { api_->serve(); });
         client_ = std::make_unique<httplib::Client>("127.0.0.1", port_);
     }
-    void SetUp() override { start({}); }
+    void SetUp() override {
+        // The sessions are played at headless speed: the server's clock keeps up.
+        set_server_clock_speed(1000);
+        start({});
+    }
     void TearDown() override {
         worker_.reset();
         if (api_) api_->stop();
         if (thread_.joinable()) thread_.join();
+        set_server_clock_speed(1);
+    }
+    // A ticket for the account's next session.
+    std::string ticket(const std::string& secret) {
+        const auto r = post("/v1/tickets", "", secret);
+        EXPECT_TRUE(r && r->status == 200) << (r ? r->body : "");
+        return r ? json::parse(r->body)["tickets"][0].get<std::string>() : "";
     }
     static httplib::Headers auth(const std::string& secret) { return {{"Authorization", "Bearer " + secret}}; }
     httplib::Result post(const std::string& path, const std::string& body, const std::string& secret) {
@@ -114,7 +126,7 @@ TEST_F(ApiTest, RefusesBadSecretsNamesAndBoards) {
 
 TEST_F(ApiTest, AnUploadedSessionReachesThePublicTableOnceVerified) {
     post("/v1/sign-in", R"({"name": "Ann"})", kSecretA);
-    const testing::RecordedSession s = testing::record_session(scratch_ / "data", 21, 3000);
+    const testing::RecordedSession s = testing::record_session(scratch_ / "data", 21, 3000, "", ticket(kSecretA));
     ASSERT_FALSE(s.scores.empty());
     auto up = post("/v1/sessions", testing::upload_json(s.replay, s.scores), kSecretA);
     ASSERT_EQ(up->status, 202) << up->body;
@@ -128,7 +140,10 @@ TEST_F(ApiTest, AnUploadedSessionReachesThePublicTableOnceVerified) {
     EXPECT_EQ(verdict(id, kSecretA)["status"], "verified");
     const json board = get_json("/v1/leaderboards/" + s.scores[0].board + "?limit=10");
     ASSERT_EQ(board["entries"].size(), 1u);
-    EXPECT_EQ(board["entries"][0], (json{{"rank", 1}, {"name", "Ann"}, {"score", s.scores[0].score}}));
+    double best = 0;
+    for (const app::ScorePost& p : s.scores)
+        if (p.board == s.scores[0].board) best = std::max(best, p.score);
+    EXPECT_EQ(board["entries"][0], (json{{"rank", 1}, {"name", "Ann"}, {"score", best}}));
     const json mine = get_json("/v1/leaderboards/" + s.scores[0].board, kSecretA);
     EXPECT_EQ(mine["player"]["rank"], 1);
     const json achievements = get_json("/v1/achievements", kSecretA)["achievements"];
@@ -143,7 +158,7 @@ TEST_F(ApiTest, AnUploadedSessionReachesThePublicTableOnceVerified) {
 
 TEST_F(ApiTest, AForgedScoreStaysOffTheTableWithItsReason) {
     post("/v1/sign-in", "", kSecretA);
-    testing::RecordedSession s = testing::record_session(scratch_ / "data", 22, 3000);
+    testing::RecordedSession s = testing::record_session(scratch_ / "data", 22, 3000, "", ticket(kSecretA));
     ASSERT_FALSE(s.scores.empty());
     s.scores[0].score = 9999;
     start_verifier();

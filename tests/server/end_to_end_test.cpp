@@ -178,6 +178,12 @@ TEST_F(EndToEndTest, ARunsScoreReachesThePublicTableWhileItsGameStillRuns) {
 TEST_F(EndToEndTest, SessionsPlayedOfflineGoUpLaterInOrder) {
     const int port = testing::free_port();
     const fs::path data = scratch_ / "data";
+    {
+        // Online once, so the device holds tickets for sessions played offline.
+        testing::ServerProcess server("sqlite:" + (scratch_ / "s.db").string(), port);
+        ASSERT_TRUE(server.start());
+        ASSERT_EQ(play(data, 6, server.url()).code, 0);
+    }
     const auto start = std::chrono::steady_clock::now();
     for (int seed : {7, 8}) ASSERT_EQ(play(data, seed, "http://127.0.0.1:" + std::to_string(port)).code, 0);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60)) << "offline runs end in bounded time";
@@ -187,10 +193,11 @@ TEST_F(EndToEndTest, SessionsPlayedOfflineGoUpLaterInOrder) {
     ASSERT_EQ(play(data, 9, server.url()).code, 0);
     EXPECT_EQ(outbox_size(data), 0u);
     wait_until_judged(server);
-    // All three verified, one after the other, so the table holds the best of them.
+    // All four verified, one after the other, so the table holds the best of them.
     const auto best = local_bests(data);
     ASSERT_FALSE(best.empty());
-    for (const auto& [board, score] : best) EXPECT_EQ(table(server, board), std::multiset<double>{score}) << board;
+    for (const auto& [board, score] : best)
+        EXPECT_EQ(table(server, board), std::multiset<double>{score}) << board << sessions_of(server, data);
 }
 
 TEST_F(EndToEndTest, ADeviceWithEditedSavesTakesTheServersVerifiedSavesBeforeItsNextSession) {
@@ -239,8 +246,12 @@ TEST_F(EndToEndTest, AServerKilledUnderLoadKeepsEveryUploadItAcknowledged) {
             c.set_read_timeout(2);
             c.Post("/v1/sign-in", auth, "", "application/json");
             for (int i = 0; i < kEach && !killed; ++i) {
+                // Each session the server opens with a ticket of its own.
+                const auto t = c.Post("/v1/tickets", auth, "", "application/json");
+                if (!t || t->status != 200) continue;
+                const std::string ticket = json::parse(t->body)["tickets"][0].get<std::string>();
                 const std::string body = json{
-                    {"replay", "# gyrelle-replay 1\n# seed " + std::to_string(i) + "\n"},
+                    {"replay", "# gyrelle-replay 1\n# ticket " + ticket + "\n# seed " + std::to_string(i) + "\n"},
                     {"scores",
                      json::array()}}.dump();
                 auto r = c.Post("/v1/sessions", auth, body, "application/json");

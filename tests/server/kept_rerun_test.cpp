@@ -27,6 +27,15 @@ const RecordedSession& played_session(std::uint64_t seed) {
     return made[seed] = testing::record_session(dir / "data", seed, kSessionFrames);
 }
 
+// What the store tells the verifier of a part, leaving out the rules a
+// session keeps before any re-run: these tests are about re-runs.
+UploadContext part_context(bool ongoing, std::optional<SessionProgress> progress) {
+    UploadContext u;
+    u.ongoing = ongoing;
+    u.progress = std::move(progress);
+    return u;
+}
+
 // The session's parts as the client sends them: cut every kPartFrames, the last the whole.
 std::vector<std::string> parts_of(const std::string& replay) {
     std::vector<std::string> parts;
@@ -77,7 +86,7 @@ TEST_F(KeptRerunTest, EveryPartCarriedOnGivesTheVerdictOfAFullRerun) {
         const bool last = i + 1 == parts.size();
         const std::string what = "part " + std::to_string(i + 1);
         const std::string claims = honest_claims(parts[i]);
-        const Verdict got = kept.judge(parts[i], claims, "", UploadContext{!last, progress});
+        const Verdict got = kept.judge(parts[i], claims, "", part_context(!last, progress));
         expect_same_verdict(got, full(parts[i], claims), what);
         ASSERT_TRUE(got.accepted) << what << ": " << got.message;
         EXPECT_EQ(got.frames_played, i == 0 ? kPartFrames : got.frames - progress->frames)
@@ -99,7 +108,7 @@ TEST_F(KeptRerunTest, SessionsVerifiedTurnAboutEachCarryOnTheirOwnRun) {
             const std::string& part = (*parts)[i];
             const std::string what = std::string(name) + " part " + std::to_string(i + 1);
             const std::string claims = honest_claims(part);
-            const Verdict got = kept.judge(part, claims, "", UploadContext{!last, *progress});
+            const Verdict got = kept.judge(part, claims, "", part_context(!last, *progress));
             expect_same_verdict(got, full(part, claims), what);
             ASSERT_TRUE(got.accepted) << what << ": " << got.message;
             EXPECT_EQ(got.frames_played, i == 0 ? kPartFrames : got.frames - (*progress)->frames) << what;
@@ -136,14 +145,14 @@ TEST_F(KeptRerunTest, APartTheKeptRunCannotCarryOnIsRerunFromTheStart) {
     const std::string other_first = parts_of(played_session(52).replay)[0];
     for (const Case& c : cases) {
         const Verifier kept(testing::game_assets(), RerunLimits{}, c.bounds);
-        const Verdict one = kept.judge(first, honest_claims(first), "", UploadContext{true, {}});
+        const Verdict one = kept.judge(first, honest_claims(first), "", part_context(true, {}));
         ASSERT_TRUE(one.accepted) << c.what << ": " << one.message;
         if (c.other_session_between) {
-            const Verdict other = kept.judge(other_first, honest_claims(other_first), "", UploadContext{true, {}});
+            const Verdict other = kept.judge(other_first, honest_claims(other_first), "", part_context(true, {}));
             ASSERT_TRUE(other.accepted) << c.what << ": " << other.message;
         }
         const std::string claims = honest_claims(c.next);
-        const Verdict got = kept.judge(c.next, claims, "", UploadContext{true, progress_after(first, one)});
+        const Verdict got = kept.judge(c.next, claims, "", part_context(true, progress_after(first, one)));
         expect_same_verdict(got, full(c.next, claims), c.what);
         EXPECT_EQ(got.frames_played, got.frames) << c.what << " should be re-run from the start";
     }
@@ -153,13 +162,13 @@ TEST_F(KeptRerunTest, AForgedScoreOnACarriedOnPartIsRefusedAsByAFullRerun) {
     const RecordedSession& s = played_session(51);
     const std::vector<std::string> parts = parts_of(s.replay);
     const Verifier kept(testing::game_assets(), RerunLimits{});
-    const Verdict one = kept.judge(parts[0], honest_claims(parts[0]), "", {true, {}});
+    const Verdict one = kept.judge(parts[0], honest_claims(parts[0]), "", part_context(true, {}));
     ASSERT_TRUE(one.accepted) << one.message;
     std::vector<app::ScorePost> forged =
         rerun_session(app::parse_replay(parts[1]).replay, testing::game_assets(), RerunLimits{}).scores;
     forged.push_back({"LB_PLANE", 9999});
     const std::string claims = testing::claims_json(forged);
-    const Verdict got = kept.judge(parts[1], claims, "", UploadContext{true, progress_after(parts[0], one)});
+    const Verdict got = kept.judge(parts[1], claims, "", part_context(true, progress_after(parts[0], one)));
     EXPECT_EQ(got.frames_played, got.frames - one.frames) << "carried on";
     EXPECT_EQ(got.reason, "score_mismatch");
     expect_same_verdict(got, full(parts[1], claims), "forged");
@@ -192,7 +201,10 @@ TEST_F(KeptRerunTest, TheStoreEndsTheSameWithOrWithoutKeptRuns) {
                 store.add_session(a.id, "part" + std::to_string(i), parts[i], honest_claims(parts[i]), !last);
             while (store.verify_next(
                 [&](const std::string& r, const std::string& c, const std::string& sv, const UploadContext& u) {
-                    const Verdict v = verifier.judge(r, c, sv, u);
+                    // Re-runs are what this compares, not the rules a session keeps before one.
+                    UploadContext rerun_only = u;
+                    rerun_only.ruled = false;
+                    const Verdict v = verifier.judge(r, c, sv, rerun_only);
                     out.frames_played += v.frames_played;
                     return v;
                 })) {

@@ -41,17 +41,11 @@ public:
 
     // Starts it and waits until it answers (unless it serves no HTTP); false when it never did.
     bool start(bool serves_http = true) {
-        std::vector<std::string> args = {GYRELLE_SERVER_BINARY,
-                                         "--db",
-                                         db_,
-                                         "--listen",
-                                         "127.0.0.1:" + std::to_string(port_),
-                                         "--assets",
-                                         GYRELLE_ASSETS_DIR,
-                                         "--rate-per-address",
-                                         "100000",
-                                         "--rate-per-account",
-                                         "1000"};
+        std::vector<std::string> args = {GYRELLE_SERVER_BINARY, "--db", db_, "--listen",
+                                         "127.0.0.1:" + std::to_string(port_), "--assets", GYRELLE_ASSETS_DIR,
+                                         "--rate-per-address", "100000", "--rate-per-account", "1000",
+                                         // The games play at headless speed: the server's clock keeps up.
+                                         "--clock-speed", "1000"};
         args.insert(args.end(), extra_.begin(), extra_.end());
         pid_ = ::fork();
         if (pid_ == 0) {

@@ -29,15 +29,15 @@ int shell(const std::string& cmd) {
 
 }  // namespace
 
-RecordedSession record_session(const fs::path& data_dir, std::uint64_t seed, long frames,
-                               const std::string& extra_args) {
+RecordedSession record_session(const fs::path& data_dir, std::uint64_t seed, long frames, const std::string& extra_args,
+                               const std::string& ticket) {
     fs::create_directories(data_dir);
     const fs::path replay = data_dir.parent_path() / (data_dir.filename().string() + "-session.replay");
     const fs::path dump = data_dir.parent_path() / (data_dir.filename().string() + "-session.jsonl");
-    const auto run =
-        gyrelle::testing::run_binary("--headless --os android --autoplay --frames " + std::to_string(frames) +
-                                     " --seed " + std::to_string(seed) + " --data-dir " + data_dir.string() +
-                                     " --record " + replay.string() + " --dump " + dump.string() + " " + extra_args);
+    const auto run = gyrelle::testing::run_binary(
+        "--headless --os android --autoplay --frames " + std::to_string(frames) +
+        (ticket.empty() ? " --seed " + std::to_string(seed) : " --ticket " + ticket) + " --data-dir " +
+        data_dir.string() + " --record " + replay.string() + " --dump " + dump.string() + " " + extra_args);
     EXPECT_EQ(run.code, 0) << run.output;
     RecordedSession s;
     s.replay = read_text(replay);

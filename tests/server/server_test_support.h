@@ -26,9 +26,10 @@ struct RecordedSession {
 };
 
 // Plays `frames` autoplayed frames on Android in `data_dir` (which keeps its
-// files for the next session), recording the run.
+// files for the next session), recording the run. With a session `ticket`
+// the recording starts from it (its seed and clock) instead of `seed`.
 RecordedSession record_session(const std::filesystem::path& data_dir, std::uint64_t seed, long frames,
-                               const std::string& extra_args = "");
+                               const std::string& extra_args = "", const std::string& ticket = "");
 
 // The claims JSON an honest client would upload for these posts.
 std::string claims_json(const std::vector<app::ScorePost>& scores);

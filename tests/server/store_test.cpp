@@ -267,6 +267,68 @@ TEST_P(StoreTest, SeveralVerifiersJudgeEverySessionOnce) {
     EXPECT_EQ(store_->queued_sessions(), 0);
 }
 
+// Fair across accounts: one account's backlog never holds back another's
+// session, and an account past its CPU budget for the hour waits its turn.
+TEST_P(StoreTest, OneAccountsBacklogNeverDelaysAnothersAndABudgetHoldsAFloodBack) {
+    const Account flood = make("h1", "Flo"), other = make("h2", "Ann");
+    for (int k = 0; k < 5; ++k) store_->add_session(flood.id, "f" + std::to_string(k), "flood", "[]");
+    store_->add_session(other.id, "o", "other", "[]");
+    std::vector<std::string> order;
+    auto judge = [&](const std::string& replay, const std::string&, const std::string&) {
+        order.push_back(replay);
+        Verdict v;
+        v.accepted = true;
+        v.cpu_seconds = 2;
+        return v;
+    };
+    store_->set_cpu_budget(5000);  // two and a bit sessions an hour
+    while (store_->verify_next(judge)) {
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"flood", "other", "flood", "flood"}));
+    EXPECT_EQ(store_->queued_sessions(), 2) << "the rest wait for the budget";
+    store_->set_cpu_budget(0);
+    while (store_->verify_next(judge)) {
+    }
+    EXPECT_EQ(store_->queued_sessions(), 0);
+}
+
+TEST_P(StoreTest, ReplaysAreKeptOnlyBehindABoardEntryOrAmongTheLatest) {
+    const Account a = make("h", "Ann");
+    for (int k = 0; k < 9; ++k) {
+        store_->add_session(a.id, "d" + std::to_string(k), "replay " + std::to_string(k), "[]");
+        store_->verify_next([&](const std::string&, const std::string&, const std::string&) {
+            Verdict v;
+            v.accepted = true;
+            if (k == 1) v.scores = {{"LB_PLANE", 50}};  // the best: its session backs the entry
+            if (k == 6) v.scores = {{"LB_PLANE", 10}};
+            return v;
+        });
+    }
+    std::vector<std::int64_t> kept;
+    for (const Row& r : db_->query("SELECT id FROM sessions WHERE replay <> '' ORDER BY id"))
+        kept.push_back(r.integer(0));
+    EXPECT_EQ(kept, (std::vector<std::int64_t>{2, 6, 7, 8, 9}));
+    EXPECT_EQ(store_->kept_bytes(a.id), static_cast<std::int64_t>(5 * std::string("replay 0").size()));
+}
+
+TEST_P(StoreTest, TicketsAreHeldInBoundsAndEachOpensOneSession) {
+    const Account a = make("h", "Ann");
+    const auto first = store_->issue_tickets(a.id, 5, 6, 60'000);
+    EXPECT_EQ(first.size(), 5u);
+    EXPECT_EQ(store_->issue_tickets(a.id, 5, 6, 60'000).size(), 1u) << "no more than six unspent in hand";
+    const auto t = store_->ticket(first[0].id);
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->account_id, a.id);
+    EXPECT_EQ(t->seed, first[0].seed);
+    EXPECT_NE(first[0].seed, first[1].seed);
+    EXPECT_TRUE(store_->spend_ticket(t->id, "session one"));
+    EXPECT_TRUE(store_->spend_ticket(t->id, "session one")) << "its later parts";
+    EXPECT_FALSE(store_->spend_ticket(t->id, "session two"));
+    EXPECT_EQ(store_->issue_tickets(a.id, 5, 6, 60'000).size(), 1u) << "a spent one leaves room for another";
+    EXPECT_EQ(store_->server_secret("k", [] { return "made once"; }), "made once");
+    EXPECT_EQ(store_->server_secret("k", [] { return "made again"; }), "made once");
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, StoreTest, ::testing::Values("sqlite", "postgresql"),
                          [](const auto& info) { return info.param; });
 

@@ -86,4 +86,8 @@ std::string sign_in_body(const std::string& player_name) {
     return json{{"name", player_name}}.dump();
 }
 
+std::string ticket_request_body(int count) {
+    return json{{"count", std::clamp(count, 1, 8)}}.dump();
+}
+
 }  // namespace app::online

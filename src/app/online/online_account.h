@@ -34,5 +34,7 @@ std::string account_fault(const std::string& text);
 
 // The sign-in request's body, named after the player.
 std::string sign_in_body(const std::string& player_name);
+// The body asking for `count` session tickets.
+std::string ticket_request_body(int count);
 
 }  // namespace app::online

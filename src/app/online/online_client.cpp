@@ -21,7 +21,8 @@ OnlineClient::OnlineClient(std::string url, fs::path data_dir, Account account)
     : http_(std::move(url)),
       data_dir_(std::move(data_dir)),
       outbox_(data_dir_ / "outbox"),
-      account_(std::move(account)) {
+      account_(std::move(account)),
+      wallet_(data_dir_) {
     std::error_code ec;
     fs::create_directories(data_dir_ / "outbox", ec);
 }
@@ -50,8 +51,23 @@ void OnlineClient::before_session() {
     std::string error;
     // A session that ended without its upload being sealed (the game was killed) still goes up.
     if (!outbox_.seal_interrupted(error)) log_line(error);
-    if (sign_in(kStartTimeout)) take_server_saves_if_behind();
+    if (sign_in(kStartTimeout)) {
+        take_server_saves_if_behind();
+        top_up_tickets(kStartTimeout);
+    }
     uploader_ = std::thread([this] { upload_loop(); });
+}
+
+std::optional<SessionStart> OnlineClient::session_start() {
+    return wallet_.start_session(outbox_.last_session_end_ms());
+}
+
+void OnlineClient::top_up_tickets(std::chrono::milliseconds timeout) {
+    const int wanted = kTicketsWanted + 1 - wallet_.held();  // one for this session
+    if (wanted <= 0) return;
+    const HttpResponse r = http_.request("POST", "/v1/tickets", ticket_request_body(wanted), account_.secret, timeout);
+    if (r.status == 200 && !wallet_.add_answer(r.body, device_utc_ms()))
+        log_line("the online services' session tickets could not be read");
 }
 
 void OnlineClient::take_server_saves_if_behind() {

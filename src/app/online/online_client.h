@@ -12,6 +12,7 @@
 #include "app/online/http_client.h"
 #include "app/online/online_account.h"
 #include "app/online/session_outbox.h"
+#include "app/online/ticket_wallet.h"
 #include "app/online_services.h"
 
 namespace app::online {
@@ -24,6 +25,7 @@ public:
     OnlineClient& operator=(const OnlineClient&) = delete;
 
     void before_session() override;
+    std::optional<SessionStart> session_start() override;
     [[nodiscard]] std::filesystem::path session_file() const override { return outbox_.current_file(); }
     void scores_posted(long frame, const std::vector<ScorePost>& scores) override;
     std::string saves_ahead(long frame, const std::vector<ScorePost>& scores, bool saved_on_exit,
@@ -36,6 +38,8 @@ public:
 
 private:
     bool sign_in(std::chrono::milliseconds timeout);
+    // Asks for session tickets until the device holds enough.
+    void top_up_tickets(std::chrono::milliseconds timeout);
     void take_server_saves_if_behind();
     void upload_loop();
     void fetch_boards(const std::vector<std::string>& ids, std::chrono::milliseconds timeout);
@@ -52,6 +56,7 @@ private:
     std::filesystem::path data_dir_;
     SessionOutbox outbox_;
     Account account_;
+    TicketWallet wallet_;
     bool signed_in_ = false;
 
     mutable std::mutex mutex_;

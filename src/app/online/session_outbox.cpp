@@ -8,6 +8,7 @@
 
 #include "app/log_line.h"
 #include "app/online/replay_cut.h"
+#include "app/online/session_clock.h"
 
 namespace app::online {
 namespace {
@@ -157,6 +158,8 @@ bool SessionOutbox::seal_locked(const std::string& replay, const std::vector<Sco
     // The sealed session holds every part of it sent or waiting.
     remove_parts_locked();
     if (!write_entry_locked(replay, scores, false, error)) return false;
+    // The next session starts after this one ended, whatever the device's clock says.
+    if (const auto end = session_end_utc_ms(replay)) storage_.write_text(kLastEndName, json{{"end_ms", *end}}.dump());
     end_current_locked();
     return true;
 }
@@ -193,6 +196,15 @@ bool SessionOutbox::write_entry_locked(const std::string& replay, const std::vec
 void SessionOutbox::remove_parts_locked() {
     for (const fs::path& p : waiting_locked())
         if (is_part(p)) storage_.remove(p.filename().string());
+}
+
+std::int64_t SessionOutbox::last_session_end_ms() {
+    std::lock_guard lock(mutex_);
+    const auto text = storage_.load_checked(kLastEndName, 4096, [](const std::string& t) {
+        const json j = json::parse(t, nullptr, false);
+        return j.is_object() && j.contains("end_ms") && j["end_ms"].is_number_integer() ? "" : "it is not a time";
+    });
+    return text ? json::parse(*text)["end_ms"].get<std::int64_t>() : 0;
 }
 
 std::vector<fs::path> SessionOutbox::waiting() const {

@@ -57,6 +57,9 @@ public:
     // any earlier part still waiting; checkpoints there too, so the session
     // sealed later never ends before the part already sent.
     bool keep_part(long frame, const std::vector<ScorePost>& scores, std::string& error);
+    // Where the last session sealed here left the clock (UTC ms; 0: none yet),
+    // so that the next never starts before it.
+    [[nodiscard]] std::int64_t last_session_end_ms();
     // The waiting uploads, oldest first.
     [[nodiscard]] std::vector<std::filesystem::path> waiting() const;
     // The body to send, checked whole (its copy when it is damaged); nullopt
@@ -68,6 +71,7 @@ public:
 
 private:
     static constexpr const char* kCheckpointName = "current.claims";
+    static constexpr const char* kLastEndName = "last_session";
     std::optional<Checkpoint> read_checkpoint_locked();
     bool write_checkpoint_locked(const Checkpoint& c);
     bool seal_locked(const std::string& replay, const std::vector<ScorePost>& scores, std::string& error);

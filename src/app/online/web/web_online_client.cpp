@@ -27,7 +27,8 @@ WebOnlineClient::WebOnlineClient(std::string url, fs::path data_dir, Account acc
     : http_(std::move(url)),
       data_dir_(std::move(data_dir)),
       outbox_(data_dir_ / "outbox"),
-      account_(std::move(account)) {
+      account_(std::move(account)),
+      wallet_(data_dir_) {
     std::error_code ec;
     fs::create_directories(data_dir_ / "outbox", ec);
 }
@@ -54,8 +55,20 @@ void WebOnlineClient::before_session() {
     sign_in([this](bool ok) {
         if (start_ == Start::done) return;
         if (!ok) return start_done("the online services are out of reach; playing offline");
-        ask_verdict();
+        top_up_tickets([this] { ask_verdict(); });
     });
+}
+
+void WebOnlineClient::top_up_tickets(std::function<void()> then) {
+    const int wanted = kTicketsWanted + 1 - wallet_.held();  // one for this session
+    if (wanted <= 0) return then();
+    http_.request("POST", "/v1/tickets", ticket_request_body(wanted), account_.secret, kStartRequestTimeoutMs,
+                  [this, then = std::move(then)](const FetchAnswer& a) {
+                      if (start_ == Start::done) return;
+                      if (a.status == 200 && !wallet_.add_answer(a.body, device_utc_ms()))
+                          log_line("the online services' session tickets could not be read");
+                      then();
+                  });
 }
 
 void WebOnlineClient::ask_verdict() {

@@ -8,12 +8,14 @@
 // leaves its checkpoint, sealed and sent at the next visit.
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/online/online_account.h"
 #include "app/online/session_outbox.h"
+#include "app/online/ticket_wallet.h"
 #include "app/online/web/fetch_transport.h"
 #include "app/online_services.h"
 
@@ -26,6 +28,9 @@ public:
     // Seals what an earlier visit left and starts signing in and, when
     // behind, taking the server's saves; ready() says when that is done.
     void before_session() override;
+    std::optional<SessionStart> session_start() override {
+        return wallet_.start_session(outbox_.last_session_end_ms());
+    }
     [[nodiscard]] std::filesystem::path session_file() const override { return outbox_.current_file(); }
     // The part played so far goes into the outbox at once (the page's files
     // are in memory) and up at the next poll.
@@ -56,6 +61,8 @@ private:
 
     void sign_in(std::function<void(bool)> then);
     void ask_verdict();
+    // Asks for session tickets until the device holds enough, then `then`.
+    void top_up_tickets(std::function<void()> then);
     void start_done(const std::string& note);
     void upload_next();
     void fetch_boards();
@@ -66,6 +73,7 @@ private:
     std::filesystem::path data_dir_;
     SessionOutbox outbox_;
     Account account_;
+    TicketWallet wallet_;
     bool signed_in_ = false;
     Start start_ = Start::not_started;
     double now_ms_ = 0;
