@@ -215,6 +215,11 @@ Api::Api(ApiConfig config)
         Store store(*db);
         auto a = st.account(store, req, res);
         if (!a) return;
+        // A banned account still signs in, so its game can show why its sessions go nowhere.
+        if (a->banned)
+            return fail(res, 403,
+                        "this account is banned" + (a->ban_reason.empty() ? "" : " (" + a->ban_reason + ")") +
+                            ": its sessions are not taken");
         json claims = json::array();
         for (const app::ScorePost& p : up.scores) claims.push_back({{"board", p.board}, {"score", p.score}});
         const std::int64_t id = store.add_session(a->id, sha256_hex(req.body), up.replay, claims.dump(), up.ongoing);

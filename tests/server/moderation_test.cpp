@@ -1,18 +1,26 @@
 // Moderation against both engines, through `gyrelle-server admin` as a
 // moderator runs it: hidden entries and banned accounts leave the boards and
-// everyone's ranks, and come back when the mark is taken off.
+// everyone's ranks, and come back when the mark is taken off; a banned
+// account's uploads are refused while it still signs in.
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <algorithm>
 #include <map>
+#include <nlohmann/json.hpp>
+#include <thread>
 
 #include "admin_process.h"
+#include "server/api.h"
+#include "server/server_run.h"
 #include "server/store.h"
 #include "server_test_support.h"
 
 namespace server {
 namespace {
+
+using nlohmann::json;
 
 class ModerationTest : public ::testing::TestWithParam<std::string> {
 protected:
@@ -232,6 +240,48 @@ TEST_P(ModerationTest, AnEntrysReplayIsThePartThatPostedItOrElseItsSessionsLastV
     EXPECT_EQ(store_->posting_replay(plane.session_id), session_part(45));
     db_->query("UPDATE sessions SET replay = '' WHERE id = ?", {second});
     EXPECT_FALSE(store_->posting_replay(plane.session_id));
+}
+
+// The API in this process on the test's database, the admin command in another, at once.
+TEST_P(ModerationTest, ABannedAccountsUploadsAreRefusedWith403WhileItStillSignsIn) {
+    testing::game_assets();
+    ApiConfig config;
+    config.db_url = url_;
+    config.log_requests = false;
+    config.account_per_second = config.address_per_second = 1000;
+    catalogue(config.leaderboards, config.achievements);
+    Api api(config);
+    const int port = api.bind("127.0.0.1", 0);
+    ASSERT_GT(port, 0);
+    std::thread serving([&] { api.serve(); });
+    httplib::Client c("127.0.0.1", port);
+    const httplib::Headers auth = {{"Authorization", "Bearer " + std::string(64, 'e')}};
+    auto upload = [&](int n) {
+        return c.Post("/v1/sessions", auth,
+                      testing::upload_json("# gyrelle-replay 1\n# seed " + std::to_string(n) + "\n", {}),
+                      "application/json");
+    };
+    auto signed_in = c.Post("/v1/sign-in", auth, R"({"name": "Eve"})", "application/json");
+    ASSERT_TRUE(signed_in);
+    const std::string eve = std::to_string(json::parse(signed_in->body)["player_id"].get<std::int64_t>());
+    EXPECT_EQ(upload(1)->status, 202);
+
+    const testing::AdminResult banned = admin({"ban", eve, "--reason", "scripted input"});
+    ASSERT_EQ(banned.code, 0) << banned.output;
+    auto refused = upload(2);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 403);
+    const std::string why = json::parse(refused->body).value("error", "");
+    EXPECT_NE(why.find("this account is banned"), std::string::npos) << why;
+    EXPECT_NE(why.find("scripted input"), std::string::npos) << why;
+    EXPECT_EQ(c.Post("/v1/sign-in", auth, "", "application/json")->status, 200);
+    EXPECT_EQ(c.Get("/v1/me", auth)->status, 200);
+    EXPECT_EQ(store_->queued_sessions(), 1) << "the refused upload is not kept";
+
+    ASSERT_EQ(admin({"unban", eve}).code, 0);
+    EXPECT_EQ(upload(3)->status, 202);
+    api.stop();
+    serving.join();
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ModerationTest, ::testing::Values("sqlite", "postgresql"),
