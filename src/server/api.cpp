@@ -239,6 +239,11 @@ Api::Api(ApiConfig config)
         Store store(*db);
         auto a = st.account(store, req, res);
         if (!a) return;
+        // A banned account still signs in, so its game can show why its sessions go nowhere.
+        if (a->banned)
+            return fail(res, 403,
+                        "this account is banned" + (a->ban_reason.empty() ? "" : " (" + a->ban_reason + ")") +
+                            ": its sessions are not taken");
         // Every session is one the server opened for this account, no longer than real time allows.
         const auto signed_ticket = st.signer->check(up.ticket);
         if (!signed_ticket || signed_ticket->account_id != a->id || !store.ticket(signed_ticket->id))

@@ -6,11 +6,6 @@
 namespace server {
 namespace {
 
-std::int64_t real_now_ms() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-}
-
 std::atomic<double> g_speed{1.0};
 std::atomic<std::int64_t> g_since{0};  // the real time the speed was set at
 
@@ -24,9 +19,14 @@ std::int64_t server_now_ms() {
     return since + static_cast<std::int64_t>(static_cast<double>(now - since) * speed);
 }
 
-void set_server_clock_speed(double speed) {
-    g_since = real_now_ms();
+void set_server_clock_speed(double speed, std::int64_t origin_ms) {
+    g_since = origin_ms > 0 ? origin_ms : real_now_ms();
     g_speed = speed;
+}
+
+std::int64_t real_now_ms() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
 }  // namespace server

@@ -84,7 +84,6 @@ int run_server(const std::vector<std::string>& args, const std::string& argv0) {
     config.account_burst = o.account_per_second * 30;
     config.behind_proxy = o.behind_proxy;
     config.account_storage_bytes = static_cast<std::int64_t>(o.account_storage_bytes);
-    if (o.clock_speed != 1) set_server_clock_speed(o.clock_speed);
     catalogue(config.leaderboards, config.achievements);
 
     std::optional<Api> api;
@@ -94,6 +93,13 @@ int run_server(const std::vector<std::string>& args, const std::string& argv0) {
         } else {
             auto db = open_database(o.db);
             Store(*db).create_schema();
+        }
+        if (o.clock_speed != 1) {
+            // Every process on the database runs the fast clock from the same origin.
+            auto db = open_database(o.db);
+            const std::string origin =
+                Store(*db).server_secret("clock_origin_ms", [] { return std::to_string(real_now_ms()); });
+            set_server_clock_speed(o.clock_speed, std::stoll(origin));
         }
     } catch (const std::exception& e) {
         log_line(e.what());

@@ -16,6 +16,8 @@ std::int64_t now_ms() {
 // a board entry: the account's latest, which a player or an admin may ask about.
 constexpr int kKeptLatest = 4;
 constexpr std::int64_t kHourMs = 3'600'000;
+// The entries the public sees, of scores s joined with their accounts a.
+constexpr const char* kListed = " s.hidden = 0 AND a.banned = 0";
 
 }  // namespace
 
@@ -59,6 +61,7 @@ void Store::create_schema() {
     add_column_if_missing("accounts", "clock_end_ms", "BIGINT NOT NULL DEFAULT 0");
     add_column_if_missing("accounts", "judged_ms", "BIGINT NOT NULL DEFAULT 0");
     db_.query("CREATE INDEX IF NOT EXISTS sessions_judged ON sessions (account_id, judged_ms)");
+    add_moderation_columns();
     db_.query("CREATE INDEX IF NOT EXISTS sessions_by_key ON sessions (account_id, session_key, status, id)");
     // SQLite is served by one process: a session it was judging when it
     // stopped goes back into the queue.
@@ -66,12 +69,23 @@ void Store::create_schema() {
 }
 
 void Store::add_column_if_missing(const std::string& table, const std::string& column, const std::string& type) {
-    if (db_.engine() == Engine::postgresql) {
+    // Looked up first: on PostgreSQL even an ALTER with nothing to add waits
+    // for the table's lock, behind any verifier's open transaction.
+    if (has_column(table, column)) return;
+    if (db_.engine() == Engine::postgresql)
         db_.query("ALTER TABLE " + table + " ADD COLUMN IF NOT EXISTS " + column + " " + type);
-        return;
-    }
-    if (db_.query("SELECT 1 FROM pragma_table_info(?) WHERE name = ?", {table, column}).empty())
+    else
         db_.query("ALTER TABLE " + table + " ADD COLUMN " + column + " " + type);
+}
+
+bool Store::has_column(const std::string& table, const std::string& column) {
+    if (db_.engine() == Engine::postgresql)
+        return !db_.query(
+                       "SELECT 1 FROM information_schema.columns WHERE table_schema = current_schema()"
+                       " AND table_name = ? AND column_name = ?",
+                       {table, column})
+                    .empty();
+    return !db_.query("SELECT 1 FROM pragma_table_info(?) WHERE name = ?", {table, column}).empty();
 }
 
 Account Store::sign_in(const std::string& secret_hash, const std::string& default_name, bool& created) {
@@ -88,9 +102,10 @@ Account Store::sign_in(const std::string& secret_hash, const std::string& defaul
 }
 
 std::optional<Account> Store::account(const std::string& secret_hash) {
-    const auto rows = db_.query("SELECT id, name, saves FROM accounts WHERE secret_hash = ?", {secret_hash});
+    const auto rows =
+        db_.query("SELECT id, name, saves, banned, ban_reason FROM accounts WHERE secret_hash = ?", {secret_hash});
     if (rows.empty()) return std::nullopt;
-    return Account{rows[0].integer(0), rows[0].text(1), rows[0].text(2)};
+    return Account{rows[0].integer(0), rows[0].text(1), rows[0].text(2), rows[0].integer(3) != 0, rows[0].text(4)};
 }
 
 void Store::rename(std::int64_t account_id, const std::string& name) {
@@ -295,26 +310,29 @@ void Store::prune_replays(std::int64_t account_id) {
 
 std::vector<BoardEntry> Store::leaderboard(const std::string& board, int first, int limit) {
     const auto rows = db_.query(
-        "SELECT a.name, s.score FROM scores s JOIN accounts a ON a.id = s.account_id WHERE s.board = ?"
-        " ORDER BY s.score DESC, s.session_id ASC LIMIT ? OFFSET ?",
+        std::string("SELECT a.name, s.score, s.account_id, s.session_id FROM scores s JOIN accounts a ON a.id ="
+                    " s.account_id WHERE s.board = ? AND") +
+            kListed + " ORDER BY s.score DESC, s.session_id ASC LIMIT ? OFFSET ?",
         {board, static_cast<std::int64_t>(limit), static_cast<std::int64_t>(first - 1)});
     std::vector<BoardEntry> out;
     int rank = first;
-    for (const Row& r : rows) out.push_back({rank++, r.text(0), r.real(1)});
+    for (const Row& r : rows) out.push_back({rank++, r.text(0), r.real(1), r.integer(2), r.integer(3)});
     return out;
 }
 
 std::optional<BoardEntry> Store::player_entry(const std::string& board, std::int64_t account_id) {
-    const auto mine = db_.query(
-        "SELECT s.score, s.session_id, a.name FROM scores s JOIN accounts a ON a.id = s.account_id"
-        " WHERE s.board = ? AND s.account_id = ?",
-        {board, account_id});
+    const auto mine = db_.query(std::string("SELECT s.score, s.session_id, a.name FROM scores s JOIN accounts a ON"
+                                            " a.id = s.account_id WHERE s.board = ? AND s.account_id = ? AND") +
+                                    kListed,
+                                {board, account_id});
     if (mine.empty()) return std::nullopt;
     const double score = mine[0].real(0);
-    const auto ahead =
-        db_.query("SELECT COUNT(*) FROM scores WHERE board = ? AND (score > ? OR (score = ? AND session_id < ?))",
-                  {board, score, score, mine[0].integer(1)});
-    return BoardEntry{static_cast<int>(ahead.at(0).integer(0)) + 1, mine[0].text(2), score};
+    const std::int64_t session_id = mine[0].integer(1);
+    const auto ahead = db_.query(
+        std::string("SELECT COUNT(*) FROM scores s JOIN accounts a ON a.id = s.account_id WHERE s.board = ? AND") +
+            kListed + " AND (s.score > ? OR (s.score = ? AND s.session_id < ?))",
+        {board, score, score, session_id});
+    return BoardEntry{static_cast<int>(ahead.at(0).integer(0)) + 1, mine[0].text(2), score, account_id, session_id};
 }
 
 std::vector<AchievementState> Store::achievements(std::int64_t account_id) {

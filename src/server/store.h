@@ -2,7 +2,8 @@
 // What the server keeps, as operations on one database connection: accounts
 // (known by their secret's hash), uploaded sessions and their verification
 // queue, each account's last verified saves, best verified scores per board
-// and achievements.
+// and achievements, and the moderators' marks on them (hidden entries,
+// banned accounts).
 
 #include <cstdint>
 #include <optional>
@@ -20,6 +21,8 @@ struct Account {
     std::int64_t id = 0;
     std::string name;
     std::string saves;  // the last verified saves, as saves_text()
+    bool banned = false;
+    std::string ban_reason;
 };
 
 struct SessionRecord {
@@ -37,7 +40,13 @@ struct BoardEntry {
     int rank = 0;
     std::string name;
     double score = 0;
+    std::int64_t account_id = 0;
+    std::int64_t session_id = 0;  // the session that posted the score
 };
+
+// What a moderator's mark did: it was made, it was there already, or there
+// was nothing to mark.
+enum class Marked { changed, unchanged, nothing };
 
 struct AchievementState {
     std::string id;
@@ -110,9 +119,28 @@ public:
     template <class Judge>
     bool verify_next(Judge&& judge);
 
+    // The public board and ranks: a hidden entry, or any of a banned account,
+    // is left out and counts in no one's rank.
     std::vector<BoardEntry> leaderboard(const std::string& board, int first, int limit);
     std::optional<BoardEntry> player_entry(const std::string& board, std::int64_t account_id);
     std::vector<AchievementState> achievements(std::int64_t account_id);
+
+    // Moderation (store_moderation.cpp).
+    // Adds the moderation marks to a database made before them, and
+    // nothing else: a server may be running on it.
+    void ensure_moderation_schema();
+    std::optional<Account> account_by_id(std::int64_t account_id);
+    // `nothing` when the account has no entry on the board.
+    Marked set_entry_hidden(const std::string& board, std::int64_t account_id, bool hidden);
+    // A ban keeps the account, its sign-in and its scores, hides every entry
+    // of it and refuses its uploads; banning again replaces only the reason,
+    // when one is given.
+    Marked set_banned(std::int64_t account_id, bool banned, const std::string& reason = "");
+    std::int64_t entry_count(std::int64_t account_id);
+    // The replay text that posted an entry's score, as verified: the posting
+    // session's, or when that is not kept whole, its session's last verified
+    // part (which carries it on); nullopt when neither is kept.
+    std::optional<std::string> posting_replay(std::int64_t session_id);
 
 private:
     struct Claimed {
@@ -144,6 +172,8 @@ private:
     void prune_replays(std::int64_t account_id);
     void mark_verifying(std::int64_t session_id, bool verifying);
     void add_column_if_missing(const std::string& table, const std::string& column, const std::string& type);
+    bool has_column(const std::string& table, const std::string& column);
+    void add_moderation_columns();
 
     Database& db_;
     std::int64_t cpu_budget_ms_ = 0;
