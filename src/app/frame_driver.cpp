@@ -24,6 +24,7 @@ void FrameDriver::tick() {
     world_.tick();
     own_events_ = world_.input().queued().size();
     if (!keeps_started_sounds_) world_.audio().take_started();
+    if (after_tick) after_tick();
 }
 
 }  // namespace app

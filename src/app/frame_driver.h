@@ -3,6 +3,8 @@
 // autoplayed input is queued, a recorder notes everything the frame's input
 // phase will see (the window's own events included), then the world ticks.
 
+#include <functional>
+
 #include "app/input_script.h"
 #include "platform/host.h"
 #include "platform/world.h"
@@ -30,6 +32,8 @@ public:
 
     void tick();
     platform::World& world() { return world_; }
+    // Runs after every tick, its saves on the disk by then.
+    std::function<void()> after_tick;
 
 private:
     platform::World& world_;

@@ -16,6 +16,11 @@
 
 namespace app {
 
+// A session still being played goes up a part after every run that posts a
+// score, and at least every three minutes of play besides, so that no
+// upload (each carries only what came after the one before) is large.
+inline constexpr long kPartFrames = 3 * 60 * 60;
+
 // What the leaderboard screen shows of the world's tables.
 struct WorldBoard {
     std::string id;

@@ -154,7 +154,15 @@ int run_game(const std::string& argv0, const std::vector<std::string>& args, con
     FrameDriver driver(world);
     if (const int code = session.attach(driver); code != 0) return code;
     const bool outbox_session = online && session.recording() && given.record == online->session_file();
-    if (outbox_session) note_saves_ahead(world, *online, posted, *session.recording());
+    long last_part = 0;
+    if (outbox_session) {
+        note_saves_ahead(world, *online, posted, *session.recording());
+        driver.after_tick = [&] {
+            if (world.frame() - last_part < kPartFrames) return;
+            last_part = world.frame();
+            online->scores_posted(world.frame(), posted.scores());
+        };
+    }
 
     if (o.headless) {
         RendererFactory factory = [&](int w, int h) -> std::unique_ptr<OffscreenRenderer> {

@@ -57,6 +57,7 @@ struct OnlineSession {
     std::unique_ptr<app::DrivenHost> host;
     app::ReplayWriter writer;
     long checkpointed_frame = -1;
+    long parted_frame = 0;
     std::size_t checkpointed_scores = 0;
     bool sealed = false;
 };
@@ -105,8 +106,9 @@ void checkpoint(OnlineSession& s, const platform::World& world, bool now) {
     if (s.sealed) return;
     const long frame = world.frame();
     const std::size_t scores = s.posted->scores().size();
-    // A run ended: the session so far goes up now (it checkpoints there too).
-    if (scores > s.checkpointed_scores) {
+    // A run ended, or a long while went by: the session so far goes up now (it checkpoints there too).
+    if (scores > s.checkpointed_scores || frame - s.parted_frame >= app::kPartFrames) {
+        s.parted_frame = frame;
         s.client->scores_posted(frame, s.posted->scores());
         s.checkpointed_frame = frame;
         s.checkpointed_scores = scores;

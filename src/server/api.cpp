@@ -6,6 +6,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 
+#include "app/online/replay_cut.h"
 #include "platform_local/local_services.h"
 #include "server/database.h"
 #include "server/rate_limiter.h"
@@ -233,12 +234,25 @@ Api::Api(ApiConfig config)
     });
 
     http.Post("/v1/sessions", [&st](const httplib::Request& req, httplib::Response& res) {
-        const SessionUpload up = read_session_upload(req.body, st.config.max_replay_bytes);
+        SessionUpload up = read_session_upload(req.body, st.config.max_replay_bytes);
         if (!up.ok()) return fail(res, up.error.find("larger") != std::string::npos ? 413 : 400, up.error);
         auto db = st.pool.take();
         Store store(*db);
         auto a = st.account(store, req, res);
         if (!a) return;
+        // A later part sends only what came after the part it carries on: the whole is made here.
+        if (up.continues) {
+            const auto part = store.part_to_carry_on(a->id, up.continues->session);
+            const std::string whole = part && replay_frames(*part) == up.continues->frames
+                                          ? app::online::carried_on(*part, up.continues->frames, up.replay)
+                                          : "";
+            if (whole.empty())
+                return fail(res, 409,
+                            "the part this upload carries on is not its session's latest kept part, or it does not "
+                            "carry it on; send the session whole");
+            up.replay = whole;
+            read_session_lines(up);
+        }
         // A banned account still signs in, so its game can show why its sessions go nowhere.
         if (a->banned)
             return fail(res, 403,

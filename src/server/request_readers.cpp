@@ -77,13 +77,15 @@ SessionUpload read_session_upload(std::string_view body, std::size_t max_replay_
             r.error = "the replay holds bytes the game never writes";
             return r;
         }
-    // The lines the server checks before it keeps the upload at all.
-    for (std::size_t at = 0; at < r.replay.size();) {
-        const std::size_t end = std::min(r.replay.find('\n', at), r.replay.size());
-        const std::string_view line(r.replay.data() + at, end - at);
-        if (line.substr(0, 9) == "# ticket ") r.ticket = std::string(line.substr(9));
-        if (line.substr(0, 9) == "# frames ") std::from_chars(line.data() + 9, line.data() + line.size(), r.frames);
-        at = end + 1;
+    read_session_lines(r);
+    if (j->contains("continues")) {
+        const json& c = (*j)["continues"];
+        if (!c.is_object() || !c.contains("session") || !c["session"].is_number_integer() || !c.contains("frames") ||
+            !c["frames"].is_number_integer() || c["frames"].get<long long>() < 1) {
+            r.error = "\"continues\" is not {\"session\": ID, \"frames\": N}";
+            return r;
+        }
+        r.continues = SessionUpload::Continues{c["session"].get<long long>(), c["frames"].get<long>()};
     }
     if (j->contains("ongoing")) {
         if (!(*j)["ongoing"].is_boolean()) {
@@ -113,6 +115,18 @@ SessionUpload read_session_upload(std::string_view body, std::size_t max_replay_
         }
     }
     return r;
+}
+
+void read_session_lines(SessionUpload& up) {
+    up.ticket.clear();
+    up.frames = 0;
+    for (std::size_t at = 0; at < up.replay.size();) {
+        const std::size_t end = std::min(up.replay.find('\n', at), up.replay.size());
+        const std::string_view line(up.replay.data() + at, end - at);
+        if (line.substr(0, 9) == "# ticket ") up.ticket = std::string(line.substr(9));
+        if (line.substr(0, 9) == "# frames ") std::from_chars(line.data() + 9, line.data() + line.size(), up.frames);
+        at = end + 1;
+    }
 }
 
 TicketRequest read_ticket_request(std::string_view body) {

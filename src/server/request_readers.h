@@ -48,7 +48,17 @@ struct SessionUpload : Reading {
     bool ongoing = false;
     std::string ticket;  // its '# ticket' line, "" when it has none
     long frames = 0;     // its '# frames' line, 0 when it has none
+    // {"continues": {"session": ID, "frames": F}}: the replay is only what
+    // came after frame F of the session's part uploaded as ID.
+    struct Continues {
+        long long session = 0;
+        long frames = 0;
+    };
+    std::optional<Continues> continues;
 };
+// Reads the lines the server checks before it keeps an upload (its ticket
+// and frames) out of a whole replay, into `up`.
+void read_session_lines(SessionUpload& up);
 SessionUpload read_session_upload(std::string_view body, std::size_t max_replay_bytes);
 
 // {"count": N} asking for session tickets, N from 1 to kMaxTicketsAsked

@@ -120,8 +120,16 @@ std::int64_t Store::add_session(std::int64_t account_id, const std::string& dige
         " VALUES (?, ?, ?, ?, 'queued', ?, ?, ?, ?) ON CONFLICT (account_id, digest) DO NOTHING RETURNING id",
         {account_id, digest, replay, claims, now_ms(), ticket.empty() ? session_key(replay) : "ticket:" + ticket,
          std::int64_t{ongoing ? 1 : 0}, static_cast<std::int64_t>(replay.size())});
-    if (rows.empty())
+    if (rows.empty()) {
         rows = db_.query("SELECT id FROM sessions WHERE account_id = ? AND digest = ?", {account_id, digest});
+    } else if (!ticket.empty()) {
+        // Earlier parts of the session still waiting are covered by this one: they need not be kept.
+        db_.query(
+            "UPDATE sessions SET status = 'superseded', message = ?, replay = '', bytes = 0 WHERE account_id = ? AND"
+            " session_key = ? AND status = 'queued' AND ongoing = 1 AND id < ?",
+            {std::string("a later part of this session, uploaded before this one was judged, covers it"), account_id,
+             "ticket:" + ticket, rows[0].integer(0)});
+    }
     t.commit();  // acknowledged only once this is durable
     return rows.at(0).integer(0);
 }
@@ -175,6 +183,16 @@ std::optional<SessionRecord> Store::session(std::int64_t account_id, std::int64_
     const Row& r = rows[0];
     return SessionRecord{r.integer(0), r.integer(1), r.text(2), r.text(3),
                          r.text(4),    "",           r.text(5), static_cast<long>(r.integer(6))};
+}
+
+std::optional<std::string> Store::part_to_carry_on(std::int64_t account_id, std::int64_t session_id) {
+    const auto rows = db_.query(
+        "SELECT s.replay FROM sessions s WHERE s.id = ? AND s.account_id = ? AND s.ongoing = 1 AND s.replay <> ''"
+        " AND s.status <> 'refused' AND NOT EXISTS (SELECT 1 FROM sessions l WHERE l.account_id = s.account_id"
+        " AND l.session_key = s.session_key AND l.id > s.id)",
+        {session_id, account_id});
+    if (rows.empty()) return std::nullopt;
+    return rows[0].text(0);
 }
 
 std::int64_t Store::queued_sessions() {
@@ -304,8 +322,9 @@ void Store::prune_replays(std::int64_t account_id) {
         "UPDATE sessions SET replay = '', bytes = 0 WHERE account_id = ? AND bytes > 0"
         " AND status NOT IN ('queued', 'verifying') AND id NOT IN (SELECT session_id FROM scores WHERE account_id = ?)"
         " AND id NOT IN (SELECT id FROM (SELECT id FROM sessions WHERE account_id = ? ORDER BY id DESC LIMIT " +
-            std::to_string(kKeptLatest) + ") latest)",
-        {account_id, account_id, account_id});
+            std::to_string(kKeptLatest) +
+            ") latest) AND id NOT IN (SELECT MAX(id) FROM sessions WHERE account_id = ? GROUP BY session_key)",
+        {account_id, account_id, account_id, account_id});
 }
 
 std::vector<BoardEntry> Store::leaderboard(const std::string& board, int first, int limit) {

@@ -105,6 +105,10 @@ public:
     // no bound); an account past it waits while others are judged.
     void set_cpu_budget(std::int64_t ms_per_hour) { cpu_budget_ms_ = ms_per_hour; }
     std::optional<SessionRecord> session(std::int64_t account_id, std::int64_t session_id);
+    // The replay of the account's upload `session_id`, when a later part of
+    // its session may carry it on: an ongoing part, the latest of its
+    // session, its text still kept.
+    std::optional<std::string> part_to_carry_on(std::int64_t account_id, std::int64_t session_id);
     std::int64_t queued_sessions();
 
     // Takes the oldest queued session of an account with no older one queued,

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "app/game_rules.h"
+#include "app/online/replay_cut.h"
 #include "app/online/session_clock.h"
 #include "server/server_log.h"
 
@@ -61,7 +62,17 @@ std::unique_ptr<LiveRerun> Verifier::kept_run_for(const std::string& replay, con
 
 Verdict Verifier::judge(const std::string& replay_text, const std::string& claims, const std::string& saves,
                         const UploadContext& upload) const {
-    const app::ReplayResult parsed = app::parse_replay(replay_text);
+    // A part that carries on a run kept here is read only from where that run
+    // stopped: no part reads the whole session again.
+    const bool may_keep = upload.ongoing && kept_->keeps_any();
+    const std::string key = may_keep || upload.progress ? session_key(replay_text) : "";
+    std::unique_ptr<LiveRerun> live = kept_run_for(replay_text, key, upload);
+    const auto read_from = [&](long frame) {
+        return app::parse_replay(frame > 0 ? app::online::replay_start_lines(replay_text) +
+                                                 app::online::replay_after(replay_text, frame)
+                                           : replay_text);
+    };
+    app::ReplayResult parsed = read_from(live ? live->frame() : 0);
     if (!parsed.error.empty()) return refuse("unreadable", "the replay cannot be read: " + parsed.error);
     if (upload.ruled)
         if (const auto broken =
@@ -72,13 +83,14 @@ Verdict Verifier::judge(const std::string& replay_text, const std::string& claim
                       "this session did not start from the account's last verified saves (another device played in "
                       "between, or the saves were changed); the device takes the server's saves before its next "
                       "session");
-    const bool may_keep = upload.ongoing && kept_->keeps_any();
-    const std::string key = may_keep || upload.progress ? session_key(replay_text) : "";
-    std::unique_ptr<LiveRerun> live = kept_run_for(replay_text, key, upload);
     RerunResult run;
+    const bool carried = live != nullptr;
     if (live) run = continue_rerun(live, parsed.replay, limits_);
     // Without a kept run, or when carrying one on failed, the session is re-run from its start.
-    if (!live) run = rerun_session(parsed.replay, assets_, limits_, may_keep && !key.empty() ? &live : nullptr);
+    if (!live) {
+        if (carried) parsed = read_from(0);
+        run = rerun_session(parsed.replay, assets_, limits_, may_keep && !key.empty() ? &live : nullptr);
+    }
     if (!run.error.empty()) return refuse("rejected_run", run.error);
     const std::vector<app::ScorePost> claimed = read_claims(claims);
     for (std::size_t i = 0; i < std::max(claimed.size(), run.scores.size()); ++i) {

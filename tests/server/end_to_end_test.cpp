@@ -175,6 +175,36 @@ TEST_F(EndToEndTest, ARunsScoreReachesThePublicTableWhileItsGameStillRuns) {
         << sessions_of(server, data);
 }
 
+// A long session goes up a part at a time, each part only what came after
+// the one before: with uploads capped far below the whole session's size,
+// every part and the whole are still taken and verified.
+TEST_F(EndToEndTest, ALongSessionGoesUpInPartsThatNeverGrowWithIt) {
+    testing::ServerProcess server("sqlite:" + (scratch_ / "s.db").string(), testing::free_port(),
+                                  {"--max-upload-bytes", "262144"});
+    ASSERT_TRUE(server.start());
+    const fs::path data = scratch_ / "data";
+    const auto game = play(data, 12, server.url(), 20 * 60 * 60);  // twenty minutes of play
+    ASSERT_EQ(game.code, 0) << game.output;
+    wait_until_judged(server);
+    std::ifstream in(data / "gyrelle_account.json");
+    const json account = json::parse(in, nullptr, false);
+    httplib::Client c("127.0.0.1", server.port());
+    long parts = 0, whole_frames = 0;
+    for (int id = 1;; ++id) {
+        const auto r = c.Get(("/v1/sessions/" + std::to_string(id)).c_str(),
+                             {{"Authorization", "Bearer " + account.value("secret", "")}});
+        if (!r || r->status != 200) break;
+        const json s = json::parse(r->body);
+        EXPECT_NE(s["status"], "refused") << s.dump();
+        ++parts;
+        whole_frames = std::max(whole_frames, s.value("frames", 0L));
+    }
+    EXPECT_GT(parts, 3) << "the session went up a part at a time";
+    EXPECT_EQ(whole_frames, 20 * 60 * 60) << "and whole";
+    EXPECT_FALSE(table(server, "LB_PLANE").empty() && table(server, "LB_BIRD").empty() &&
+                 table(server, "LB_ZIGZAG").empty());
+}
+
 TEST_F(EndToEndTest, SessionsPlayedOfflineGoUpLaterInOrder) {
     const int port = testing::free_port();
     const fs::path data = scratch_ / "data";

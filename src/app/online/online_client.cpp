@@ -201,9 +201,13 @@ void OnlineClient::upload_loop() {
             outbox_.remove(entry);
             continue;
         }
-        const HttpResponse r = http_.request("POST", "/v1/sessions", *body, account_.secret, timeout);
+        const std::string sending = outbox_.upload_body(*body);
+        const HttpResponse r = http_.request("POST", "/v1/sessions", sending, account_.secret, timeout);
         if (r.status == 202) {
-            if (const long long id = read_session_id(r.body); id > 0) account_.last_session = id;
+            if (const long long id = read_session_id(r.body); id > 0) {
+                account_.last_session = id;
+                outbox_.uploaded(*body, id);
+            }
             save_account(data_dir_, account_);
             outbox_.remove(entry);  // only once the server has it for good
             continue;
@@ -212,7 +216,11 @@ void OnlineClient::upload_loop() {
             signed_in_ = false;
             continue;
         }
-        if (r.status == 400 || r.status == 413) {
+        if (r.status == 409 && sending != *body) {
+            outbox_.forget_sent();  // it does not carry on that part: the whole goes instead
+            continue;
+        }
+        if (r.status == 400 || r.status == 403 || r.status == 409 || r.status == 413) {
             log_line("the online services will not take " + entry.filename().string() + ": " + read_error(r.body) +
                      "; it is kept in outbox/refused");
             outbox_.set_aside(entry);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -70,6 +71,11 @@ std::optional<std::string> read_replay(const fs::path& file) {
 
 // A line not ended yet is one the game was writing just now (or when it
 // was killed): it is left out.
+long replay_frames_of(const std::string& replay) {
+    const std::size_t at = replay.rfind("# frames ");
+    return at == std::string::npos ? 0 : std::strtol(replay.c_str() + at + 9, nullptr, 10);
+}
+
 std::string whole_lines(std::string replay) {
     const std::size_t last = replay.find_last_of('\n');
     replay.erase(last == std::string::npos ? 0 : last + 1);
@@ -236,6 +242,57 @@ std::optional<std::string> SessionOutbox::read(const fs::path& entry) {
     }
     storage_.forget(name);
     return json::parse(*text).dump();
+}
+
+namespace {
+
+// The '# ticket' line of a replay: the session it belongs to.
+std::string ticket_line(const std::string& replay) {
+    const std::size_t at = replay.find("\n# ticket ");
+    if (at == std::string::npos) return "";
+    const std::size_t end = replay.find('\n', at + 1);
+    return replay.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
+}
+
+}  // namespace
+
+std::string SessionOutbox::upload_body(const std::string& whole) {
+    std::lock_guard lock(mutex_);
+    json body = json::parse(whole, nullptr, false);
+    if (!body.is_object() || !body.contains("replay") || !body["replay"].is_string()) return whole;
+    const std::string replay = body["replay"];
+    const auto sent = storage_.load_checked(kSentName, 4096, [](const std::string& t) {
+        const json j = json::parse(t, nullptr, false);
+        return j.is_object() && j.contains("ticket") && j.contains("session") && j.contains("frames")
+                   ? ""
+                   : "it names no part";
+    });
+    if (!sent) return whole;
+    const json part = json::parse(*sent);
+    const long frames = part["frames"].get<long>();
+    const std::string ticket = ticket_line(replay);
+    if (ticket.empty() || part["ticket"] != ticket || replay_frames_of(replay) <= frames) return whole;
+    body["replay"] = replay_after(replay, frames);
+    body["continues"] = {{"session", part["session"]}, {"frames", frames}};
+    return body.dump();
+}
+
+void SessionOutbox::uploaded(const std::string& whole, long long id) {
+    std::lock_guard lock(mutex_);
+    const json body = json::parse(whole, nullptr, false);
+    if (!body.is_object() || !body.contains("replay") || !body["replay"].is_string()) return;
+    const std::string replay = body["replay"];
+    if (body.value("ongoing", false) && !ticket_line(replay).empty())
+        storage_.write_text(
+            kSentName,
+            json{{"ticket", ticket_line(replay)}, {"session", id}, {"frames", replay_frames_of(replay)}}.dump());
+    else
+        storage_.remove(kSentName);
+}
+
+void SessionOutbox::forget_sent() {
+    std::lock_guard lock(mutex_);
+    storage_.remove(kSentName);
 }
 
 void SessionOutbox::remove(const fs::path& entry) {

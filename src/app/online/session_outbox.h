@@ -66,12 +66,22 @@ public:
     // when neither copy is good any more: it is kept aside then, not sent.
     [[nodiscard]] std::optional<std::string> read(const std::filesystem::path& entry);
     void remove(const std::filesystem::path& entry);
+    // What to send for a waiting entry's `whole` body: itself, or, when the
+    // server holds an earlier part of the same session, only what came
+    // after that part, naming it; so no upload grows with the session.
+    std::string upload_body(const std::string& whole);
+    // The server took `whole` as session `id`: an ongoing part is what the
+    // next upload of its session carries on; a whole session ends that.
+    void uploaded(const std::string& whole, long long id);
+    // The server would not carry on from the part named: send sessions whole.
+    void forget_sent();
     // Keeps an upload the server would never take (malformed, too large) aside, not lost.
     void set_aside(const std::filesystem::path& entry);
 
 private:
     static constexpr const char* kCheckpointName = "current.claims";
     static constexpr const char* kLastEndName = "last_session";
+    static constexpr const char* kSentName = "sent_part";
     std::optional<Checkpoint> read_checkpoint_locked();
     bool write_checkpoint_locked(const Checkpoint& c);
     bool seal_locked(const std::string& replay, const std::vector<ScorePost>& scores, std::string& error);

@@ -167,16 +167,23 @@ void WebOnlineClient::upload_next() {
         uploading_ = false;
         return;
     }
-    http_.request("POST", "/v1/sessions", *body, account_.secret, kRequestTimeoutMs,
-                  [this, entry](const FetchAnswer& r) {
+    std::string sending = outbox_.upload_body(*body);
+    const bool carried_on = sending != *body;
+    http_.request("POST", "/v1/sessions", std::move(sending), account_.secret, kRequestTimeoutMs,
+                  [this, entry, whole = *body, carried_on](const FetchAnswer& r) {
                       uploading_ = false;
                       if (r.status == 202) {
-                          if (const long long id = read_session_id(r.body); id > 0) account_.last_session = id;
+                          if (const long long id = read_session_id(r.body); id > 0) {
+                              account_.last_session = id;
+                              outbox_.uploaded(whole, id);
+                          }
                           save_account(data_dir_, account_);
                           outbox_.remove(entry);  // only once the server has it for good
                       } else if (r.status == 401) {
                           signed_in_ = false;
-                      } else if (r.status == 400 || r.status == 413) {
+                      } else if (r.status == 409 && carried_on) {
+                          outbox_.forget_sent();  // it does not carry on that part: the whole goes instead
+                      } else if (r.status == 400 || r.status == 403 || r.status == 409 || r.status == 413) {
                           log_line("the online services will not take " + entry.filename().string() + ": " +
                                    read_error(r.body) + "; it is kept in outbox/refused");
                           outbox_.set_aside(entry);
