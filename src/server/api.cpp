@@ -160,7 +160,8 @@ Api::Api(ApiConfig config)
     if (st.config.log_requests)
         // Method, path and status only: the secret travels in a header, never logged.
         http.set_logger([](const httplib::Request& req, const httplib::Response& res) {
-            log_line(req.remote_addr + " " + req.method + " " + req.path + " " + std::to_string(res.status));
+            log_line(log_field(req.remote_addr) + " " + log_field(req.method) + " " + log_field(req.path) + " " +
+                     std::to_string(res.status));
         });
 
     http.Get("/v1/health", [&st](const httplib::Request&, httplib::Response& res) {
