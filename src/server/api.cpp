@@ -3,11 +3,13 @@
 #include <httplib.h>
 
 #include <cstdio>
+#include <exception>
 #include <mutex>
 #include <nlohmann/json.hpp>
 
 #include "platform_local/local_services.h"
 #include "server/database.h"
+#include "server/error_reply.h"
 #include "server/rate_limiter.h"
 #include "server/request_readers.h"
 #include "server/secret_hash.h"
@@ -19,39 +21,47 @@ namespace {
 
 using nlohmann::json;
 
-// Connections for the request threads: one per request at a time, kept for reuse.
+// Connections for the request threads: one per request at a time, kept for
+// reuse. A connection goes back only when it is fit for the next request:
+// one that an exception passed while it was held, that was left in a
+// transaction or whose server went away is closed, and the next request
+// opens a fresh one. So the service comes back by itself with its database.
 class ConnectionPool {
 public:
     explicit ConnectionPool(std::string url) : url_(std::move(url)) {}
     class Lease {
     public:
-        Lease(ConnectionPool& pool, std::unique_ptr<Database> db) : pool_(pool), db_(std::move(db)) {}
+        Lease(ConnectionPool& pool, std::unique_ptr<Database> db)
+            : pool_(pool), db_(std::move(db)), exceptions_(std::uncaught_exceptions()) {}
         ~Lease() {
-            if (db_) pool_.give_back(std::move(db_));
+            if (db_ && std::uncaught_exceptions() == exceptions_) pool_.give_back(std::move(db_));
         }
         Lease(const Lease&) = delete;
         Lease& operator=(const Lease&) = delete;
         Database& operator*() { return *db_; }
-        void discard() { db_.reset(); }  // after an error, do not reuse
 
     private:
         ConnectionPool& pool_;
         std::unique_ptr<Database> db_;
+        int exceptions_;  // in flight when it was taken: one more on the way out means it failed
     };
     Lease take() {
-        {
-            std::lock_guard lock(mutex_);
-            if (!idle_.empty()) {
-                auto db = std::move(idle_.back());
+        for (;;) {
+            std::unique_ptr<Database> db;
+            {
+                std::lock_guard lock(mutex_);
+                if (idle_.empty()) break;
+                db = std::move(idle_.back());
                 idle_.pop_back();
-                return Lease(*this, std::move(db));
             }
+            if (db->usable()) return Lease(*this, std::move(db));
         }
         return Lease(*this, open_database(url_));
     }
 
 private:
     void give_back(std::unique_ptr<Database> db) {
+        if (!db->usable()) return;
         std::lock_guard lock(mutex_);
         idle_.push_back(std::move(db));
     }
@@ -146,16 +156,10 @@ Api::Api(ApiConfig config)
         }
         return httplib::Server::HandlerResponse::Unhandled;
     });
-    http.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr e) {
-        std::string what = "unknown";
-        try {
-            std::rethrow_exception(e);
-        } catch (const std::exception& x) {
-            what = x.what();
-        } catch (...) {
-        }
-        log_line(what);
-        fail(res, 503, "the server cannot reach its database just now; try again later");
+    http.set_exception_handler([](const httplib::Request& req, httplib::Response& res, const std::exception_ptr& e) {
+        const ErrorReply r = error_reply(e);
+        log_line(std::to_string(r.status) + " " + log_field(req.method) + " " + log_field(req.path) + ": " + r.log);
+        fail(res, r.status, r.message);
     });
     if (st.config.log_requests)
         // Method, path and status only: the secret travels in a header, never logged.

@@ -17,7 +17,7 @@ public:
                             nullptr) != SQLITE_OK) {
             const std::string why = db_ ? sqlite3_errmsg(db_) : "out of memory";
             sqlite3_close(db_);
-            throw DatabaseError("cannot open the SQLite database " + path + ": " + why);
+            throw DatabaseUnavailable("cannot open the SQLite database " + path + ": " + why);
         }
         sqlite3_busy_timeout(db_, 10000);
         for (const char* pragma : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL", "PRAGMA foreign_keys=ON"})
@@ -42,7 +42,7 @@ public:
             if (rc != SQLITE_ROW) {
                 const std::string why = sqlite3_errmsg(db_);
                 sqlite3_reset(s);
-                throw DatabaseError("SQLite: " + why);
+                fail("SQLite: " + why);
             }
             Row row;
             const int n = sqlite3_column_count(s);
@@ -63,15 +63,36 @@ public:
     void begin() override { query("BEGIN IMMEDIATE", {}); }
     void commit() override { query("COMMIT", {}); }
     void rollback() override { query("ROLLBACK", {}); }
+    bool usable() override { return sqlite3_get_autocommit(db_) != 0; }
 
 private:
     sqlite3_stmt* prepared(const std::string& sql) {
         if (auto it = statements_.find(sql); it != statements_.end()) return it->second;
         sqlite3_stmt* s = nullptr;
         if (sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &s, nullptr) != SQLITE_OK)
-            throw DatabaseError(std::string("SQLite cannot prepare a statement: ") + sqlite3_errmsg(db_));
+            fail(std::string("SQLite cannot prepare a statement: ") + sqlite3_errmsg(db_));
         statements_.emplace(sql, s);
         return s;
+    }
+
+    // Throws the error the last call raised, as what it means for the request.
+    [[noreturn]] void fail(const std::string& what) const {
+        const int code = sqlite3_extended_errcode(db_);
+        switch (code & 0xff) {
+            case SQLITE_BUSY:
+            case SQLITE_LOCKED:
+            case SQLITE_IOERR:
+            case SQLITE_FULL:
+            case SQLITE_CANTOPEN:
+            case SQLITE_READONLY:
+            case SQLITE_NOMEM:
+            case SQLITE_PROTOCOL:
+                throw DatabaseUnavailable(what);
+            default:
+                break;
+        }
+        if (code == SQLITE_CONSTRAINT_UNIQUE || code == SQLITE_CONSTRAINT_PRIMARYKEY) throw DatabaseConflict(what);
+        throw DatabaseError(what);
     }
 
     static void bind(sqlite3_stmt* s, int at, const Value& v) {
