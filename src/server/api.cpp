@@ -70,6 +70,12 @@ private:
     std::vector<std::unique_ptr<Database>> idle_;
 };
 
+// The routes, answering one whole request at a time from the front.
+class Router final : public httplib::Server {
+public:
+    using httplib::Server::process_request;
+};
+
 void reply(httplib::Response& res, int status, const json& body) {
     res.status = status;
     res.set_content(body.dump(), "application/json");
@@ -128,14 +134,19 @@ struct Api::State {
     }
 };
 
-Api::Api(ApiConfig config)
-    : state_(std::make_unique<State>(std::move(config))), http_(std::make_unique<httplib::Server>()) {
+Api::Api(ApiConfig config) : state_(std::make_unique<State>(std::move(config))), http_(std::make_unique<Router>()) {
     Store(*state_->pool.take()).create_schema();
     State& st = *state_;
     httplib::Server& http = *http_;
-    http.set_payload_max_length(st.config.max_replay_bytes * 2 + 64 * 1024);
-    http.set_read_timeout(10);
-    http.set_write_timeout(10);
+    const std::size_t max_body = st.config.max_replay_bytes * 2 + 64 * 1024;
+    http.set_payload_max_length(max_body);
+    FrontLimits limits = st.config.front;
+    limits.max_body_bytes = max_body;
+    front_ = std::make_unique<HttpFront>(
+        [&router = static_cast<Router&>(http)](httplib::Stream& request, bool last, bool& closed) {
+            return router.process_request(request, last, closed, nullptr);
+        },
+        limits);
 
     http.set_pre_routing_handler([&st](const httplib::Request& req, httplib::Response& res) {
         const std::string origin = req.get_header_value("Origin");
@@ -294,17 +305,19 @@ Api::Api(ApiConfig config)
 
 Api::~Api() = default;
 
-int Api::bind(const std::string& host, int port) {
-    if (port == 0) return http_->bind_to_any_port(host);
-    return http_->bind_to_port(host, port) ? port : -1;
+int Api::bind(const std::string& host, int port, std::string* why) {
+    std::string reason;
+    const int bound = front_->bind(host, port, reason);
+    if (why) *why = reason;
+    return bound;
 }
 
 bool Api::serve() {
-    return http_->listen_after_bind();
+    return front_->serve();
 }
 
 void Api::stop() {
-    http_->stop();
+    front_->stop();
 }
 
 }  // namespace server

@@ -3,13 +3,15 @@
 // session uploads and their verdicts, leaderboards and achievements. Every
 // handler validates what it reads, every request is size-capped and
 // rate-limited per address (and per account once known), and CORS headers go
-// only to the configured web origin.
+// only to the configured web origin. Connections are taken by HttpFront,
+// which hands each whole request to the routes here.
 
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/services.h"
+#include "server/http_front.h"
 
 namespace httplib {
 class Server;
@@ -29,6 +31,9 @@ struct ApiConfig {
     // Behind the HTTPS proxy every request comes from the proxy: then the
     // client is the last address the proxy put in X-Forwarded-For.
     bool behind_proxy = false;
+    // How connections are taken: deadlines, caps per address and in all,
+    // worker threads. The body cap follows max_replay_bytes.
+    FrontLimits front;
 };
 
 class Api {
@@ -38,8 +43,10 @@ public:
     Api(const Api&) = delete;
     Api& operator=(const Api&) = delete;
 
-    // Binds HOST and PORT (0 picks a free one); returns the port or -1.
-    int bind(const std::string& host, int port);
+    // Binds HOST and PORT (0 picks a free one); returns the port or -1
+    // (with the reason in `why`, when given). A port another program
+    // listens on is refused.
+    int bind(const std::string& host, int port, std::string* why = nullptr);
     // Serves until stop(); returns false when serving failed.
     bool serve();
     void stop();
@@ -48,6 +55,7 @@ private:
     struct State;
     std::unique_ptr<State> state_;
     std::unique_ptr<httplib::Server> http_;
+    std::unique_ptr<HttpFront> front_;
 };
 
 }  // namespace server

@@ -21,6 +21,9 @@ struct ServerOptions {
     double max_cpu_seconds = 30;
     double address_per_second = 20, account_per_second = 2;
     bool behind_proxy = false;
+    int max_connections = 0;               // 0: as the open-file limit allows, at most 4096
+    int max_connections_per_address = -1;  // -1: 64, or no cap behind the proxy
+    double request_seconds = 10;
 };
 
 struct ServerParse {
