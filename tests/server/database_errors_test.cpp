@@ -52,8 +52,8 @@ TEST_P(DatabaseErrorsTest, EachFailureIsTakenForWhatItMeans) {
     };
     const Case cases[] = {
         {"a plain read", [](Database& db) { db.query("SELECT k FROM t"); }, Kind::none},
-        {"a taken key",
-         [](Database& db) { db.query("INSERT INTO t (k) VALUES (?)", {std::string("taken")}); }, Kind::conflict},
+        {"a taken key", [](Database& db) { db.query("INSERT INTO t (k) VALUES (?)", {std::string("taken")}); },
+         Kind::conflict},
         {"a broken statement", [](Database& db) { db.query("SELEKT 1"); }, Kind::other},
         {"a missing table", [](Database& db) { db.query("SELECT * FROM nowhere"); }, Kind::other},
     };
@@ -71,9 +71,9 @@ TEST_P(DatabaseErrorsTest, AConnectionLeftInATransactionIsNotReused) {
 }
 
 TEST_P(DatabaseErrorsTest, ADatabaseThatCannotBeReachedIsUnavailable) {
-    const std::string nowhere =
-        GetParam() == "sqlite" ? "sqlite:" + (scratch_ / "no/such/folder/x.db").string()
-                               : "postgresql:///x?host=" + (scratch_ / "none").string() + "&port=1&user=gyrelle";
+    const std::string nowhere = GetParam() == "sqlite"
+                                    ? "sqlite:" + (scratch_ / "no/such/folder/x.db").string()
+                                    : "postgresql:///x?host=" + (scratch_ / "none").string() + "&port=1&user=gyrelle";
     EXPECT_EQ(kind_of([&] { open_database(nowhere); }), Kind::unavailable);
 }
 
