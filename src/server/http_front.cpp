@@ -103,8 +103,7 @@ void send_refusal(int fd, int status, const std::string& message) {
 // The answer is gathered and sent at once, in as few packets as it takes.
 class RequestStream final : public httplib::Stream {
 public:
-    RequestStream(Connection& c, double write_seconds)
-        : c_(c), write_until_(Clock::now() + seconds(write_seconds)) {}
+    RequestStream(Connection& c, double write_seconds) : c_(c), write_until_(Clock::now() + seconds(write_seconds)) {}
     using httplib::Stream::write;
 
     [[nodiscard]] bool is_readable() const override { return at_ < c_.request; }
@@ -311,6 +310,14 @@ struct HttpFront::State {
         examine(c);
     }
 
+    // A client that writes its head and body apart and holds the body back
+    // until the head is acknowledged (Nagle's rule) would wait for the
+    // delayed acknowledgement, 40 ms, on every upload: acknowledge at once.
+    static void acknowledge_now(const Connection& c) {
+        const int one = 1;
+        ::setsockopt(c.fd, IPPROTO_TCP, TCP_QUICKACK, &one, sizeof one);
+    }
+
     // Hands a whole request to a worker, or refuses one that cannot be taken.
     void examine(Connection& c) {
         using State = RequestHead::State;
@@ -318,6 +325,7 @@ struct HttpFront::State {
         switch (h.state) {
             case State::incomplete:
                 if (c.peer_done) return close_connection(c);
+                acknowledge_now(c);
                 if (h.expects_continue && !c.sent_continue) {
                     c.sent_continue = true;
                     static constexpr char kContinue[] = "HTTP/1.1 100 Continue\r\n\r\n";
@@ -336,9 +344,9 @@ struct HttpFront::State {
                 work.notify_one();
                 return;
             case State::head_too_big:
-                return refuse(c, 431,
-                              "the request's line and headers are over " +
-                                  std::to_string(limits.max_head_bytes / 1024) + " KiB");
+                return refuse(
+                    c, 431,
+                    "the request's line and headers are over " + std::to_string(limits.max_head_bytes / 1024) + " KiB");
             case State::body_too_big:
                 return refuse(c, 413,
                               "the request's body is over the " + std::to_string(limits.max_body_bytes) +
@@ -370,6 +378,7 @@ struct HttpFront::State {
             c->started = !c->in.empty();
             c->deadline = now + seconds(c->started ? limits.request_seconds : limits.idle_seconds);
             watch(c->fd, true);
+            acknowledge_now(*c);
             if (c->started) examine(*c);
         }
     }
@@ -501,8 +510,8 @@ int HttpFront::bind(const std::string& host, int port, std::string& why) {
     hints.ai_socktype = SOCK_STREAM;
     hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
     addrinfo* found = nullptr;
-    if (const int rc = ::getaddrinfo(name.empty() ? nullptr : name.c_str(), std::to_string(port).c_str(), &hints,
-                                     &found);
+    if (const int rc =
+            ::getaddrinfo(name.empty() ? nullptr : name.c_str(), std::to_string(port).c_str(), &hints, &found);
         rc != 0) {
         why = std::string("no such address (") + ::gai_strerror(rc) + ")";
         return -1;
