@@ -97,6 +97,11 @@ void send_refusal(int fd, int status, const std::string& message) {
                              "\r\nConnection: close\r\n\r\n" + body;
     [[maybe_unused]] const ssize_t n = ::send(fd, text.data(), text.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     ::shutdown(fd, SHUT_WR);
+    // Closed with unread bytes, the socket would be reset, and the answer
+    // could be lost before the client read it: what already came is read first.
+    char sink[16 * 1024];
+    for (int i = 0; i < 16 && ::recv(fd, sink, sizeof sink, MSG_DONTWAIT) > 0; ++i) {
+    }
 }
 
 // One whole request, already received, and the socket its answer goes to.
@@ -163,7 +168,11 @@ private:
 class RefusalLog {
 public:
     void note(const std::string& what) { ++counts_[what]; }
-    void flush() {
+    // Logs what was counted, at most once a second unless `now`.
+    void flush(bool now = false) {
+        const auto t = Clock::now();
+        if (!now && t - last_ < std::chrono::seconds(1)) return;
+        last_ = t;
         for (const auto& [what, n] : counts_)
             log_line("refused " + std::to_string(n) + (n == 1 ? " connection: " : " connections: ") + what);
         counts_.clear();
@@ -171,6 +180,7 @@ public:
 
 private:
     std::map<std::string, long> counts_;
+    Clock::time_point last_;
 };
 
 int default_max_connections() {
@@ -487,7 +497,7 @@ struct HttpFront::State {
         workers.clear();
         take_returned();
         while (!connections.empty()) close_connection(*connections.begin()->second);
-        refusals.flush();
+        refusals.flush(true);
     }
 };
 
