@@ -4,7 +4,8 @@
 // memory a kept re-run holds, and a bounded load test on loopback:
 // simulated players signing in and uploading sessions to a server in this
 // process, then the verifier working through them (throughput, p99
-// latency, verification cost).
+// latency, verification cost); and the API's reads and uploads a second
+// over kept-alive connections, with their p99, on SQLite and PostgreSQL.
 
 #include <benchmark/benchmark.h>
 #include <httplib.h>
@@ -27,6 +28,7 @@
 #include "app/replay.h"
 #include "core/release_config.h"
 #include "platform/host.h"
+#include "scratch_postgres.h"
 #include "server/api.h"
 #include "server/server_run.h"
 #include "server/session_progress.h"
@@ -283,5 +285,104 @@ void BM_LoopbackLoad(benchmark::State& state) {
         verify_seconds / n / (players * 3000.0 / platform::kFrameRate / 3600.0);
 }
 BENCHMARK(BM_LoopbackLoad)->Arg(200)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Kept-alive clients on 127.0.0.1 against a server in this process, each
+// with its own account: reads (the player's own record and a leaderboard,
+// in turn) or uploads of a 3000-frame session, nothing verified meanwhile.
+// Every loop is bounded by its count. engine 0 is SQLite, 1 PostgreSQL
+// (skipped when its programs are missing).
+void BM_KeptAliveRequests(benchmark::State& state) {
+    const bool postgres = state.range(0) != 0, uploads = state.range(1) != 0;
+    constexpr int kClients = 8;
+    const int each = uploads ? 150 : 1500;
+    const std::string replay = recorded_session(3000);
+    bench::ScratchPostgres* pg = postgres ? bench::ScratchPostgres::get() : nullptr;
+    if (postgres && !pg) return state.SkipWithError("PostgreSQL's server programs are not installed");
+    std::vector<double> latencies;
+    double seconds = 0;
+    int run = 0;
+    for (auto _ : state) {
+        const fs::path d = scratch("kept-alive");
+        server::ApiConfig config;
+        if (postgres) {
+            auto admin = server::open_database(pg->url("bench"));
+            const std::string db = "kept" + std::to_string(++run) + (uploads ? "u" : "r");
+            admin->query("CREATE DATABASE " + db);
+            config.db_url = pg->url(db);
+        } else {
+            config.db_url = "sqlite:" + (d / "kept.db").string();
+        }
+        config.log_requests = false;
+        config.address_per_second = config.address_burst = 1e6;
+        config.account_per_second = config.account_burst = 1e6;
+        config.signups_per_second = config.signups_burst = 1e6;
+        server::catalogue(config.leaderboards, config.achievements);
+        server::Api api(config);
+        const int port = api.bind("127.0.0.1", 0);
+        std::thread serving([&] { api.serve(); });
+        std::mutex m;
+        std::vector<std::thread> clients;
+        std::atomic<int> ready{0};
+        std::atomic<bool> go{false};
+        for (int c = 0; c < kClients; ++c)
+            clients.emplace_back([&, c] {
+                httplib::Client client("127.0.0.1", port);
+                client.set_keep_alive(true);
+                char secret[65];
+                std::snprintf(secret, sizeof secret, "%064x", c + 1);
+                const httplib::Headers auth = {{"Authorization", std::string("Bearer ") + secret}};
+                client.Post("/v1/sign-in", auth, "", "application/json");
+                std::vector<double> mine;
+                ++ready;
+                while (!go) std::this_thread::yield();
+                for (int i = 0; i < each; ++i) {
+                    const auto a = std::chrono::steady_clock::now();
+                    httplib::Result r =
+                        uploads ? client.Post("/v1/sessions", auth,
+                                              nlohmann::json{{"replay", replay + "# client " + std::to_string(c) +
+                                                                            " upload " + std::to_string(i) + "\n"},
+                                                             {"scores", nlohmann::json::array()}}
+                                                  .dump(),
+                                              "application/json")
+                        : i % 2 ? client.Get("/v1/me", auth)
+                                : client.Get("/v1/leaderboards/LB_BIRD?limit=100");
+                    if (r && r->status < 300)
+                        mine.push_back(
+                            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - a).count());
+                }
+                std::lock_guard lock(m);
+                latencies.insert(latencies.end(), mine.begin(), mine.end());
+            });
+        while (ready < kClients) std::this_thread::yield();
+        const auto t0 = std::chrono::steady_clock::now();
+        go = true;
+        for (auto& t : clients) t.join();
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        api.stop();
+        serving.join();
+        fs::remove_all(d);
+    }
+    std::sort(latencies.begin(), latencies.end());
+    const auto at = [&](double q) {
+        return latencies.empty()
+                   ? 0.0
+                   : latencies[std::min(latencies.size() - 1, static_cast<std::size_t>(q * latencies.size()))];
+    };
+    const double expected = static_cast<double>(state.iterations()) * kClients * each;
+    state.counters["per_s"] = static_cast<double>(latencies.size()) / seconds;
+    state.counters["p50_ms"] = at(0.50);
+    state.counters["p99_ms"] = at(0.99);
+    state.counters["failed"] = expected - static_cast<double>(latencies.size());
+    state.SetLabel(std::string(postgres ? "PostgreSQL" : "SQLite") + (uploads ? ", uploads" : ", reads"));
+}
+BENCHMARK(BM_KeptAliveRequests)
+    ->ArgNames({"engine", "uploads"})
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

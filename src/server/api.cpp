@@ -3,12 +3,14 @@
 #include <httplib.h>
 
 #include <cstdio>
+#include <exception>
 #include <mutex>
 #include <nlohmann/json.hpp>
 
 #include "app/online/replay_cut.h"
 #include "platform_local/local_services.h"
 #include "server/database.h"
+#include "server/error_reply.h"
 #include "server/rate_limiter.h"
 #include "server/request_readers.h"
 #include "server/secret_hash.h"
@@ -24,45 +26,59 @@ namespace {
 
 using nlohmann::json;
 
-// Connections for the request threads: one per request at a time, kept for reuse.
+// Connections for the request threads: one per request at a time, kept for
+// reuse. A connection goes back only when it is fit for the next request:
+// one that an exception passed while it was held, that was left in a
+// transaction or whose server went away is closed, and the next request
+// opens a fresh one. So the service comes back by itself with its database.
 class ConnectionPool {
 public:
     explicit ConnectionPool(std::string url) : url_(std::move(url)) {}
     class Lease {
     public:
-        Lease(ConnectionPool& pool, std::unique_ptr<Database> db) : pool_(pool), db_(std::move(db)) {}
+        Lease(ConnectionPool& pool, std::unique_ptr<Database> db)
+            : pool_(pool), db_(std::move(db)), exceptions_(std::uncaught_exceptions()) {}
         ~Lease() {
-            if (db_) pool_.give_back(std::move(db_));
+            if (db_ && std::uncaught_exceptions() == exceptions_) pool_.give_back(std::move(db_));
         }
         Lease(const Lease&) = delete;
         Lease& operator=(const Lease&) = delete;
         Database& operator*() { return *db_; }
-        void discard() { db_.reset(); }  // after an error, do not reuse
 
     private:
         ConnectionPool& pool_;
         std::unique_ptr<Database> db_;
+        int exceptions_;  // in flight when it was taken: one more on the way out means it failed
     };
     Lease take() {
-        {
-            std::lock_guard lock(mutex_);
-            if (!idle_.empty()) {
-                auto db = std::move(idle_.back());
+        for (;;) {
+            std::unique_ptr<Database> db;
+            {
+                std::lock_guard lock(mutex_);
+                if (idle_.empty()) break;
+                db = std::move(idle_.back());
                 idle_.pop_back();
-                return Lease(*this, std::move(db));
             }
+            if (db->usable()) return Lease(*this, std::move(db));
         }
         return Lease(*this, open_database(url_));
     }
 
 private:
     void give_back(std::unique_ptr<Database> db) {
+        if (!db->usable()) return;
         std::lock_guard lock(mutex_);
         idle_.push_back(std::move(db));
     }
     std::string url_;
     std::mutex mutex_;
     std::vector<std::unique_ptr<Database>> idle_;
+};
+
+// The routes, answering one whole request at a time from the front.
+class Router final : public httplib::Server {
+public:
+    using httplib::Server::process_request;
 };
 
 void reply(httplib::Response& res, int status, const json& body) {
@@ -124,8 +140,7 @@ struct Api::State {
     }
 };
 
-Api::Api(ApiConfig config)
-    : state_(std::make_unique<State>(std::move(config))), http_(std::make_unique<httplib::Server>()) {
+Api::Api(ApiConfig config) : state_(std::make_unique<State>(std::move(config))), http_(std::make_unique<Router>()) {
     {
         auto db = state_->pool.take();
         Store store(*db);
@@ -134,9 +149,15 @@ Api::Api(ApiConfig config)
     }
     State& st = *state_;
     httplib::Server& http = *http_;
-    http.set_payload_max_length(st.config.max_replay_bytes * 2 + 64 * 1024);
-    http.set_read_timeout(10);
-    http.set_write_timeout(10);
+    const std::size_t max_body = st.config.max_replay_bytes * 2 + 64 * 1024;
+    http.set_payload_max_length(max_body);
+    FrontLimits limits = st.config.front;
+    limits.max_body_bytes = max_body;
+    front_ = std::make_unique<HttpFront>(
+        [&router = static_cast<Router&>(http)](httplib::Stream& request, bool last, bool& closed) {
+            return router.process_request(request, last, closed, nullptr);
+        },
+        limits);
 
     http.set_pre_routing_handler([&st](const httplib::Request& req, httplib::Response& res) {
         const std::string origin = req.get_header_value("Origin");
@@ -157,21 +178,16 @@ Api::Api(ApiConfig config)
         }
         return httplib::Server::HandlerResponse::Unhandled;
     });
-    http.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr e) {
-        std::string what = "unknown";
-        try {
-            std::rethrow_exception(e);
-        } catch (const std::exception& x) {
-            what = x.what();
-        } catch (...) {
-        }
-        log_line(what);
-        fail(res, 503, "the server cannot reach its database just now; try again later");
+    http.set_exception_handler([](const httplib::Request& req, httplib::Response& res, const std::exception_ptr& e) {
+        const ErrorReply r = error_reply(e);
+        log_line(std::to_string(r.status) + " " + log_field(req.method) + " " + log_field(req.path) + ": " + r.log);
+        fail(res, r.status, r.message);
     });
     if (st.config.log_requests)
         // Method, path and status only: the secret travels in a header, never logged.
         http.set_logger([](const httplib::Request& req, const httplib::Response& res) {
-            log_line(req.remote_addr + " " + req.method + " " + req.path + " " + std::to_string(res.status));
+            log_line(log_field(req.remote_addr) + " " + log_field(req.method) + " " + log_field(req.path) + " " +
+                     std::to_string(res.status));
         });
 
     http.Get("/v1/health", [&st](const httplib::Request&, httplib::Response& res) {
@@ -345,17 +361,19 @@ Api::Api(ApiConfig config)
 
 Api::~Api() = default;
 
-int Api::bind(const std::string& host, int port) {
-    if (port == 0) return http_->bind_to_any_port(host);
-    return http_->bind_to_port(host, port) ? port : -1;
+int Api::bind(const std::string& host, int port, std::string* why) {
+    std::string reason;
+    const int bound = front_->bind(host, port, reason);
+    if (why) *why = reason;
+    return bound;
 }
 
 bool Api::serve() {
-    return http_->listen_after_bind();
+    return front_->serve();
 }
 
 void Api::stop() {
-    http_->stop();
+    front_->stop();
 }
 
 }  // namespace server

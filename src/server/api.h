@@ -3,7 +3,8 @@
 // session uploads and their verdicts, leaderboards and achievements. Every
 // handler validates what it reads, every request is size-capped and
 // rate-limited per address (and per account once known), and CORS headers go
-// only to the configured web origin.
+// only to the configured web origin. Connections are taken by HttpFront,
+// which hands each whole request to the routes here.
 
 #include <cstdint>
 #include <memory>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "platform/services.h"
+#include "server/http_front.h"
 
 namespace httplib {
 class Server;
@@ -36,6 +38,9 @@ struct ApiConfig {
     std::int64_t ticket_lifetime_ms = 7LL * 24 * 3'600'000;
     int tickets_held = 8;
     std::int64_t account_storage_bytes = 64LL << 20;
+    // How connections are taken: deadlines, caps per address and in all,
+    // worker threads. The body cap follows max_replay_bytes.
+    FrontLimits front;
 };
 
 class Api {
@@ -45,8 +50,10 @@ public:
     Api(const Api&) = delete;
     Api& operator=(const Api&) = delete;
 
-    // Binds HOST and PORT (0 picks a free one); returns the port or -1.
-    int bind(const std::string& host, int port);
+    // Binds HOST and PORT (0 picks a free one); returns the port or -1
+    // (with the reason in `why`, when given). A port another program
+    // listens on is refused.
+    int bind(const std::string& host, int port, std::string* why = nullptr);
     // Serves until stop(); returns false when serving failed.
     bool serve();
     void stop();
@@ -55,6 +62,7 @@ private:
     struct State;
     std::unique_ptr<State> state_;
     std::unique_ptr<httplib::Server> http_;
+    std::unique_ptr<HttpFront> front_;
 };
 
 }  // namespace server

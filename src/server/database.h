@@ -27,6 +27,17 @@ struct Row {
 struct DatabaseError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
+// The database cannot be reached, went away or is too busy just now: the
+// same request may well succeed in a moment. The connection that raised it
+// is never used again.
+struct DatabaseUnavailable : DatabaseError {
+    using DatabaseError::DatabaseError;
+};
+// The statement lost to another writer (a key already taken, a transaction
+// that could not be serialized or a deadlock): nothing was written.
+struct DatabaseConflict : DatabaseError {
+    using DatabaseError::DatabaseError;
+};
 
 enum class Engine { sqlite, postgresql };
 
@@ -40,9 +51,14 @@ public:
     virtual void begin() = 0;
     virtual void commit() = 0;
     virtual void rollback() = 0;
+    // Whether the connection can serve another request: still connected
+    // (as far as can be told without a round trip) and in no transaction.
+    [[nodiscard]] virtual bool usable() = 0;
 };
 
-// "sqlite:PATH" or "postgresql://..." (also "postgres://..."); throws DatabaseError.
+// "sqlite:PATH" or "postgresql://..." (also "postgres://..."); throws
+// DatabaseUnavailable when the database cannot be reached, DatabaseError
+// when the URL names none.
 std::unique_ptr<Database> open_database(const std::string& url);
 // Whether the text names a database open_database can open.
 bool known_database_url(const std::string& url);

@@ -2,6 +2,7 @@
 // own on first use and run with PQexecPrepared.
 
 #include <libpq-fe.h>
+#include <poll.h>
 
 #include <charconv>
 #include <map>
@@ -36,15 +37,33 @@ std::string value_text(const Value& v) {
     return std::get<std::string>(v);
 }
 
+// What an error with this SQLSTATE means for the request that met it.
+enum class Failure { unavailable, conflict, other };
+
+Failure failure_of(const char* sqlstate) {
+    const std::string code = sqlstate ? sqlstate : "";
+    // Connection exceptions, the server shutting down or starting, too many
+    // connections or too little memory, a statement cancelled or timed out.
+    if (code.rfind("08", 0) == 0 || code.rfind("53", 0) == 0 || code.rfind("57P", 0) == 0 || code == "57014")
+        return Failure::unavailable;
+    // A key taken by another writer, a transaction that could not be serialized, a deadlock, a lock not had.
+    if (code == "23505" || code == "40001" || code == "40P01" || code == "55P03") return Failure::conflict;
+    return Failure::other;
+}
+
 class PostgresDatabase final : public Database {
 public:
     explicit PostgresDatabase(const std::string& url) {
-        conn_ = PQconnectdb(url.c_str());
+        // A database that does not answer must not hold a request for long;
+        // a connect_timeout in the URL still has the last word.
+        const char* keys[] = {"connect_timeout", "dbname", nullptr};
+        const char* values[] = {"5", url.c_str(), nullptr};
+        conn_ = PQconnectdbParams(keys, values, 1);
         if (PQstatus(conn_) != CONNECTION_OK) {
             // The message may quote the address but never the password.
             const std::string why = PQerrorMessage(conn_);
             PQfinish(conn_);
-            throw DatabaseError("cannot connect to PostgreSQL: " + why);
+            throw DatabaseUnavailable("cannot connect to PostgreSQL: " + why);
         }
         PQsetNoticeProcessor(
             conn_, [](void*, const char*) {}, nullptr);
@@ -64,11 +83,7 @@ public:
         PGresult* res =
             PQexecPrepared(conn_, name.c_str(), static_cast<int>(values.size()), values.data(), nullptr, nullptr, 0);
         const ExecStatusType st = PQresultStatus(res);
-        if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
-            const std::string why = PQresultErrorMessage(res);
-            PQclear(res);
-            throw DatabaseError("PostgreSQL: " + why);
-        }
+        if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) fail(res, "PostgreSQL: ");
         std::vector<Row> rows;
         const int n = PQntuples(res), cols = PQnfields(res);
         for (int r = 0; r < n; ++r) {
@@ -90,16 +105,35 @@ public:
     void commit() override { query("COMMIT", {}); }
     void rollback() override { query("ROLLBACK", {}); }
 
+    bool usable() override {
+        if (PQstatus(conn_) != CONNECTION_OK || PQtransactionStatus(conn_) != PQTRANS_IDLE) return false;
+        // Nothing comes unasked on an idle connection but the server's
+        // goodbye (a restart, an administrator's command) or its closing:
+        // a connection with anything waiting is not trusted again.
+        pollfd p{PQsocket(conn_), POLLIN, 0};
+        return ::poll(&p, 1, 0) == 0;
+    }
+
 private:
     const std::string& prepared(const std::string& sql) {
         if (auto it = names_.find(sql); it != names_.end()) return it->second;
         const std::string name = 's' + std::to_string(names_.size() + 1);
         PGresult* res = PQprepare(conn_, name.c_str(), numbered_placeholders(sql).c_str(), 0, nullptr);
-        const bool ok = PQresultStatus(res) == PGRES_COMMAND_OK;
-        const std::string why = ok ? "" : PQresultErrorMessage(res);
+        if (PQresultStatus(res) != PGRES_COMMAND_OK) fail(res, "PostgreSQL cannot prepare a statement: ");
         PQclear(res);
-        if (!ok) throw DatabaseError("PostgreSQL cannot prepare a statement: " + why);
         return names_.emplace(sql, name).first->second;
+    }
+
+    // Throws what a failed result (or none) means, and frees it.
+    [[noreturn]] void fail(PGresult* res, const std::string& what) {
+        const std::string why = res ? PQresultErrorMessage(res) : PQerrorMessage(conn_);
+        const Failure f = PQstatus(conn_) != CONNECTION_OK
+                              ? Failure::unavailable
+                              : failure_of(res ? PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr);
+        PQclear(res);
+        if (f == Failure::unavailable) throw DatabaseUnavailable(what + why);
+        if (f == Failure::conflict) throw DatabaseConflict(what + why);
+        throw DatabaseError(what + why);
     }
 
     PGconn* conn_ = nullptr;

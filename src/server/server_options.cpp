@@ -33,7 +33,12 @@ std::string server_usage() {
            "  --account-cpu-seconds-per-hour S   verification one account may take in any hour (default 600)\n"
            "  --account-storage-bytes N          replay bytes one account's sessions may keep (default 67108864)\n"
            "  --clock-speed K        run the server's clock K times as fast as the real one (tests that play\n"
-           "                         sessions at headless speed; default 1)\n";
+           "                         sessions at headless speed; default 1)\n"
+           "  --request-timeout S    a request must arrive whole within S seconds of its first byte (default 10)\n"
+           "  --max-connections N    open connections in all (default: as the open-file limit allows, up to 4096)\n"
+           "  --max-connections-per-address N\n"
+           "                         open connections from one address (default 64; 0: no cap, the default\n"
+           "                         with --behind-proxy, where every connection comes from the proxy)\n";
 }
 
 ServerParse parse_server_options(const std::vector<std::string>& args) {
@@ -113,6 +118,17 @@ ServerParse parse_server_options(const std::vector<std::string>& args) {
             if (!value()) return r;
             if (!number(v, rate) || !(rate > 0)) return bad("a rate above 0");
             (a == "--rate-per-address" ? o.address_per_second : o.account_per_second) = rate;
+        } else if (a == "--request-timeout") {
+            if (!value()) return r;
+            if (!number(v, o.request_seconds) || !(o.request_seconds > 0) || o.request_seconds > 3600)
+                return bad("a number of seconds above 0, at most 3600");
+        } else if (a == "--max-connections") {
+            if (!value()) return r;
+            if (!number(v, o.max_connections) || o.max_connections < 1) return bad("a count of 1 or more");
+        } else if (a == "--max-connections-per-address") {
+            if (!value()) return r;
+            if (!number(v, o.max_connections_per_address) || o.max_connections_per_address < 0)
+                return bad("a count of 0 (no cap) or more");
         } else {
             r.error = "unknown option '" + a + "' (see --help)";
             return r;

@@ -24,6 +24,9 @@ struct ServerOptions {
     double account_cpu_seconds_per_hour = 600;      // verification one account may take in an hour
     std::size_t account_storage_bytes = 64u << 20;  // replays one account's sessions may keep
     double clock_speed = 1;                         // the server's clock against the real one (tests at headless speed)
+    int max_connections = 0;                        // 0: as the open-file limit allows, at most 4096
+    int max_connections_per_address = -1;           // -1: 64, or no cap behind the proxy
+    double request_seconds = 10;
 };
 
 struct ServerParse {

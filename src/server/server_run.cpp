@@ -1,7 +1,9 @@
 #include "server/server_run.h"
 
 #include <signal.h>
+#include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <optional>
@@ -38,6 +40,14 @@ int wait_for_stop_signal() {
     int sig = 0;
     sigwait(&set, &sig);
     return sig;
+}
+
+// Each connection is a file: take all the open files the system allows this process.
+void raise_open_file_limit() {
+    rlimit r{};
+    if (::getrlimit(RLIMIT_NOFILE, &r) != 0 || r.rlim_cur >= r.rlim_max) return;
+    r.rlim_cur = r.rlim_max == RLIM_INFINITY ? 65536 : std::min<rlim_t>(r.rlim_max, 65536);
+    ::setrlimit(RLIMIT_NOFILE, &r);
 }
 
 }  // namespace
@@ -84,7 +94,13 @@ int run_server(const std::vector<std::string>& args, const std::string& argv0) {
     config.account_burst = o.account_per_second * 30;
     config.behind_proxy = o.behind_proxy;
     config.account_storage_bytes = static_cast<std::int64_t>(o.account_storage_bytes);
+    config.front.request_seconds = o.request_seconds;
+    config.front.max_connections = o.max_connections;
+    config.front.max_connections_per_address = o.max_connections_per_address >= 0 ? o.max_connections_per_address
+                                               : o.behind_proxy                   ? 0
+                                                                                  : 64;
     catalogue(config.leaderboards, config.achievements);
+    raise_open_file_limit();
 
     std::optional<Api> api;
     try {
@@ -107,9 +123,10 @@ int run_server(const std::vector<std::string>& args, const std::string& argv0) {
     }
     int port = 0;
     if (api) {
-        port = api->bind(o.host, o.port);
+        std::string why;
+        port = api->bind(o.host, o.port, &why);
         if (port < 0) {
-            log_line("cannot listen on " + o.host + ":" + std::to_string(o.port));
+            log_line("cannot listen on " + o.host + ":" + std::to_string(o.port) + ": " + why);
             return 1;
         }
     }

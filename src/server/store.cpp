@@ -212,19 +212,30 @@ std::optional<Store::Claimed> Store::next_queued() {
     // past its CPU budget for the hour waits.
     const std::int64_t now = now_ms();
     const std::string budget =
-        cpu_budget_ms_ > 0 ? " AND (SELECT COALESCE(SUM(b.cpu_ms), 0) FROM sessions b WHERE b.account_id = s.account_id"
-                             " AND b.judged_ms > ?) < ?"
-                           : "";
+        cpu_budget_ms_ > 0
+            ? " WHERE (SELECT COALESCE(SUM(b.cpu_ms), 0) FROM sessions b WHERE b.account_id = h.account_id"
+              " AND b.judged_ms > ?) < ?"
+            : "";
     std::vector<Value> params;
     if (cpu_budget_ms_ > 0) params = {now - kHourMs, cpu_budget_ms_};
     for (;;) {
-        const auto rows = db_.query(
-            "SELECT s.id, s.account_id, s.replay, s.claims, s.session_key, s.ongoing, s.uploaded_ms, a.clock_end_ms"
-            " FROM sessions s JOIN accounts a ON a.id = s.account_id"
-            " WHERE s.status = 'queued' AND NOT EXISTS (SELECT 1 FROM sessions p WHERE p.account_id = s.account_id"
-            " AND p.status IN ('queued', 'verifying') AND p.id < s.id)" +
-                budget + " ORDER BY a.judged_ms, s.id LIMIT 1" + lock,
+        // Each account's oldest waiting session, the accounts in turn; the
+        // first of them no other verifier holds is taken.
+        const auto heads = db_.query(
+            "SELECT h.head FROM (SELECT account_id, MIN(id) AS head FROM sessions WHERE status IN ('queued', "
+            "'verifying') GROUP BY account_id) h JOIN accounts a ON a.id = h.account_id" +
+                budget + " ORDER BY a.judged_ms, h.head LIMIT 16",
             params);
+        std::vector<Row> rows;
+        for (const Row& head : heads) {
+            rows = db_.query(
+                "SELECT s.id, s.account_id, s.replay, s.claims, s.session_key, s.ongoing, s.uploaded_ms,"
+                " a.clock_end_ms FROM sessions s JOIN accounts a ON a.id = s.account_id WHERE s.id = ?"
+                " AND s.status = 'queued'" +
+                    lock,
+                {head.integer(0)});
+            if (!rows.empty()) break;
+        }
         if (rows.empty()) return std::nullopt;
         Claimed c;
         c.session_id = rows[0].integer(0);

@@ -1,5 +1,6 @@
 #include "server/verifier.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <nlohmann/json.hpp>
@@ -138,10 +139,17 @@ VerificationWorker::~VerificationWorker() {
 void VerificationWorker::run() {
     using namespace std::chrono_literals;
     std::unique_ptr<Database> db;
+    auto pause = 250ms;  // doubles while the database stays away, up to 2 s
+    bool lost = false;
     while (!stop_) {
         try {
+            // A connection whose server went away is replaced before it fails a round.
+            if (db && !db->usable()) db.reset();
             if (!db) {
                 db = open_database(db_url_);
+                if (lost) log_line("verification: connected to the database again");
+                lost = false;
+                pause = 250ms;
             }
             Store store(*db);
             store.set_cpu_budget(cpu_budget_ms_);
@@ -152,10 +160,14 @@ void VerificationWorker::run() {
                 any = true;
             }
             if (!any) std::this_thread::sleep_for(50ms);
-        } catch (const DatabaseError& e) {
-            log_line(std::string("verification: ") + e.what());
-            db.reset();  // a fresh connection next time
-            std::this_thread::sleep_for(500ms);
+        } catch (const std::exception& e) {
+            // Whatever failed, the session stays queued (its transaction is
+            // rolled back or its mark undone) and a fresh connection takes it again.
+            if (!lost) log_line(std::string("verification: ") + e.what());
+            lost = dynamic_cast<const DatabaseUnavailable*>(&e) != nullptr;
+            db.reset();
+            std::this_thread::sleep_for(pause);
+            pause = std::min(pause * 2, std::chrono::milliseconds(2000));
         }
     }
 }

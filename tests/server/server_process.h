@@ -52,8 +52,9 @@ public:
             std::vector<char*> argv;
             for (auto& a : args) argv.push_back(a.data());
             argv.push_back(nullptr);
-            const int null = ::open("/dev/null", O_WRONLY);
-            if (!std::getenv("GYRELLE_TEST_SERVER_LOG")) ::dup2(null, 2);
+            const int log = log_path_.empty() ? ::open("/dev/null", O_WRONLY)
+                                              : ::open(log_path_.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+            if (!log_path_.empty() || !std::getenv("GYRELLE_TEST_SERVER_LOG")) ::dup2(log, 2);
             ::execv(argv[0], argv.data());
             ::_exit(127);
         }
@@ -64,6 +65,12 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(25));
         }
         return false;
+    }
+    // Its stderr goes to this file (from the next start).
+    void log_to(std::string path) { log_path_ = std::move(path); }
+    // A signal that need not end it (SIGSTOP, SIGCONT).
+    void signal(int sig) const {
+        if (pid_ > 0) ::kill(pid_, sig);
     }
     void kill(int sig) {
         if (pid_ <= 0) return;
@@ -79,6 +86,7 @@ private:
     std::string db_;
     int port_;
     std::vector<std::string> extra_;
+    std::string log_path_;
     pid_t pid_ = -1;
 };
 

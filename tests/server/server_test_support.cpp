@@ -110,13 +110,9 @@ TestPostgres* TestPostgres::shared(std::string& why_not) {
     const std::string d = made->dir_.string();
     const std::string init =
         as_user + bin + "/initdb -D " + d + "/data -A trust -U gyrelle --no-sync -E UTF8 > " + d + "/initdb.log 2>&1";
-    const std::string start = as_user + bin + "/pg_ctl -D " + d + "/data -w -t 60 -l " + d + "/server.log -o \"-k " +
-                              d + " -p " + std::to_string(made->port_) +
-                              " -c listen_addresses='' -c fsync=off -c max_connections=200\" start > " + d +
-                              "/pg_ctl.log 2>&1";
     if (shell(init) != 0) {
         failure = "initdb failed: " + read_text(made->dir_ / "initdb.log");
-    } else if (shell(start) != 0) {
+    } else if (!made->start()) {
         failure = "pg_ctl start failed: " + read_text(made->dir_ / "server.log");
     } else {
         pg = std::move(made);
@@ -127,11 +123,26 @@ TestPostgres* TestPostgres::shared(std::string& why_not) {
 }
 
 TestPostgres::~TestPostgres() {
-    const std::string as_user =
-        user_.empty() ? "" : "setpriv --reuid=nobody --regid=nogroup --clear-groups --reset-env ";
-    shell(as_user + bin_ + "/pg_ctl -D " + dir_.string() + "/data -m immediate stop > /dev/null 2>&1");
+    pg_ctl("-m immediate stop");
     std::error_code ec;
     fs::remove_all(dir_, ec);
+}
+
+int TestPostgres::pg_ctl(const std::string& args) const {
+    const std::string as_user =
+        user_.empty() ? "" : "setpriv --reuid=nobody --regid=nogroup --clear-groups --reset-env ";
+    const std::string d = dir_.string();
+    return shell(as_user + bin_ + "/pg_ctl -D " + d + "/data " + args + " >> " + d + "/pg_ctl.log 2>&1");
+}
+
+bool TestPostgres::stop() {
+    return pg_ctl("-w -t 60 -m fast stop") == 0;
+}
+
+bool TestPostgres::start() {
+    const std::string d = dir_.string();
+    return pg_ctl("-w -t 60 -l " + d + "/server.log -o \"-k " + d + " -p " + std::to_string(port_) +
+                  " -c listen_addresses='' -c fsync=off -c max_connections=200\" start") == 0;
 }
 
 std::string TestPostgres::fresh_database_url() {

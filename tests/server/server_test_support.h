@@ -45,9 +45,15 @@ public:
     ~TestPostgres();
     // A fresh, empty database on it.
     std::string fresh_database_url();
+    // Stops it as an administrator would for a restart (ending every
+    // connection), and starts it again on the same port; false on failure.
+    bool stop();
+    bool start();
 
 private:
     TestPostgres() = default;
+    // Runs pg_ctl as the server's user with these arguments.
+    int pg_ctl(const std::string& args) const;
     std::filesystem::path dir_;
     std::string bin_, user_;
     int port_ = 0;
