@@ -8,6 +8,7 @@
 
 #include "platform_local/local_services.h"
 #include "server/database.h"
+#include "server/name_rule.h"
 #include "server/rate_limiter.h"
 #include "server/request_readers.h"
 #include "server/secret_hash.h"
@@ -190,7 +191,9 @@ Api::Api(ApiConfig config)
         if (!known) {
             if (!st.signups.allow(client_address(req, st.config.behind_proxy)))
                 return fail(res, 429, "too many new accounts from this address");
-            known = store.sign_in(hash, body.name.value_or("Player " + hash.substr(0, 4)), created);
+            // Without a name the server gives one of its own; a name given follows the rule a rename does.
+            known = store.sign_in(hash, body.name, created);
+            if (!known) return fail(res, 400, kNameTaken);
         }
         reply(res, created ? 201 : 200, {{"player_id", known->id}, {"name", known->name}, {"created", created}});
     });
@@ -207,7 +210,7 @@ Api::Api(ApiConfig config)
         auto db = st.pool.take();
         Store store(*db);
         if (auto a = st.account(store, req, res)) {
-            store.rename(a->id, *body.name);
+            if (!store.rename(a->id, *body.name)) return fail(res, 400, kNameTaken);
             reply(res, 200, {{"player_id", a->id}, {"name", *body.name}});
         }
     });

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "server/name_rule.h"
 #include "server/server_clock.h"
 #include "server/server_run.h"
 #include "server/verifier.h"
@@ -94,6 +95,51 @@ TEST_F(ApiTest, SignInMakesAnAnonymousAccountOnceAndKeepsItsName) {
     auto renamed = client_->Put("/v1/me/name", auth(kSecretA), R"({"name": "Annie"})", "application/json");
     EXPECT_EQ(renamed->status, 200);
     EXPECT_EQ(get_json("/v1/me", kSecretA)["name"], "Annie");
+}
+
+TEST_F(ApiTest, SignInTakesNoNameARenameWouldRefuseAndMakesNoAccountThen) {
+    ASSERT_EQ(post("/v1/sign-in", R"({"name": "Root"})", kSecretA)->status, 201);
+    struct Case {
+        const char* name;  // as JSON text
+        std::string error;
+    };
+    const Case cases[] = {
+        {R"("R\u043e\u043et")", kNameTaken},  // with Cyrillic o
+        {R"("ROOT")", kNameTaken},
+        {R"("\u3164\u3164")", "the name holds a control, format or invisible character"},
+        {R"("\u2800\u2800")", "the name holds a control, format or invisible character"},
+        {R"("x\u0301\u0301\u0301")", "the name stacks more than 2 combining marks on one character"},
+    };
+    for (const Case& c : cases) {
+        const auto r = post("/v1/sign-in", std::string(R"({"name": )") + c.name + "}", kSecretB);
+        ASSERT_TRUE(r) << c.name;
+        EXPECT_EQ(r->status, 400) << c.name;
+        EXPECT_EQ(json::parse(r->body).value("error", ""), c.error) << c.name;
+        EXPECT_EQ(client_->Get("/v1/me", auth(kSecretB))->status, 401) << c.name << ": no account was made";
+    }
+    const auto plain = post("/v1/sign-in", "", kSecretB);
+    EXPECT_EQ(plain->status, 201);
+    const std::string name = json::parse(plain->body).value("name", "");
+    EXPECT_EQ(name.rfind("Player ", 0), 0u) << name;
+}
+
+TEST_F(ApiTest, ARenameToANameThatLooksTakenIsRefusedWithoutNamingTheOther) {
+    post("/v1/sign-in", R"({"name": "Root"})", kSecretA);
+    post("/v1/sign-in", "", kSecretB);
+    auto rename = [&](const std::string& body) {
+        return client_->Put("/v1/me/name", auth(kSecretB), body, "application/json");
+    };
+    const auto taken = rename(R"({"name": "R\u043e\u043et"})");
+    EXPECT_EQ(taken->status, 400);
+    EXPECT_EQ(json::parse(taken->body).value("error", ""), kNameTaken);
+    EXPECT_EQ(taken->body.find("Root"), std::string::npos) << taken->body;
+    // A name is kept composed, whichever way it was typed.
+    const auto renamed = rename(R"({"name": "Rene\u0301"})");
+    EXPECT_EQ(renamed->status, 200);
+    EXPECT_EQ(json::parse(renamed->body).value("name", ""), "Ren\xc3\xa9");
+    EXPECT_EQ(get_json("/v1/me", kSecretB)["name"], "Ren\xc3\xa9");
+    EXPECT_EQ(rename(R"({"name": "REN\u00c9"})")->status, 200) << "its owner may change its capitals";
+    EXPECT_EQ(client_->Put("/v1/me/name", auth(kSecretA), R"({"name": "ren\u00e9"})", "application/json")->status, 400);
 }
 
 TEST_F(ApiTest, RefusesBadSecretsNamesAndBoards) {
