@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform_local/local_services.h"
+#include "server/client_address.h"
 #include "server/database.h"
 #include "server/name_rule.h"
 #include "server/rate_limiter.h"
@@ -74,14 +75,12 @@ void fail(httplib::Response& res, int status, const std::string& message) {
     reply(res, status, {{"error", message}});
 }
 
-// The client's address: the connection's, or behind the proxy the last hop it reported.
-std::string client_address(const httplib::Request& req, bool behind_proxy) {
-    if (!behind_proxy || !req.has_header("X-Forwarded-For")) return req.remote_addr;
-    const std::string hops = req.get_header_value("X-Forwarded-For");
-    std::string last = hops.substr(hops.rfind(',') == std::string::npos ? 0 : hops.rfind(',') + 1);
-    last.erase(0, last.find_first_not_of(' '));
-    last.erase(last.find_last_not_of(' ') + 1);
-    return last.empty() || last.size() > 64 ? req.remote_addr : last;
+// The client's address: the connection's, or on a connection from a trusted proxy the hop it reported.
+std::string client_of(const httplib::Request& req, const std::vector<std::string>& proxies) {
+    std::string hops;
+    for (std::size_t i = 0; i < req.get_header_value_count("X-Forwarded-For"); ++i)
+        hops += (i ? "," : "") + req.get_header_value("X-Forwarded-For", i);
+    return client_address(req.remote_addr, hops, proxies);
 }
 
 }  // namespace
@@ -151,7 +150,7 @@ Api::Api(ApiConfig config)
             res.status = origin.empty() || origin != st.config.web_origin ? 403 : 204;
             return httplib::Server::HandlerResponse::Handled;
         }
-        if (!st.by_address.allow(client_address(req, st.config.behind_proxy))) {
+        if (!st.by_address.allow(client_of(req, st.config.trusted_proxies))) {
             fail(res, 429, "too many requests from this address; wait a little");
             return httplib::Server::HandlerResponse::Handled;
         }
@@ -189,7 +188,7 @@ Api::Api(ApiConfig config)
         if (res.status >= 400) return;
         bool created = false;
         if (!known) {
-            if (!st.signups.allow(client_address(req, st.config.behind_proxy)))
+            if (!st.signups.allow(client_of(req, st.config.trusted_proxies)))
                 return fail(res, 429, "too many new accounts from this address");
             // Without a name the server gives one of its own; a name given follows the rule a rename does.
             known = store.sign_in(hash, body.name, created);

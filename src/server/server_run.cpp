@@ -82,7 +82,7 @@ int run_server(const std::vector<std::string>& args, const std::string& argv0) {
     config.address_burst = o.address_per_second * 10;
     config.account_per_second = o.account_per_second;
     config.account_burst = o.account_per_second * 30;
-    config.behind_proxy = o.behind_proxy;
+    config.trusted_proxies = o.trusted_proxies;
     config.account_storage_bytes = static_cast<std::int64_t>(o.account_storage_bytes);
     catalogue(config.leaderboards, config.achievements);
 

@@ -260,7 +260,7 @@ protected:
         ApiConfig c;
         c.address_per_second = 0.001;
         c.address_burst = 2;
-        c.behind_proxy = true;
+        c.trusted_proxies = {"127.0.0.1"};
         start(c);
     }
 };
@@ -274,6 +274,35 @@ TEST_F(ApiBehindProxyTest, EachForwardedClientHasItsOwnLimit) {
     EXPECT_EQ(status("198.51.100.1, 203.0.113.7"), 200);
     EXPECT_EQ(status("203.0.113.7"), 429);
     EXPECT_EQ(status("203.0.113.8"), 200);
+}
+
+// A client that reaches the server directly, past the proxy, writing any
+// address it likes into X-Forwarded-For: it counts as itself.
+class ApiDirectClientTest : public ApiTest {
+protected:
+    void SetUp() override {
+        ApiConfig c;
+        c.address_per_second = 0.001;
+        c.address_burst = 3;
+        c.signups_per_second = 0.001;
+        c.signups_burst = 2;
+        c.trusted_proxies = {"192.0.2.1"};  // not the test's own address
+        start(c);
+    }
+};
+
+TEST_F(ApiDirectClientTest, AForgedForwardedForIsIgnored) {
+    auto sign_in = [&](const std::string& secret, const std::string& forged) {
+        return client_
+            ->Post("/v1/sign-in", {{"Authorization", "Bearer " + secret}, {"X-Forwarded-For", forged}}, "",
+                   "application/json")
+            ->status;
+    };
+    EXPECT_EQ(sign_in(kSecretA, "203.0.113.1"), 201);
+    EXPECT_EQ(sign_in(kSecretB, "203.0.113.2"), 201);
+    EXPECT_EQ(sign_in(std::string(64, 'c'), "203.0.113.3"), 429) << "new accounts count by the connection";
+    EXPECT_EQ(client_->Get("/v1/leaderboards/LB_BIRD", {{"X-Forwarded-For", "203.0.113.4"}})->status, 429)
+        << "and so do requests";
 }
 
 }  // namespace
