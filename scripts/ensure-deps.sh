@@ -29,7 +29,7 @@ case "$set_name" in
     packages=(cmake g++ make pkg-config
               libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
               nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev
-              libcpp-httplib-dev libsqlite3-dev libpq-dev libssl-dev libcurl4-openssl-dev) ;;
+              libcpp-httplib-dev libsqlite3-dev libpq-dev libssl-dev libcurl4-openssl-dev libicu-dev) ;;
   postgresql)
     what="The server's PostgreSQL tests are skipped until you install"
     packages=(postgresql)

@@ -1,8 +1,10 @@
 #pragma once
 // The text of the name field on the world's leaderboard screen. It takes
-// only what the server's name rule allows while typing (no control or
-// invisible characters, no leading or doubled space, at most the longest
-// name), so what is left to catch on saving is a name too short.
+// only what the game's light name check allows while typing (no control,
+// invisible or blank characters, no leading or doubled space, no mark
+// first or stacked past the limit, at most the longest name), so what is
+// left to catch on saving is a name too short; the server's refusal of
+// anything else is shown when it answers.
 
 #include <string>
 
@@ -52,9 +54,21 @@ private:
             }
             if (online::invisible_code_point(cp)) continue;
             if (cp == ' ' && (text_.empty() || text_.back() == ' ')) continue;
+            if (online::combining_mark(cp) && (text_.empty() || trailing_marks() >= online::kMaxMarksOnACharacter))
+                continue;
             if (length() >= static_cast<long>(online::kMaxNameChars)) return;
             text_.append(typed, start, i - start);
         }
+    }
+    // The combining marks at the end of the text, on its last character.
+    [[nodiscard]] int trailing_marks() const {
+        int marks = 0;
+        for (std::size_t i = 0; i < text_.size();) {
+            const long cp = online::next_code_point(text_, i);
+            if (cp < 0) break;
+            marks = online::combining_mark(cp) ? marks + 1 : 0;
+        }
+        return marks;
     }
     void erase_last() {
         if (text_.empty()) return;

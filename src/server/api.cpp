@@ -9,8 +9,10 @@
 
 #include "app/online/replay_cut.h"
 #include "platform_local/local_services.h"
+#include "server/client_address.h"
 #include "server/database.h"
 #include "server/error_reply.h"
+#include "server/name_rule.h"
 #include "server/rate_limiter.h"
 #include "server/request_readers.h"
 #include "server/secret_hash.h"
@@ -90,14 +92,12 @@ void fail(httplib::Response& res, int status, const std::string& message) {
     reply(res, status, {{"error", message}});
 }
 
-// The client's address: the connection's, or behind the proxy the last hop it reported.
-std::string client_address(const httplib::Request& req, bool behind_proxy) {
-    if (!behind_proxy || !req.has_header("X-Forwarded-For")) return req.remote_addr;
-    const std::string hops = req.get_header_value("X-Forwarded-For");
-    std::string last = hops.substr(hops.rfind(',') == std::string::npos ? 0 : hops.rfind(',') + 1);
-    last.erase(0, last.find_first_not_of(' '));
-    last.erase(last.find_last_not_of(' ') + 1);
-    return last.empty() || last.size() > 64 ? req.remote_addr : last;
+// The client's address: the connection's, or on a connection from a trusted proxy the hop it reported.
+std::string client_of(const httplib::Request& req, const std::vector<std::string>& proxies) {
+    std::string hops;
+    for (std::size_t i = 0; i < req.get_header_value_count("X-Forwarded-For"); ++i)
+        hops += (i ? "," : "") + req.get_header_value("X-Forwarded-For", i);
+    return client_address(req.remote_addr, hops, proxies);
 }
 
 }  // namespace
@@ -172,7 +172,7 @@ Api::Api(ApiConfig config) : state_(std::make_unique<State>(std::move(config))),
             res.status = origin.empty() || origin != st.config.web_origin ? 403 : 204;
             return httplib::Server::HandlerResponse::Handled;
         }
-        if (!st.by_address.allow(client_address(req, st.config.behind_proxy))) {
+        if (!st.by_address.allow(client_of(req, st.config.trusted_proxies))) {
             fail(res, 429, "too many requests from this address; wait a little");
             return httplib::Server::HandlerResponse::Handled;
         }
@@ -205,9 +205,11 @@ Api::Api(ApiConfig config) : state_(std::make_unique<State>(std::move(config))),
         if (res.status >= 400) return;
         bool created = false;
         if (!known) {
-            if (!st.signups.allow(client_address(req, st.config.behind_proxy)))
+            if (!st.signups.allow(client_of(req, st.config.trusted_proxies)))
                 return fail(res, 429, "too many new accounts from this address");
-            known = store.sign_in(hash, body.name.value_or("Player " + hash.substr(0, 4)), created);
+            // Without a name the server gives one of its own; a name given follows the rule a rename does.
+            known = store.sign_in(hash, body.name, created);
+            if (!known) return fail(res, 400, kNameTaken);
         }
         reply(res, created ? 201 : 200, {{"player_id", known->id}, {"name", known->name}, {"created", created}});
     });
@@ -224,7 +226,7 @@ Api::Api(ApiConfig config) : state_(std::make_unique<State>(std::move(config))),
         auto db = st.pool.take();
         Store store(*db);
         if (auto a = st.account(store, req, res)) {
-            store.rename(a->id, *body.name);
+            if (!store.rename(a->id, *body.name)) return fail(res, 400, kNameTaken);
             reply(res, 200, {{"player_id", a->id}, {"name", *body.name}});
         }
     });

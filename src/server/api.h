@@ -29,9 +29,10 @@ struct ApiConfig {
     double signups_per_second = 0.2, signups_burst = 20;  // new accounts per address
     std::vector<platform::ServiceItem> leaderboards, achievements;
     bool log_requests = true;
-    // Behind the HTTPS proxy every request comes from the proxy: then the
-    // client is the last address the proxy put in X-Forwarded-For.
-    bool behind_proxy = false;
+    // Behind the HTTPS proxy every request comes from the proxy: on
+    // connections from these addresses (canonical, see client_address.h)
+    // the client is the one the proxy put in X-Forwarded-For.
+    std::vector<std::string> trusted_proxies;
     // Session tickets: how long one is good for, how many unspent an
     // account may hold (to play offline), and the replay bytes an
     // account's sessions may keep on the server.

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
-#include "app/online/display_name.h"
+#include "server/name_rule.h"
 
 namespace server {
 namespace {
@@ -27,7 +27,7 @@ std::optional<json> parse_object(std::string_view body, std::string& error) {
 }  // namespace
 
 std::string name_problem(std::string_view name) {
-    return app::online::display_name_problem(name);
+    return check_display_name(name).error;
 }
 
 std::optional<std::string> bearer_secret(std::string_view header) {
@@ -54,8 +54,9 @@ NameRequest read_name_request(std::string_view body, bool name_required) {
         r.error = "\"name\" is not a text";
         return r;
     }
-    r.name = n.get<std::string>();
-    r.error = name_problem(*r.name);
+    CheckedName checked = check_display_name(n.get<std::string>());
+    r.error = std::move(checked.error);
+    if (r.ok()) r.name = std::move(checked.name);
     return r;
 }
 

@@ -24,9 +24,7 @@ struct Reading {
     [[nodiscard]] bool ok() const { return error.empty(); }
 };
 
-// A display name: valid UTF-8, kMinNameChars to kMaxNameChars characters,
-// no control, format or invisible characters, no space at either end and
-// no run of spaces. Returns the error, or "".
+// What breaks the display-name rule (server/name_rule.h) in `name`, or "".
 std::string name_problem(std::string_view name);
 
 // "Bearer <64 hex digits>" from an Authorization header; nullopt otherwise.
@@ -34,7 +32,7 @@ std::optional<std::string> bearer_secret(std::string_view header);
 
 // {"name": "..."} with an optional name (sign-in) or a required one (rename).
 struct NameRequest : Reading {
-    std::optional<std::string> name;
+    std::optional<std::string> name;  // in NFC, as the server keeps it
 };
 NameRequest read_name_request(std::string_view body, bool name_required);
 

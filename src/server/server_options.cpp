@@ -1,7 +1,9 @@
 #include "server/server_options.h"
 
+#include <algorithm>
 #include <charconv>
 
+#include "server/client_address.h"
 #include "server/database.h"
 
 namespace server {
@@ -29,7 +31,8 @@ std::string server_usage() {
            "  --max-cpu-seconds S    CPU time one re-run may take (default 30)\n"
            "  --rate-per-address R   requests a second per address (default 20, bursts of 10 seconds')\n"
            "  --rate-per-account R   requests a second per account (default 2, bursts of 30 seconds')\n"
-           "  --behind-proxy         count each client by the last X-Forwarded-For address (only behind a proxy)\n"
+           "  --behind-proxy ADDR    believe X-Forwarded-For only on connections from ADDR, the proxy\n"
+           "                         (a comma-separated list, or give it again for more)\n"
            "  --account-cpu-seconds-per-hour S   verification one account may take in any hour (default 600)\n"
            "  --account-storage-bytes N          replay bytes one account's sessions may keep (default 67108864)\n"
            "  --clock-speed K        run the server's clock K times as fast as the real one (tests that play\n"
@@ -89,7 +92,21 @@ ServerParse parse_server_options(const std::vector<std::string>& args) {
         } else if (a == "--no-verify") {
             o.verifiers = 0;
         } else if (a == "--behind-proxy") {
-            o.behind_proxy = true;
+            // Bare, it used to believe X-Forwarded-For from anyone, and a client could pick its address.
+            if (i + 1 >= args.size() || args[i + 1].rfind("--", 0) == 0) {
+                r.error =
+                    "option --behind-proxy needs the proxy's address (--behind-proxy 127.0.0.1): X-Forwarded-For "
+                    "is believed only on connections from it";
+                return r;
+            }
+            v = args[++i];
+            for (std::size_t start = 0; start <= v.size();) {
+                const std::size_t comma = std::min(v.find(',', start), v.size());
+                const auto address = canonical_address(v.substr(start, comma - start));
+                if (!address) return bad("an IPv4 or IPv6 address, or a comma-separated list of them");
+                o.trusted_proxies.push_back(*address);
+                start = comma + 1;
+            }
         } else if (a == "--verify-only") {
             o.serve = false;
         } else if (a == "--max-upload-bytes") {

@@ -20,7 +20,7 @@ struct ServerOptions {
     long max_frames = 60L * 60 * 60 * 2;
     double max_cpu_seconds = 30;
     double address_per_second = 20, account_per_second = 2;
-    bool behind_proxy = false;
+    std::vector<std::string> trusted_proxies;       // --behind-proxy, as canonical addresses
     double account_cpu_seconds_per_hour = 600;      // verification one account may take in an hour
     std::size_t account_storage_bytes = 64u << 20;  // replays one account's sessions may keep
     double clock_speed = 1;                         // the server's clock against the real one (tests at headless speed)

@@ -92,12 +92,12 @@ int run_server(const std::vector<std::string>& args, const std::string& argv0) {
     config.address_burst = o.address_per_second * 10;
     config.account_per_second = o.account_per_second;
     config.account_burst = o.account_per_second * 30;
-    config.behind_proxy = o.behind_proxy;
+    config.trusted_proxies = o.trusted_proxies;
     config.account_storage_bytes = static_cast<std::int64_t>(o.account_storage_bytes);
     config.front.request_seconds = o.request_seconds;
     config.front.max_connections = o.max_connections;
     config.front.max_connections_per_address = o.max_connections_per_address >= 0 ? o.max_connections_per_address
-                                               : o.behind_proxy                   ? 0
+                                               : !o.trusted_proxies.empty()       ? 0
                                                                                   : 64;
     catalogue(config.leaderboards, config.achievements);
     raise_open_file_limit();

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "server/name_rule.h"
+#include "server/secret_hash.h"
 #include "server/server_clock.h"
 #include "server/tickets.h"
 
@@ -18,6 +20,16 @@ constexpr int kKeptLatest = 4;
 constexpr std::int64_t kHourMs = 3'600'000;
 // The entries the public sees, of scores s joined with their accounts a.
 constexpr const char* kListed = " s.hidden = 0 AND a.banned = 0";
+
+constexpr int kNewNameAttempts = 32;
+
+// A new account's own name: "Player" and four hex digits of its secret's
+// hash; when that is taken, other digits, and more of them as the tries go on.
+std::string new_player_name(const std::string& secret_hash, int attempt) {
+    if (attempt == 0) return "Player " + secret_hash.substr(0, 4);
+    const auto digits = static_cast<std::size_t>(4 + 2 * (attempt / 8));
+    return "Player " + sha256_hex(secret_hash + "#" + std::to_string(attempt)).substr(0, digits);
+}
 
 }  // namespace
 
@@ -63,6 +75,12 @@ void Store::create_schema() {
     db_.query("CREATE INDEX IF NOT EXISTS sessions_judged ON sessions (account_id, judged_ms)");
     add_moderation_columns();
     db_.query("CREATE INDEX IF NOT EXISTS sessions_by_key ON sessions (account_id, session_key, status, id)");
+    // No two names on the board look alike (server/name_rule.h): each key is unique.
+    add_column_if_missing("accounts", "name_skeleton", "TEXT");
+    add_column_if_missing("accounts", "name_cased_skeleton", "TEXT");
+    db_.query("CREATE UNIQUE INDEX IF NOT EXISTS accounts_by_skeleton ON accounts (name_skeleton)");
+    db_.query("CREATE UNIQUE INDEX IF NOT EXISTS accounts_by_cased_skeleton ON accounts (name_cased_skeleton)");
+    fill_name_keys();
     // SQLite is served by one process: a session it was judging when it
     // stopped goes back into the queue.
     if (!pg) db_.query("UPDATE sessions SET status = 'queued' WHERE status = 'verifying'");
@@ -88,17 +106,53 @@ bool Store::has_column(const std::string& table, const std::string& column) {
     return !db_.query("SELECT 1 FROM pragma_table_info(?) WHERE name = ?", {table, column}).empty();
 }
 
-Account Store::sign_in(const std::string& secret_hash, const std::string& default_name, bool& created) {
-    created = false;
-    if (auto a = account(secret_hash)) return *a;
+// Accounts kept from before names were told apart by their look get their
+// keys here, oldest first. Of two that look alike the older keeps the key;
+// the other keeps its name, keyless (so blocking no one), until renamed.
+// Each start tries those again: a key its owner gave up is taken then.
+void Store::fill_name_keys() {
+    const std::string keyless = "(name_skeleton IS NULL OR name_cased_skeleton IS NULL)";
+    if (db_.query("SELECT 1 FROM accounts WHERE " + keyless + " LIMIT 1").empty()) return;
     Transaction t(db_);
-    const auto rows = db_.query(
-        "INSERT INTO accounts (secret_hash, name, created_ms) VALUES (?, ?, ?) ON CONFLICT (secret_hash) DO NOTHING"
-        " RETURNING id",
-        {secret_hash, default_name, now_ms()});
+    // One process fills at a time, and no sign-in or rename comes between.
+    if (db_.engine() == Engine::postgresql) db_.query("LOCK TABLE accounts IN SHARE ROW EXCLUSIVE MODE");
+    std::int64_t after = 0;
+    for (;;) {
+        const auto rows =
+            db_.query("SELECT id, name FROM accounts WHERE " + keyless + " AND id > ? ORDER BY id LIMIT 1000", {after});
+        if (rows.empty()) break;
+        for (const Row& r : rows) {
+            after = r.integer(0);
+            const NameKeys keys = name_keys(r.text(1));
+            for (const auto& [column, key] : {std::pair<std::string, std::string>{"name_skeleton", keys.skeleton},
+                                              {"name_cased_skeleton", keys.cased_skeleton}})
+                db_.query("UPDATE accounts SET " + column + " = ? WHERE id = ? AND " + column +
+                              " IS NULL AND NOT EXISTS (SELECT 1 FROM accounts WHERE " + column + " = ?)",
+                          {key, after, key});
+        }
+    }
     t.commit();
-    created = !rows.empty();
-    return *account(secret_hash);
+}
+
+std::optional<Account> Store::sign_in(const std::string& secret_hash, const std::optional<std::string>& name,
+                                      bool& created) {
+    created = false;
+    if (auto a = account(secret_hash)) return a;
+    for (int attempt = 0; attempt < kNewNameAttempts; ++attempt) {
+        const std::string chosen = name ? *name : new_player_name(secret_hash, attempt);
+        const NameKeys keys = name_keys(chosen);
+        Transaction t(db_);
+        // Nothing is made when the secret's account exists or the name's look is taken.
+        const auto rows = db_.query(
+            "INSERT INTO accounts (secret_hash, name, name_skeleton, name_cased_skeleton, created_ms)"
+            " VALUES (?, ?, ?, ?, ?) ON CONFLICT DO NOTHING RETURNING id",
+            {secret_hash, chosen, keys.skeleton, keys.cased_skeleton, now_ms()});
+        t.commit();
+        created = !rows.empty();
+        if (auto a = account(secret_hash)) return a;  // made now, or just before by another request
+        if (name) return std::nullopt;
+    }
+    throw DatabaseError("no free name for a new account after " + std::to_string(kNewNameAttempts) + " tries");
 }
 
 std::optional<Account> Store::account(const std::string& secret_hash) {
@@ -108,8 +162,23 @@ std::optional<Account> Store::account(const std::string& secret_hash) {
     return Account{rows[0].integer(0), rows[0].text(1), rows[0].text(2), rows[0].integer(3) != 0, rows[0].text(4)};
 }
 
-void Store::rename(std::int64_t account_id, const std::string& name) {
-    db_.query("UPDATE accounts SET name = ? WHERE id = ?", {name, account_id});
+bool Store::rename(std::int64_t account_id, const std::string& name) {
+    const NameKeys keys = name_keys(name);
+    const std::string others =
+        "SELECT 1 FROM accounts o WHERE o.id <> ? AND (o.name_skeleton = ? OR o.name_cased_skeleton = ?)";
+    try {
+        return !db_.query(
+                       "UPDATE accounts SET name = ?, name_skeleton = ?, name_cased_skeleton = ? WHERE id = ?"
+                       " AND NOT EXISTS (" +
+                           others + ") RETURNING id",
+                       {name, keys.skeleton, keys.cased_skeleton, account_id, account_id, keys.skeleton,
+                        keys.cased_skeleton})
+                    .empty();
+    } catch (const DatabaseError&) {
+        // PostgreSQL: another account took a name like it at the same moment, and a unique index said so.
+        if (!db_.query(others, {account_id, keys.skeleton, keys.cased_skeleton}).empty()) return false;
+        throw;
+    }
 }
 
 std::int64_t Store::add_session(std::int64_t account_id, const std::string& digest, const std::string& replay,

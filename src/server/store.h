@@ -73,10 +73,15 @@ public:
     // Creates the tables and indexes that are missing.
     void create_schema();
 
-    // The account of this secret hash, made (under `name`) when there is none.
-    Account sign_in(const std::string& secret_hash, const std::string& default_name, bool& created);
+    // The account of this secret hash, made when there is none: under
+    // `name` (which must follow the name rule), or without one under
+    // "Player" and a short code of its own. nullopt when the account would
+    // be new and `name` is taken: another account's name looks like it.
+    std::optional<Account> sign_in(const std::string& secret_hash, const std::optional<std::string>& name,
+                                   bool& created);
     std::optional<Account> account(const std::string& secret_hash);
-    void rename(std::int64_t account_id, const std::string& name);
+    // False, changing nothing, when another account's name looks like `name`.
+    [[nodiscard]] bool rename(std::int64_t account_id, const std::string& name);
 
     // Keeps an upload for verification; the same upload twice gives the first's id.
     // An ongoing one is the part played so far of a session still being played.
@@ -178,6 +183,7 @@ private:
     void add_column_if_missing(const std::string& table, const std::string& column, const std::string& type);
     bool has_column(const std::string& table, const std::string& column);
     void add_moderation_columns();
+    void fill_name_keys();
 
     Database& db_;
     std::int64_t cpu_budget_ms_ = 0;

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "server/name_rule.h"
 #include "server/server_clock.h"
 #include "server/server_run.h"
 #include "server/verifier.h"
@@ -94,6 +95,51 @@ TEST_F(ApiTest, SignInMakesAnAnonymousAccountOnceAndKeepsItsName) {
     auto renamed = client_->Put("/v1/me/name", auth(kSecretA), R"({"name": "Annie"})", "application/json");
     EXPECT_EQ(renamed->status, 200);
     EXPECT_EQ(get_json("/v1/me", kSecretA)["name"], "Annie");
+}
+
+TEST_F(ApiTest, SignInTakesNoNameARenameWouldRefuseAndMakesNoAccountThen) {
+    ASSERT_EQ(post("/v1/sign-in", R"({"name": "Root"})", kSecretA)->status, 201);
+    struct Case {
+        const char* name;  // as JSON text
+        std::string error;
+    };
+    const Case cases[] = {
+        {R"("R\u043e\u043et")", kNameTaken},  // with Cyrillic o
+        {R"("ROOT")", kNameTaken},
+        {R"("\u3164\u3164")", "the name holds a control, format or invisible character"},
+        {R"("\u2800\u2800")", "the name holds a control, format or invisible character"},
+        {R"("x\u0301\u0301\u0301")", "the name stacks more than 2 combining marks on one character"},
+    };
+    for (const Case& c : cases) {
+        const auto r = post("/v1/sign-in", std::string(R"({"name": )") + c.name + "}", kSecretB);
+        ASSERT_TRUE(r) << c.name;
+        EXPECT_EQ(r->status, 400) << c.name;
+        EXPECT_EQ(json::parse(r->body).value("error", ""), c.error) << c.name;
+        EXPECT_EQ(client_->Get("/v1/me", auth(kSecretB))->status, 401) << c.name << ": no account was made";
+    }
+    const auto plain = post("/v1/sign-in", "", kSecretB);
+    EXPECT_EQ(plain->status, 201);
+    const std::string name = json::parse(plain->body).value("name", "");
+    EXPECT_EQ(name.rfind("Player ", 0), 0u) << name;
+}
+
+TEST_F(ApiTest, ARenameToANameThatLooksTakenIsRefusedWithoutNamingTheOther) {
+    post("/v1/sign-in", R"({"name": "Root"})", kSecretA);
+    post("/v1/sign-in", "", kSecretB);
+    auto rename = [&](const std::string& body) {
+        return client_->Put("/v1/me/name", auth(kSecretB), body, "application/json");
+    };
+    const auto taken = rename(R"({"name": "R\u043e\u043et"})");
+    EXPECT_EQ(taken->status, 400);
+    EXPECT_EQ(json::parse(taken->body).value("error", ""), kNameTaken);
+    EXPECT_EQ(taken->body.find("Root"), std::string::npos) << taken->body;
+    // A name is kept composed, whichever way it was typed.
+    const auto renamed = rename(R"({"name": "Rene\u0301"})");
+    EXPECT_EQ(renamed->status, 200);
+    EXPECT_EQ(json::parse(renamed->body).value("name", ""), "Ren\xc3\xa9");
+    EXPECT_EQ(get_json("/v1/me", kSecretB)["name"], "Ren\xc3\xa9");
+    EXPECT_EQ(rename(R"({"name": "REN\u00c9"})")->status, 200) << "its owner may change its capitals";
+    EXPECT_EQ(client_->Put("/v1/me/name", auth(kSecretA), R"({"name": "ren\u00e9"})", "application/json")->status, 400);
 }
 
 TEST_F(ApiTest, RefusesBadSecretsNamesAndBoards) {
@@ -214,7 +260,7 @@ protected:
         ApiConfig c;
         c.address_per_second = 0.001;
         c.address_burst = 2;
-        c.behind_proxy = true;
+        c.trusted_proxies = {"127.0.0.1"};
         start(c);
     }
 };
@@ -228,6 +274,35 @@ TEST_F(ApiBehindProxyTest, EachForwardedClientHasItsOwnLimit) {
     EXPECT_EQ(status("198.51.100.1, 203.0.113.7"), 200);
     EXPECT_EQ(status("203.0.113.7"), 429);
     EXPECT_EQ(status("203.0.113.8"), 200);
+}
+
+// A client that reaches the server directly, past the proxy, writing any
+// address it likes into X-Forwarded-For: it counts as itself.
+class ApiDirectClientTest : public ApiTest {
+protected:
+    void SetUp() override {
+        ApiConfig c;
+        c.address_per_second = 0.001;
+        c.address_burst = 3;
+        c.signups_per_second = 0.001;
+        c.signups_burst = 2;
+        c.trusted_proxies = {"192.0.2.1"};  // not the test's own address
+        start(c);
+    }
+};
+
+TEST_F(ApiDirectClientTest, AForgedForwardedForIsIgnored) {
+    auto sign_in = [&](const std::string& secret, const std::string& forged) {
+        return client_
+            ->Post("/v1/sign-in", {{"Authorization", "Bearer " + secret}, {"X-Forwarded-For", forged}}, "",
+                   "application/json")
+            ->status;
+    };
+    EXPECT_EQ(sign_in(kSecretA, "203.0.113.1"), 201);
+    EXPECT_EQ(sign_in(kSecretB, "203.0.113.2"), 201);
+    EXPECT_EQ(sign_in(std::string(64, 'c'), "203.0.113.3"), 429) << "new accounts count by the connection";
+    EXPECT_EQ(client_->Get("/v1/leaderboards/LB_BIRD", {{"X-Forwarded-For", "203.0.113.4"}})->status, 429)
+        << "and so do requests";
 }
 
 }  // namespace

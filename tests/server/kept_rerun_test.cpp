@@ -193,7 +193,7 @@ TEST_F(KeptRerunTest, TheStoreEndsTheSameWithOrWithoutKeptRuns) {
         Store store(*db);
         store.create_schema();
         bool created = false;
-        const Account a = store.sign_in("hash", "Ann", created);
+        const Account a = *store.sign_in("hash", "Ann", created);
         Outcome out;
         for (std::size_t i = 0; i < parts.size(); ++i) {
             const bool last = i + 1 == parts.size();

@@ -33,7 +33,7 @@ protected:
     }
     Account make(const std::string& name) {
         bool created = false;
-        const Account a = store_->sign_in("hash-" + name, name, created);
+        const Account a = store_->sign_in("hash-" + name, name, created).value();
         ids_[name] = a.id;
         return a;
     }

@@ -11,6 +11,7 @@
 
 #include "app/online/online_client.h"
 #include "app/online/world_board_reader.h"
+#include "platform_local/system_user.h"
 #include "server_process.h"
 #include "server_test_support.h"
 
@@ -53,6 +54,31 @@ TEST_F(NameChangeTest, TheNewNameIsTheOneTheWorldShows) {
     ASSERT_TRUE(me);
     EXPECT_EQ(nlohmann::json::parse(me->body).value("name", ""), "Ann the Great");
     online.finish_uploads(std::chrono::seconds(2));
+}
+
+TEST_F(NameChangeTest, ANewAccountIsNamedByTheServerNeverAfterTheComputersUser) {
+    testing::ServerProcess server("sqlite:" + (scratch_ / "s.db").string(), testing::free_port());
+    ASSERT_TRUE(server.start());
+    // Two players on one computer, each with an account: neither is named after its user, and each has a name of its
+    // own.
+    std::vector<std::string> names;
+    for (const char* folder : {"one", "two"}) {
+        std::filesystem::create_directories(scratch_ / folder);
+        const auto account = *app::online::load_or_make_account(scratch_ / folder).account;
+        app::online::OnlineClient online(server.url(), scratch_ / folder, account);
+        online.before_session();
+        httplib::Client http("127.0.0.1", server.port());
+        const auto me = http.Get("/v1/me", {{"Authorization", "Bearer " + account.secret}});
+        ASSERT_TRUE(me);
+        ASSERT_EQ(me->status, 200) << folder << " signed in";
+        names.push_back(nlohmann::json::parse(me->body).value("name", ""));
+        online.finish_uploads(std::chrono::seconds(2));
+    }
+    for (const std::string& name : names) {
+        EXPECT_EQ(name.rfind("Player ", 0), 0u) << name;
+        EXPECT_NE(name, platform::system_user_name());
+    }
+    EXPECT_NE(names[0], names[1]);
 }
 
 TEST_F(NameChangeTest, OutOfReachTheNameIsNotChangedAndTheScreenSaysSo) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <thread>
 
+#include "server/name_rule.h"
 #include "server_test_support.h"
 
 namespace server {
@@ -25,7 +26,7 @@ protected:
     }
     Account make(const std::string& hash, const std::string& name) {
         bool created = false;
-        return store_->sign_in(hash, name, created);
+        return store_->sign_in(hash, name, created).value();
     }
     // Judges everything queued, accepting each session with these posts.
     void accept_all(const std::vector<app::ScorePost>& scores) {
@@ -46,15 +47,92 @@ protected:
 
 TEST_P(StoreTest, SignInMakesTheAccountOnceAndFindsItAfter) {
     bool created = false;
-    const Account a = store_->sign_in("hash-a", "Ann", created);
+    const Account a = store_->sign_in("hash-a", "Ann", created).value();
     EXPECT_TRUE(created);
-    const Account again = store_->sign_in("hash-a", "Other", created);
+    const Account again = store_->sign_in("hash-a", "Other", created).value();
     EXPECT_FALSE(created);
     EXPECT_EQ(again.id, a.id);
     EXPECT_EQ(again.name, "Ann");
     EXPECT_FALSE(store_->account("hash-b"));
-    store_->rename(a.id, "Annie");
+    EXPECT_TRUE(store_->rename(a.id, "Annie"));
     EXPECT_EQ(store_->account("hash-a")->name, "Annie");
+}
+
+// "Rооt" below is written with Cyrillic о.
+const std::string kCyrillicRoot = "R\xd0\xbe\xd0\xbet";
+
+TEST_P(StoreTest, NoNewAccountOrRenameTakesANameThatLooksLikeAnothersOnTheBoard) {
+    const Account root = make("h-root", "Root");
+    const Account ann = make("h-ann", "Ann");
+    struct Case {
+        std::string name;
+        bool free;
+    };
+    const Case cases[] = {
+        {kCyrillicRoot, false}, {"ROOT", false}, {"root", false}, {"R00t", false},
+        {"ANN", false},         {"Roots", true}, {"Bob", true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        bool created = true;
+        const std::string hash = "h-new-" + std::to_string(n++);
+        const auto made = store_->sign_in(hash, c.name, created);
+        EXPECT_EQ(made.has_value(), c.free) << c.name;
+        EXPECT_EQ(created, c.free) << c.name;
+        EXPECT_EQ(store_->account(hash).has_value(), c.free) << c.name << ": an account made all the same";
+    }
+    EXPECT_FALSE(store_->rename(ann.id, kCyrillicRoot));
+    EXPECT_EQ(store_->account("h-ann")->name, "Ann") << "a refused rename changes nothing";
+    EXPECT_TRUE(store_->rename(root.id, "ROOT")) << "a name may look like its own owner's";
+    EXPECT_TRUE(store_->rename(root.id, "Rex"));
+    EXPECT_TRUE(store_->rename(ann.id, "Root")) << "once given up, a name is free";
+    EXPECT_FALSE(store_->rename(root.id, "root")) << "and then it is the new owner's";
+}
+
+TEST_P(StoreTest, ANewAccountWithoutANameIsAPlayerWithACodeOfItsOwn) {
+    bool created = false;
+    EXPECT_EQ(store_->sign_in("beef" + std::string(60, '0'), std::nullopt, created)->name, "Player beef");
+    EXPECT_TRUE(created);
+    // When its code would look like a name on the board, it gets other digits.
+    make("h-squat", "PLAYER 3F2A");
+    const std::string hash = "3f2a" + std::string(60, '1');
+    const auto made = store_->sign_in(hash, std::nullopt, created);
+    ASSERT_TRUE(made);
+    EXPECT_TRUE(created);
+    EXPECT_EQ(made->name.rfind("Player ", 0), 0u) << made->name;
+    EXPECT_NE(made->name, "Player 3f2a");
+    EXPECT_EQ(check_display_name(made->name).error, "") << made->name;
+    EXPECT_EQ(store_->sign_in(hash, std::nullopt, created)->name, made->name) << "and keeps it";
+}
+
+TEST_P(StoreTest, AccountsKeptFromBeforeKeepTheirNamesAndTheOlderOfALikePairKeepsIt) {
+    // The accounts table as it was before names had keys, with names that now look alike.
+    std::filesystem::create_directories(scratch_ / "before");
+    const std::string url = testing::database_url_for(GetParam(), scratch_ / "before");
+    auto db = open_database(url);
+    const bool pg = db->engine() == Engine::postgresql;
+    db->query(std::string("CREATE TABLE accounts (id ") +
+              (pg ? "BIGSERIAL PRIMARY KEY" : "INTEGER PRIMARY KEY AUTOINCREMENT") +
+              ", secret_hash TEXT NOT NULL UNIQUE, name TEXT NOT NULL, saves TEXT NOT NULL DEFAULT '',"
+              " created_ms BIGINT NOT NULL)");
+    const std::vector<std::string> kept = {"Root", kCyrillicRoot, "ROOT", "\xe3\x85\xa4\xe3\x85\xa4", "Ann"};
+    for (std::size_t i = 0; i < kept.size(); ++i)
+        db->query("INSERT INTO accounts (secret_hash, name, created_ms) VALUES (?, ?, 0)",
+                  {"old-" + std::to_string(i), kept[i]});
+    Store store(*db);
+    ASSERT_NO_THROW(store.create_schema());
+    ASSERT_NO_THROW(store.create_schema()) << "and again at the next start";
+    for (std::size_t i = 0; i < kept.size(); ++i)
+        EXPECT_EQ(store.account("old-" + std::to_string(i))->name, kept[i]) << "every name stays as it was";
+    bool created = false;
+    for (const std::string& taken : {std::string("root"), std::string("ann")})
+        EXPECT_FALSE(store.sign_in("new-" + taken, taken, created)) << taken;
+    EXPECT_FALSE(store.rename(store.account("old-1")->id, "root")) << "the older account keeps the look";
+    // It renames within its look; the younger look-alikes and the invisible name rename as anyone does.
+    const std::vector<std::pair<std::size_t, std::string>> renames = {{0, "rOOt"}, {1, "Rob"}, {2, "Rex"}, {3, "Zed"}};
+    for (const auto& [i, name] : renames)
+        EXPECT_TRUE(store.rename(store.account("old-" + std::to_string(i))->id, name)) << name;
+    EXPECT_FALSE(store.sign_in("new-rob", "R0b", created)) << "a new name has its keys";
 }
 
 TEST_P(StoreTest, TheSameUploadTwiceIsOneSession) {

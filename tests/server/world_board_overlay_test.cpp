@@ -185,6 +185,12 @@ TEST(NameField, TakesOnlyWhatTheNameRuleAllows) {
         {std::string(30, 'x'), std::string(24, 'x'), std::string(24, 'x'), ""},
         {"\xc3\xa9l\xc3\xa8ve", "\xc3\xa9l\xc3\xa8ve", "\xc3\xa9l\xc3\xa8ve", ""},
         {"Z", "Z", "Z", "the name must be 2 to 24 characters long"},
+        // Hangul fillers, the blank Braille cell, a variation selector and a no-break space draw nothing apart.
+        {"\xe3\x85\xa4"
+         "Ann\xe2\xa0\x80\xef\xbe\xa0\xef\xb8\x8f\xc2\xa0Lee",
+         "AnnLee", "AnnLee", ""},
+        // At most two combining marks on a character, and none first.
+        {"\xcc\x81x\xcc\x81\xcc\x80\xcc\x83y\xcc\x81", "x\xcc\x81\xcc\x80y\xcc\x81", "x\xcc\x81\xcc\x80y\xcc\x81", ""},
     };
     for (const Case& c : cases) {
         NameField f;

@@ -1,8 +1,11 @@
 #pragma once
-// The rule for a player's display name, the same on the server that keeps
-// it and in the game that lets the player type it: valid UTF-8, 2 to 24
-// characters, no control, format or invisible characters, no space at
-// either end and no run of spaces.
+// The light check of a player's display name that the game's Rename field
+// keeps while typing, here and in the browser: valid UTF-8, 2 to 24
+// characters, none of the usual control, format, invisible or blank
+// characters, at most 2 combining marks of the common blocks on a
+// character, no space at either end and no run of spaces. The server's
+// rule (src/server/name_rule.h, with all of Unicode's tables) decides, and
+// the game shows its refusal.
 
 #include <cstddef>
 #include <string>
@@ -30,11 +33,26 @@ inline long next_code_point(std::string_view s, std::size_t& i) {
     return cp;
 }
 
-// Characters that draw nothing or reorder the text around them.
+// Characters that draw nothing or reorder the text around them: controls,
+// format characters, the Hangul fillers, the blank Braille cell, variation
+// selectors, private use; and spaces other than the plain one, which a
+// board could not tell from it.
 inline bool invisible_code_point(long cp) {
-    return cp < 0x20 || (cp >= 0x7f && cp <= 0x9f) || cp == 0xad || (cp >= 0x200b && cp <= 0x200f) ||
-           (cp >= 0x2028 && cp <= 0x202e) || (cp >= 0x2060 && cp <= 0x206f) || cp == 0xfeff ||
-           (cp >= 0xfff0 && cp <= 0xffff) || (cp >= 0xe000 && cp <= 0xf8ff) || cp >= 0xe0000;
+    return cp < 0x20 || (cp >= 0x7f && cp <= 0xa0) || cp == 0xad || cp == 0x34f || cp == 0x61c || cp == 0x115f ||
+           cp == 0x1160 || cp == 0x1680 || cp == 0x17b4 || cp == 0x17b5 || (cp >= 0x180b && cp <= 0x180f) ||
+           (cp >= 0x2000 && cp <= 0x200f) || (cp >= 0x2028 && cp <= 0x202f) || (cp >= 0x205f && cp <= 0x206f) ||
+           cp == 0x2800 || cp == 0x3000 || cp == 0x3164 || (cp >= 0xfe00 && cp <= 0xfe0f) || cp == 0xfeff ||
+           cp == 0xffa0 || (cp >= 0xfff0 && cp <= 0xffff) || (cp >= 0xe000 && cp <= 0xf8ff) ||
+           (cp >= 0x1d173 && cp <= 0x1d17a) || cp >= 0xe0000;
+}
+
+inline constexpr int kMaxMarksOnACharacter = 2;
+
+// The combining marks of the blocks made of them (accents, and the marks
+// stacked to make text spill over its neighbours).
+inline bool combining_mark(long cp) {
+    return (cp >= 0x300 && cp <= 0x36f) || (cp >= 0x1ab0 && cp <= 0x1aff) || (cp >= 0x1dc0 && cp <= 0x1dff) ||
+           (cp >= 0x20d0 && cp <= 0x20ff) || (cp >= 0xfe20 && cp <= 0xfe2f);
 }
 
 // Characters in `s`, or -1 when it is not valid UTF-8.
@@ -49,11 +67,17 @@ inline long name_length(std::string_view s) {
 inline std::string display_name_problem(std::string_view name) {
     std::size_t chars = 0;
     long previous = -1;
+    int marks = 0;
     for (std::size_t i = 0; i < name.size();) {
         const long cp = next_code_point(name, i);
         if (cp < 0) return "the name is not valid UTF-8";
         if (invisible_code_point(cp)) return "the name holds a control or invisible character";
         if (cp == ' ' && (chars == 0 || previous == ' ')) return "the name starts with a space or holds two in a row";
+        marks = combining_mark(cp) ? marks + 1 : 0;
+        if (marks > 0 && chars == 0) return "the name starts with a combining mark";
+        if (marks > kMaxMarksOnACharacter)
+            return "the name stacks more than " + std::to_string(kMaxMarksOnACharacter) +
+                   " combining marks on one character";
         previous = cp;
         ++chars;
     }

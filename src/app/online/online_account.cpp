@@ -82,10 +82,6 @@ bool save_account(const fs::path& data_dir, const Account& account) {
     return kept;
 }
 
-std::string sign_in_body(const std::string& player_name) {
-    return json{{"name", player_name}}.dump();
-}
-
 std::string ticket_request_body(int count) {
     return json{{"count", std::clamp(count, 1, 8)}}.dump();
 }

@@ -32,8 +32,6 @@ bool save_account(const std::filesystem::path& data_dir, const Account& account)
 // What is wrong with an account file's text, "" when it is one.
 std::string account_fault(const std::string& text);
 
-// The sign-in request's body, named after the player.
-std::string sign_in_body(const std::string& player_name);
 // The body asking for `count` session tickets.
 std::string ticket_request_body(int count);
 

@@ -3,7 +3,6 @@
 #include "app/log_line.h"
 #include "app/online/saves_handover.h"
 #include "app/online/world_board_reader.h"
-#include "platform_local/system_user.h"
 
 namespace app::online {
 namespace {
@@ -37,10 +36,9 @@ OnlineClient::~OnlineClient() {
 }
 
 bool OnlineClient::sign_in(std::chrono::milliseconds timeout) {
-    const std::string name = platform::system_user_name();
-    HttpResponse r = http_.request("POST", "/v1/sign-in", sign_in_body(name), account_.secret, timeout);
-    if (r.status == 400)
-        r = http_.request("POST", "/v1/sign-in", "", account_.secret, timeout);  // a name it will not take
+    // No name: the server names a new account itself ("Player" and a code),
+    // never after this computer's user, and the player may rename it.
+    const HttpResponse r = http_.request("POST", "/v1/sign-in", "", account_.secret, timeout);
     signed_in_ = r.status == 200 || r.status == 201;
     if (!signed_in_ && r.status == 0)
         log_line("the online services are out of reach (" + r.error + "); playing offline");
