@@ -192,6 +192,9 @@ describe('the browser game online', { skip: missing }, () => {
 
   test('a phone playing with the services out of reach keeps its session and sends it once they are back', async () => {
     three = await phone(site.url, services.url);
+    // Once in reach first: a device plays offline on the session tickets it keeps from then.
+    await three.open();
+    await h.waitFor(async () => ((await three.online()).started ? true : null), 'the first visit started', 15000);
     const closed = `http://127.0.0.1:${await freePort()}`;
     await three.open(closed);
     const st = await three.online();
