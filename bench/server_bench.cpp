@@ -33,6 +33,8 @@
 #include "server/server_run.h"
 #include "server/session_progress.h"
 #include "server/session_rerun.h"
+#include "server/store.h"
+#include "server/tickets.h"
 #include "server/verifier.h"
 
 namespace {
@@ -69,6 +71,38 @@ const std::string& recorded_session(long frames) {
     text << in.rdbuf();
     fs::remove_all(d);
     return made[frames] = text.str();
+}
+
+// A session of `frames` recorded from a ticket, and the claims an honest client makes of it.
+struct TicketedSession {
+    std::string body;  // the upload
+};
+TicketedSession ticketed_session(const std::string& ticket, long frames, const std::string& name) {
+    const fs::path d = scratch("ticketed-" + name);
+    const std::string cmd = std::string(GYRELLE_BINARY) + " --headless --os android --autoplay --frames " +
+                            std::to_string(frames) + " --ticket " + ticket + " --data-dir " + (d / "data").string() +
+                            " --record " + (d / "s.replay").string() + " > /dev/null 2>&1";
+    if (std::system(cmd.c_str()) != 0) std::fprintf(stderr, "recording a session failed\n");
+    std::ifstream in(d / "s.replay");
+    std::ostringstream text;
+    text << in.rdbuf();
+    fs::remove_all(d);
+    const app::ReplayResult parsed = app::parse_replay(text.str());
+    const server::RerunResult honest = server::rerun_session(parsed.replay, assets(), {});
+    nlohmann::json claims = nlohmann::json::array();
+    for (const auto& p : honest.scores) claims.push_back({{"board", p.board}, {"score", p.score}});
+    return {nlohmann::json{{"replay", text.str()}, {"scores", claims}}.dump()};
+}
+
+// The account's tickets, issued and signed as POST /v1/tickets would, `count` of them at once.
+std::vector<std::string> tickets_for(const std::string& db_url, std::int64_t account_id, int count) {
+    auto db = server::open_database(db_url);
+    server::Store store(*db);
+    const server::TicketSigner signer(store.server_secret("ticket_key", server::new_ticket_key));
+    std::vector<std::string> out;
+    for (const server::TicketRecord& r : store.issue_tickets(account_id, count, count, 24 * 3'600'000))
+        out.push_back(signer.sign({r.id, r.account_id, r.issued_ms, r.expires_ms, r.seed}));
+    return out;
 }
 
 void BM_VerifySessionRerun(benchmark::State& state) {
@@ -197,16 +231,10 @@ void BM_KeptRerunMemory(benchmark::State& state) {
 BENCHMARK(BM_KeptRerunMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // N players on 127.0.0.1, each signing in and uploading one session of
-// 3000 frames (50 s of play); every loop is bounded and ends by itself.
+// 3000 frames (50 s of play) opened by its own ticket (recorded before the
+// clock starts); every loop is bounded and ends by itself.
 void BM_LoopbackLoad(benchmark::State& state) {
     const int players = static_cast<int>(state.range(0));
-    const std::string replay = recorded_session(3000);
-    const app::ReplayResult parsed = app::parse_replay(replay);
-    const server::RerunResult honest = server::rerun_session(parsed.replay, assets(), {});
-    nlohmann::json claims = nlohmann::json::array();
-    for (const auto& p : honest.scores) claims.push_back({{"board", p.board}, {"score", p.score}});
-    const std::string body = nlohmann::json{{"replay", replay}, {"scores", claims}}.dump();
-
     std::vector<double> latencies;
     double upload_seconds = 0, verify_seconds = 0;
     long verified = 0;
@@ -224,8 +252,30 @@ void BM_LoopbackLoad(benchmark::State& state) {
         const int port = api.bind("127.0.0.1", 0);
         std::thread serving([&] { api.serve(); });
 
-        std::mutex m;
+        // Each player's session, played from the ticket the server gave it.
+        state.PauseTiming();
+        std::vector<std::string> bodies(static_cast<std::size_t>(players));
         std::atomic<int> next{0};
+        std::vector<std::thread> makers;
+        for (int c = 0; c < 8; ++c)
+            makers.emplace_back([&] {
+                httplib::Client client("127.0.0.1", port);
+                for (int i = next++; i < players; i = next++) {
+                    char secret[65];
+                    std::snprintf(secret, sizeof secret, "%064x", i + 1);
+                    const httplib::Headers auth = {{"Authorization", std::string("Bearer ") + secret}};
+                    client.Post("/v1/sign-in", auth, "", "application/json");
+                    const auto t = client.Post("/v1/tickets", auth, "", "application/json");
+                    const std::string ticket =
+                        t ? nlohmann::json::parse(t->body)["tickets"][0].get<std::string>() : std::string();
+                    bodies[static_cast<std::size_t>(i)] = ticketed_session(ticket, 3000, std::to_string(i)).body;
+                }
+            });
+        for (auto& t : makers) t.join();
+        state.ResumeTiming();
+
+        std::mutex m;
+        next = 0;
         const auto t0 = std::chrono::steady_clock::now();
         std::vector<std::thread> clients;
         for (int c = 0; c < 8; ++c)
@@ -235,15 +285,8 @@ void BM_LoopbackLoad(benchmark::State& state) {
                     char secret[65];
                     std::snprintf(secret, sizeof secret, "%064x", i + 1);
                     const httplib::Headers auth = {{"Authorization", std::string("Bearer ") + secret}};
-                    client.Post("/v1/sign-in", auth, "", "application/json");
                     const auto a = std::chrono::steady_clock::now();
-                    // Each player's replay differs by a comment, as every real session differs.
-                    auto r = client.Post(
-                        "/v1/sessions", auth,
-                        nlohmann::json{{"replay", replay + "# load test player " + std::to_string(i) + "\n"},
-                                       {"scores", claims}}
-                            .dump(),
-                        "application/json");
+                    auto r = client.Post("/v1/sessions", auth, bodies[static_cast<std::size_t>(i)], "application/json");
                     const double ms =
                         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - a).count();
                     std::lock_guard lock(m);
@@ -331,19 +374,30 @@ void BM_KeptAliveRequests(benchmark::State& state) {
                 char secret[65];
                 std::snprintf(secret, sizeof secret, "%064x", c + 1);
                 const httplib::Headers auth = {{"Authorization", std::string("Bearer ") + secret}};
-                client.Post("/v1/sign-in", auth, "", "application/json");
+                const auto signed_in = client.Post("/v1/sign-in", auth, "", "application/json");
+                // Each upload a session of its own, opened by a ticket of its own.
+                std::vector<std::string> tickets;
+                if (uploads && signed_in)
+                    tickets = tickets_for(
+                        config.db_url, nlohmann::json::parse(signed_in->body)["player_id"].get<std::int64_t>(), each);
                 std::vector<double> mine;
                 ++ready;
                 while (!go) std::this_thread::yield();
                 for (int i = 0; i < each; ++i) {
                     const auto a = std::chrono::steady_clock::now();
                     httplib::Result r =
-                        uploads ? client.Post("/v1/sessions", auth,
-                                              nlohmann::json{{"replay", replay + "# client " + std::to_string(c) +
-                                                                            " upload " + std::to_string(i) + "\n"},
-                                                             {"scores", nlohmann::json::array()}}
-                                                  .dump(),
-                                              "application/json")
+                        uploads
+                            ? client.Post("/v1/sessions", auth,
+                                          nlohmann::json{{"replay", std::string(replay).insert(
+                                                                        replay.find('\n') + 1,
+                                                                        "# ticket " +
+                                                                            (i < static_cast<int>(tickets.size())
+                                                                                 ? tickets[static_cast<std::size_t>(i)]
+                                                                                 : std::string()) +
+                                                                            "\n")},
+                                                         {"scores", nlohmann::json::array()}}
+                                              .dump(),
+                                          "application/json")
                         : i % 2 ? client.Get("/v1/me", auth)
                                 : client.Get("/v1/leaderboards/LB_BIRD?limit=100");
                     if (r && r->status < 300)
