@@ -8,6 +8,7 @@
 #include "app/headless.h"
 #include "app/input_script.h"
 #include "app/log_line.h"
+#include "app/online_replayed.h"
 #include "app/online_saves_ahead.h"
 #include "app/online_sign_in.h"
 #include "app/options.h"
@@ -144,11 +145,15 @@ int run_game(const std::string& argv0, const std::vector<std::string>& args, con
     if (session.holds_lock()) world.storage().remove_leftover_temporaries();
     PhoneServices phone(world);                    // the local game services and the stand-in banner
     PostedServices posted(phone.game_services());  // what the session posts, for its upload
+    // A session played online replays as the server re-runs it: signed in,
+    // the world's boards over it taking the same taps, but no tables behind.
+    ReplayedOnlineServices no_tables;
     std::unique_ptr<WorldBoardOverlay> world_boards;
-    if (online) {
+    if (online || session.replays_online_session()) {
         world.set_services(&posted);
         sign_in_for_online_play(world, posted);
-        world_boards = std::make_unique<WorldBoardOverlay>(world, phone.game_services(), *online);
+        OnlineServices& tables = online ? static_cast<OnlineServices&>(*online) : no_tables;
+        world_boards = std::make_unique<WorldBoardOverlay>(world, phone.game_services(), tables);
         world.add_overlay(*world_boards);
     }
     FrameDriver driver(world);

@@ -84,6 +84,7 @@ int RunSession::prepare(const Options& given) {
         o.display = h.display;
         if (!o.frames && h.frames) o.frames = h.frames;
         saves_on_exit_ = h.saved_on_exit;
+        replays_online_ = !h.ticket.empty();
         // The local game services name their player after the system user.
         if (!h.player.empty()) ::setenv("USER", h.player.c_str(), 1);
         script_ = std::move(loaded.replay.script);

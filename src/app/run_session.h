@@ -37,6 +37,8 @@ public:
     int prepare(const Options& given);
     // Hooks the script, the autoplayer and the recorder onto the driver.
     int attach(FrameDriver& driver);
+    // Whether the run replays a session that was played online (it names a ticket).
+    [[nodiscard]] bool replays_online_session() const { return replays_online_; }
     // Whether the run saves on its way out: every run does but the replay
     // of one that did not (it was killed), which must end as that one did.
     [[nodiscard]] bool saves_on_exit() const { return saves_on_exit_; }
@@ -63,6 +65,7 @@ private:
     bool holds_lock_ = false;
     bool lock_tried_ = false;
     bool saves_on_exit_ = true;
+    bool replays_online_ = false;
     std::string version_, rules_;
     std::optional<online::SessionStart> online_start_;
     std::uint64_t autoplay_seed_ = 1;

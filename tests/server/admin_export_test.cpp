@@ -21,6 +21,7 @@ namespace fs = std::filesystem;
 
 class AdminExportTest : public ::testing::TestWithParam<std::string> {
 protected:
+    void exports_the_top_entries(const std::string& os);
     testing::ScratchDir scratch_{"admin-export", ::testing::UnitTest::GetInstance()->current_test_info()->name()};
 };
 
@@ -38,15 +39,27 @@ std::vector<app::ScorePost> posts_in_dump(const fs::path& dump) {
     return posts;
 }
 
+// On the phone and on the desktop: a desktop game signs in only to play
+// online, and its replay does as the session did.
 TEST_P(AdminExportTest, TheTopEntrysExportedReplayPlaysBackToTheScoreItPosted) {
-    const std::string db = testing::database_url_for(GetParam(), scratch_);
+    for (const std::string os : {"android", "desktop"}) {
+        SCOPED_TRACE(os);
+        exports_the_top_entries(os);
+        if (HasFatalFailure()) return;
+    }
+}
+
+void AdminExportTest::exports_the_top_entries(const std::string& os) {
+    const fs::path scratch = scratch_ / os;
+    fs::create_directories(scratch);
+    const std::string db = testing::database_url_for(GetParam(), scratch);
     if (db.rfind("skip:", 0) == 0) GTEST_SKIP() << db.substr(5);
     testing::ServerProcess server(db, testing::free_port());
     ASSERT_TRUE(server.start());
     // Its run goes up as a part of the session, then the session whole.
     const auto game =
-        gyrelle::testing::run_binary("--headless --os android --autoplay --frames 3000 --seed 3 --data-dir " +
-                                     (scratch_ / "player").string() + " --services-url " + server.url());
+        gyrelle::testing::run_binary("--headless --os " + os + " --autoplay --frames 3000 --seed 3 --data-dir " +
+                                     (scratch / "player").string() + " --services-url " + server.url());
     ASSERT_EQ(game.code, 0) << game.output;
     httplib::Client c("127.0.0.1", server.port());
     for (int i = 0; i < 1200; ++i) {
@@ -61,7 +74,7 @@ TEST_P(AdminExportTest, TheTopEntrysExportedReplayPlaysBackToTheScoreItPosted) {
         const json entries = json::parse(listed->body)["entries"];
         if (entries.empty()) continue;
         const double score = entries[0]["score"].get<double>();
-        const fs::path dir = scratch_ / board;
+        const fs::path dir = scratch / board;
         const testing::AdminResult top =
             testing::run_admin_command(db, {"top", board, "--limit", "1", "--export", dir.string()});
         ASSERT_EQ(top.code, 0) << top.output;
@@ -70,7 +83,7 @@ TEST_P(AdminExportTest, TheTopEntrysExportedReplayPlaysBackToTheScoreItPosted) {
         for (const auto& e : fs::directory_iterator(dir)) files.push_back(e.path());
         ASSERT_EQ(files.size(), 1u) << top.output;
 
-        const fs::path dump = scratch_ / (std::string(board) + ".jsonl");
+        const fs::path dump = scratch / (std::string(board) + ".jsonl");
         const auto replayed =
             gyrelle::testing::run_binary("--headless --replay " + files[0].string() + " --dump " + dump.string());
         ASSERT_EQ(replayed.code, 0) << replayed.output;
