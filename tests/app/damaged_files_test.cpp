@@ -106,7 +106,7 @@ std::vector<Kind> kinds() {
              app::online::SessionOutbox outbox(d, d, [](const std::string&) {});
              const auto body = outbox.read(d / "00000001.json");
              if (!body) return std::nullopt;
-             const std::string replay = json::parse(*body)["replay"];
+             const std::string& replay = body->replay;
              return std::stoi(replay.substr(replay.find("# frames ") + 9));
          },
          true},

@@ -175,15 +175,15 @@ TEST_F(EndToEndTest, ARunsScoreReachesThePublicTableWhileItsGameStillRuns) {
         << sessions_of(server, data);
 }
 
-// A long session goes up a part at a time, each part only what came after
-// the one before: with uploads capped far below the whole session's size,
-// every part and the whole are still taken and verified.
-TEST_F(EndToEndTest, ALongSessionGoesUpInPartsThatNeverGrowWithIt) {
+// An hour-long session goes up a part at a time, each part only what came
+// after the one before: with uploads capped far below the whole session's
+// size, every part and the whole are still taken and verified.
+TEST_F(EndToEndTest, AnHourLongSessionGoesUpInPartsThatNeverGrowWithIt) {
     testing::ServerProcess server("sqlite:" + (scratch_ / "s.db").string(), testing::free_port(),
                                   {"--max-upload-bytes", "262144"});
     ASSERT_TRUE(server.start());
     const fs::path data = scratch_ / "data";
-    const auto game = play(data, 12, server.url(), 20 * 60 * 60);  // twenty minutes of play
+    const auto game = play(data, 12, server.url(), 60 * 60 * 60);  // an hour of play
     ASSERT_EQ(game.code, 0) << game.output;
     wait_until_judged(server);
     std::ifstream in(data / "gyrelle_account.json");
@@ -200,7 +200,7 @@ TEST_F(EndToEndTest, ALongSessionGoesUpInPartsThatNeverGrowWithIt) {
         whole_frames = std::max(whole_frames, s.value("frames", 0L));
     }
     EXPECT_GT(parts, 3) << "the session went up a part at a time";
-    EXPECT_EQ(whole_frames, 20 * 60 * 60) << "and whole";
+    EXPECT_EQ(whole_frames, 60 * 60 * 60) << "and whole";
     EXPECT_FALSE(table(server, "LB_PLANE").empty() && table(server, "LB_BIRD").empty() &&
                  table(server, "LB_ZIGZAG").empty());
 }

@@ -27,6 +27,11 @@ const std::string kReplay =
     "120 up 240 560\n"
     "130 down 240 560\n";
 
+std::string read_file(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
 std::string upload_body() {
     return json{{"replay", kReplay + "# frames 130\n"}, {"scores", json::array()}}.dump();
 }
@@ -40,7 +45,8 @@ protected:
     json sealed() {
         const auto waiting = outbox_.waiting();
         EXPECT_EQ(waiting.size(), 1u);
-        return waiting.empty() ? json() : json::parse(*outbox_.read(waiting.front()));
+        const auto upload = waiting.empty() ? std::nullopt : outbox_.read(waiting.front());
+        return upload ? json::parse(upload->body()) : json();
     }
     // The data folder, with the outbox inside it.
     gyrelle::testing::ScratchDir dir_{"outbox", ::testing::UnitTest::GetInstance()->current_test_info()->name()};
@@ -82,8 +88,7 @@ TEST_F(SessionOutboxTest, ASessionSealedWholeLeavesNoCheckpointForTheNext) {
     ASSERT_TRUE(outbox_.seal_interrupted(error)) << error;
     const auto waiting = outbox_.waiting();
     ASSERT_EQ(waiting.size(), 2u);
-    EXPECT_EQ(json::parse(*outbox_.read(waiting[1]))["replay"],
-              "# seed 7\n# os android\n50 down 240 560\n# frames 50\n")
+    EXPECT_EQ(outbox_.read(waiting[1])->replay, "# seed 7\n# os android\n50 down 240 560\n# frames 50\n")
         << "cut at its own checkpoint, not at the old one";
 }
 
@@ -101,6 +106,37 @@ TEST_F(SessionOutboxTest, EachRunsPartReplacesTheOneBeforeAndTheSealedSessionRep
     const json whole = sealed();
     EXPECT_EQ(whole["replay"], kReplay);
     EXPECT_FALSE(whole.contains("ongoing"));
+}
+
+// A part is a note of how far the session ran, cut from its replay when it
+// goes up; once the server holds one part, the next carries on from it.
+TEST_F(SessionOutboxTest, APartIsCutWhenItGoesUpAndCarriesOnFromThePartSent) {
+    const std::string ticketed = "# seed 7\n# ticket t1.ab\n50 down 240 560\n120 up 240 560\n";
+    write_current(ticketed);
+    std::string error;
+    ASSERT_TRUE(outbox_.keep_part(60, {{"LB_PLANE", 3}}, error)) << error;
+    const auto first = outbox_.read(outbox_.waiting().front());
+    ASSERT_TRUE(first);
+    EXPECT_FALSE(outbox_.upload_body(*first).continues) << "nothing of it is on the server yet";
+    outbox_.uploaded(*first, 5);
+    outbox_.remove(outbox_.waiting().front());
+    write_current(ticketed + "130 down 240 560\n");  // the game plays on
+    ASSERT_TRUE(outbox_.keep_part(125, {{"LB_PLANE", 3}, {"LB_PLANE", 8}}, error)) << error;
+    const fs::path entry = outbox_.waiting().front();
+    EXPECT_EQ(read_file(entry).find("down 240"), std::string::npos) << "the note holds no replay";
+    const auto next = outbox_.read(entry);
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->replay, "# seed 7\n# ticket t1.ab\n50 down 240 560\n120 up 240 560\n# frames 125\n");
+    const Sending sending = outbox_.upload_body(*next);
+    EXPECT_TRUE(sending.continues);
+    const json body = json::parse(sending.body);
+    EXPECT_EQ(body["replay"], "120 up 240 560\n# frames 125\n");
+    EXPECT_EQ(body["continues"], json::parse(R"({"session": 5, "frames": 60})"));
+    EXPECT_EQ(body["ongoing"], true);
+    // Another session in its place (the one named was sealed): the note is let go.
+    write_current("# seed 8\n# ticket t1.cd\n");
+    EXPECT_FALSE(outbox_.read(entry));
+    EXPECT_TRUE(outbox_.waiting().empty());
 }
 
 TEST_F(SessionOutboxTest, ASessionKilledAfterAPartGoesUpAtLeastAsFarAsThatPart) {
@@ -131,11 +167,6 @@ TEST_F(SessionOutboxTest, APartWaitsBehindTheSessionsBeforeIt) {
     ASSERT_EQ(waiting.size(), 2u);
     EXPECT_EQ(waiting[0].filename(), "00000001.json");
     EXPECT_EQ(waiting[1].filename(), "00000002.part.json");
-}
-
-std::string read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 // A save noted ahead and then cut short by a kill: the next start finds
@@ -225,12 +256,12 @@ TEST_F(SessionOutboxTest, ADamagedEntryIsReadFromItsCopyAndOnePastSavingIsSetAsi
     SessionOutbox again{outbox_dir()};
     const auto one = again.read(waiting[0]);
     ASSERT_TRUE(one);
-    EXPECT_EQ(json::parse(*one)["scores"][0]["score"], 0);
+    EXPECT_EQ(one->scores.at(0).score, 0);
     EXPECT_FALSE(again.read(waiting[1])) << "neither copy is whole";
     EXPECT_TRUE(fs::exists(outbox_dir() / "refused")) << "what is left of it is kept aside";
     waiting = again.waiting();
     ASSERT_EQ(waiting.size(), 2u);
-    EXPECT_EQ(json::parse(*again.read(waiting[1]))["scores"][0]["score"], 2);
+    EXPECT_EQ(again.read(waiting[1])->scores.at(0).score, 2);
 }
 
 TEST_F(SessionOutboxTest, AnyNameIsHandledAndNumbersGoOnPastEightDigits) {

@@ -199,8 +199,8 @@ void OnlineClient::upload_loop() {
             outbox_.remove(entry);
             continue;
         }
-        const std::string sending = outbox_.upload_body(*body);
-        const HttpResponse r = http_.request("POST", "/v1/sessions", sending, account_.secret, timeout);
+        const Sending sending = outbox_.upload_body(*body);
+        const HttpResponse r = http_.request("POST", "/v1/sessions", sending.body, account_.secret, timeout);
         if (r.status == 202) {
             if (const long long id = read_session_id(r.body); id > 0) {
                 account_.last_session = id;
@@ -214,7 +214,7 @@ void OnlineClient::upload_loop() {
             signed_in_ = false;
             continue;
         }
-        if (r.status == 409 && sending != *body) {
+        if (r.status == 409 && sending.continues) {
             outbox_.forget_sent();  // it does not carry on that part: the whole goes instead
             continue;
         }

@@ -48,26 +48,67 @@ bool earlier(const fs::path& a, const fs::path& b) {
     return x.size() != y.size() ? x.size() < y.size() : x < y;
 }
 
+// A sealed session holds its replay; a part names the session being
+// played (by its ticket line) and how far it had run.
 std::string entry_fault(const std::string& text) {
     const json j = json::parse(text, nullptr, false);
     if (!j.is_object()) return "it is not a JSON object";
-    if (!j.contains("replay") || !j["replay"].is_string()) return "it has no replay";
+    if (j.contains("part_of")) {
+        if (!j["part_of"].is_string()) return "its \"part_of\" is not a ticket line";
+        if (!j.contains("frames") || !j["frames"].is_number_integer() || j["frames"].get<long long>() < 0)
+            return "it does not say how far the part goes";
+    } else if (!j.contains("replay") || !j["replay"].is_string()) {
+        return "it has no replay";
+    }
     if (!j.contains("scores") || !j["scores"].is_array()) return "it has no scores";
     if (j.contains("ongoing") && !j["ongoing"].is_boolean()) return "its \"ongoing\" is not true or false";
     return "";
 }
 
-// The replay as the game has written it so far: bounded, and never through
-// anything but a regular file (a link planted there is no replay of ours).
-std::optional<std::string> read_replay(const fs::path& file) {
+json claims_json(const std::vector<ScorePost>& scores) {
+    json claims = json::array();
+    for (const ScorePost& p : scores) claims.push_back({{"board", p.board}, {"score", p.score}});
+    return claims;
+}
+
+std::vector<ScorePost> claims_of(const json& claims) {
+    std::vector<ScorePost> scores;
+    for (const json& c : claims)
+        if (c.is_object() && c.contains("board") && c["board"].is_string() && c.contains("score") &&
+            c["score"].is_number())
+            scores.push_back({c["board"].get<std::string>(), c["score"].get<double>()});
+    return scores;
+}
+
+// The '# ticket' line of a replay: the session it belongs to ("" for none).
+std::string ticket_line(const std::string& replay) {
+    const std::size_t at = replay.rfind("# ticket ", 0) == 0 ? 0 : replay.find("\n# ticket ");
+    if (at == std::string::npos) return "";
+    const std::size_t from = replay[at] == '\n' ? at + 1 : at;
+    const std::size_t end = replay.find('\n', from);
+    return replay.substr(from, end == std::string::npos ? std::string::npos : end - from);
+}
+
+// The replay as the game has written it so far (the first `max_bytes` of
+// it): bounded, and never through anything but a regular file (a link
+// planted there is no replay of ours).
+std::optional<std::string> read_replay(const fs::path& file, std::size_t max_bytes = SessionOutbox::kMaxEntryBytes) {
     std::error_code ec;
     if (fs::is_symlink(fs::symlink_status(file, ec))) {
         fs::remove(file, ec);
         return std::nullopt;
     }
-    const platform::FileRead r = platform::read_regular_file(file, SessionOutbox::kMaxEntryBytes);
-    return r.text;
+    if (max_bytes == SessionOutbox::kMaxEntryBytes) return platform::read_regular_file(file, max_bytes).text;
+    if (!fs::is_regular_file(file, ec)) return std::nullopt;
+    std::ifstream in(file, std::ios::binary);
+    std::string head(max_bytes, '\0');
+    in.read(head.data(), static_cast<std::streamsize>(max_bytes));
+    head.resize(static_cast<std::size_t>(in.gcount()));
+    return in.bad() ? std::nullopt : std::optional<std::string>(head);
 }
+
+// The lines naming a session come first; these many bytes hold them.
+constexpr std::size_t kReplayHeadBytes = 64 * 1024;
 
 // A line not ended yet is one the game was writing just now (or when it
 // was killed): it is left out.
@@ -144,26 +185,29 @@ bool SessionOutbox::seal_interrupted(std::string& error) {
 }
 
 bool SessionOutbox::keep_part(long frame, const std::vector<ScorePost>& scores, std::string& error) {
-    std::optional<std::string> replay;
+    // Only the note goes in: the replay is cut when the part goes up, so a
+    // part costs no more late in a long session than early on.
+    std::optional<std::string> head;
     {
         std::lock_guard lock(mutex_);
-        replay = read_replay(current_file());
+        head = read_replay(current_file(), kReplayHeadBytes);
     }
-    if (!replay) return true;
-    const std::string part = cut_replay_at(whole_lines(*replay), frame);
+    if (!head) return true;
     if (!checkpoint(frame, scores)) {
         error = "cannot note how far the session has run in " + (dir_ / kCheckpointName).string();
         return false;
     }
+    const json part{
+        {"part_of", ticket_line(replay_start_lines(*head))}, {"frames", frame}, {"scores", claims_json(scores)}};
     std::lock_guard lock(mutex_);
     remove_parts_locked();
-    return write_entry_locked(part, scores, true, error);
+    return write_entry_locked(part.dump(), true, error);
 }
 
 bool SessionOutbox::seal_locked(const std::string& replay, const std::vector<ScorePost>& scores, std::string& error) {
     // The sealed session holds every part of it sent or waiting.
     remove_parts_locked();
-    if (!write_entry_locked(replay, scores, false, error)) return false;
+    if (!write_entry_locked(Upload{replay, scores, false}.body(), false, error)) return false;
     // The next session starts after this one ended, whatever the device's clock says.
     if (const auto end = session_end_utc_ms(replay)) storage_.write_text(kLastEndName, json{{"end_ms", *end}}.dump());
     end_current_locked();
@@ -176,12 +220,7 @@ void SessionOutbox::end_current_locked() {
     storage_.remove(kCheckpointName);
 }
 
-bool SessionOutbox::write_entry_locked(const std::string& replay, const std::vector<ScorePost>& scores, bool ongoing,
-                                       std::string& error) {
-    json claims = json::array();
-    for (const ScorePost& p : scores) claims.push_back({{"board", p.board}, {"score", p.score}});
-    json body{{"replay", replay}, {"scores", claims}};
-    if (ongoing) body["ongoing"] = true;
+bool SessionOutbox::write_entry_locked(const std::string& body, bool part, std::string& error) {
     // After every name that looks like an entry, whatever it is (a folder, say).
     unsigned long long next = 1;
     std::error_code ec;
@@ -189,8 +228,8 @@ bool SessionOutbox::write_entry_locked(const std::string& replay, const std::vec
         if (const auto number = entry_number(e.path().filename().string()))
             next = std::max(next, std::stoull(*number) + 1);
     char name[40];
-    std::snprintf(name, sizeof name, ongoing ? "%08llu.part.json" : "%08llu.json", next);
-    if (!storage_.write_text(name, body.dump(), entry_fault, /*copy_too=*/true)) {
+    std::snprintf(name, sizeof name, part ? "%08llu.part.json" : "%08llu.json", next);
+    if (!storage_.write_text(name, body, entry_fault, /*copy_too=*/true)) {
         storage_.remove(name);  // not held for later: the replay it came from stays until it is kept
         error = "cannot keep the session in " + (dir_ / name).string();
         return false;
@@ -229,7 +268,7 @@ std::vector<fs::path> SessionOutbox::waiting_locked() const {
     return out;
 }
 
-std::optional<std::string> SessionOutbox::read(const fs::path& entry) {
+std::optional<Upload> SessionOutbox::read(const fs::path& entry) {
     std::lock_guard lock(mutex_);
     const std::string name = entry.filename().string();
     const auto text = storage_.load_checked(name, kMaxEntryBytes, entry_fault);
@@ -241,51 +280,57 @@ std::optional<std::string> SessionOutbox::read(const fs::path& entry) {
         return std::nullopt;
     }
     storage_.forget(name);
-    return json::parse(*text).dump();
+    const json j = json::parse(*text);
+    Upload upload{"", claims_of(j["scores"]), j.value("ongoing", false)};
+    if (!j.contains("part_of")) {
+        upload.replay = j["replay"].get<std::string>();
+        return upload;
+    }
+    // A part is cut from the replay of the session it names, as far as it went.
+    const std::optional<std::string> replay = read_replay(current_file());
+    if (!replay || ticket_line(replay_start_lines(*replay)) != j["part_of"].get<std::string>()) {
+        storage_.remove(name);  // that session is sealed, and holds this part
+        return std::nullopt;
+    }
+    upload.replay = cut_replay_at(whole_lines(*replay), j["frames"].get<long>());
+    upload.ongoing = true;
+    return upload;
 }
 
-namespace {
-
-// The '# ticket' line of a replay: the session it belongs to.
-std::string ticket_line(const std::string& replay) {
-    const std::size_t at = replay.find("\n# ticket ");
-    if (at == std::string::npos) return "";
-    const std::size_t end = replay.find('\n', at + 1);
-    return replay.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
+std::string Upload::body() const {
+    json j{{"replay", replay}, {"scores", claims_json(scores)}};
+    if (ongoing) j["ongoing"] = true;
+    return j.dump();
 }
 
-}  // namespace
-
-std::string SessionOutbox::upload_body(const std::string& whole) {
+Sending SessionOutbox::upload_body(const Upload& upload) {
     std::lock_guard lock(mutex_);
-    json body = json::parse(whole, nullptr, false);
-    if (!body.is_object() || !body.contains("replay") || !body["replay"].is_string()) return whole;
-    const std::string replay = body["replay"];
     const auto sent = storage_.load_checked(kSentName, 4096, [](const std::string& t) {
         const json j = json::parse(t, nullptr, false);
-        return j.is_object() && j.contains("ticket") && j.contains("session") && j.contains("frames")
+        return j.is_object() && j.contains("ticket") && j["ticket"].is_string() && j.contains("session") &&
+                       j.contains("frames") && j["frames"].is_number_integer()
                    ? ""
                    : "it names no part";
     });
-    if (!sent) return whole;
+    if (!sent) return {upload.body(), false};
     const json part = json::parse(*sent);
     const long frames = part["frames"].get<long>();
-    const std::string ticket = ticket_line(replay);
-    if (ticket.empty() || part["ticket"] != ticket || replay_frames_of(replay) <= frames) return whole;
-    body["replay"] = replay_after(replay, frames);
-    body["continues"] = {{"session", part["session"]}, {"frames", frames}};
-    return body.dump();
+    const std::string ticket = ticket_line(replay_start_lines(upload.replay));
+    if (ticket.empty() || part["ticket"] != ticket || replay_frames_of(upload.replay) <= frames)
+        return {upload.body(), false};
+    json body{{"replay", replay_after(upload.replay, frames)},
+              {"scores", claims_json(upload.scores)},
+              {"continues", {{"session", part["session"]}, {"frames", frames}}}};
+    if (upload.ongoing) body["ongoing"] = true;
+    return {body.dump(), true};
 }
 
-void SessionOutbox::uploaded(const std::string& whole, long long id) {
+void SessionOutbox::uploaded(const Upload& upload, long long id) {
     std::lock_guard lock(mutex_);
-    const json body = json::parse(whole, nullptr, false);
-    if (!body.is_object() || !body.contains("replay") || !body["replay"].is_string()) return;
-    const std::string replay = body["replay"];
-    if (body.value("ongoing", false) && !ticket_line(replay).empty())
+    const std::string ticket = ticket_line(replay_start_lines(upload.replay));
+    if (upload.ongoing && !ticket.empty())
         storage_.write_text(
-            kSentName,
-            json{{"ticket", ticket_line(replay)}, {"session", id}, {"frames", replay_frames_of(replay)}}.dump());
+            kSentName, json{{"ticket", ticket}, {"session", id}, {"frames", replay_frames_of(upload.replay)}}.dump());
     else
         storage_.remove(kSentName);
 }

@@ -2,13 +2,14 @@
 // Sessions waiting to go up to the online services, kept in the data
 // folder's outbox/ so none is lost when the device is offline or the game
 // ends first: the one being played (current.replay) and the finished ones,
-// numbered in the order they were played, each the very body its upload sends.
-// While a session is played, the part of it played so far may wait there too
-// (NNNNNNNN.part.json), so a run's score goes up without waiting for the
-// session's end; each newer part, and the sealed session, replaces it.
-// Every file but the replay being written is kept as the saves are (see
-// platform/storage.h): atomic, with a checksum and a second copy. Safe to
-// use from several threads.
+// numbered in the order they were played, each holding the replay and the
+// scores it claims. While a session is played, a note of how far it has run
+// may wait there too (NNNNNNNN.part.json): the part goes up cut from the
+// replay being written, so keeping one costs the same an hour into the
+// session as in its first minute; each newer part, and the sealed session,
+// replaces it. Every file but the replay being written is kept as the saves
+// are (see platform/storage.h): atomic, with a checksum and a second copy.
+// Safe to use from several threads.
 
 #include <filesystem>
 #include <mutex>
@@ -21,6 +22,23 @@
 #include "platform/storage.h"
 
 namespace app::online {
+
+// A waiting upload: the replay as far as it goes, the scores it claims, and
+// whether the session goes on after it.
+struct Upload {
+    std::string replay;
+    std::vector<ScorePost> scores;
+    bool ongoing = false;
+    // The upload whole, as the services take it.
+    [[nodiscard]] std::string body() const;
+};
+
+// What to send for an upload: the body, and whether it carries on a part
+// the server already holds (so a 409 means "send it whole").
+struct Sending {
+    std::string body;
+    bool continues = false;
+};
 
 class SessionOutbox {
 public:
@@ -52,27 +70,30 @@ public:
     // `scores`, so a session cut short still goes up as the part it kept;
     // never moves the checkpoint back.
     bool checkpoint(long frame, const std::vector<ScorePost>& scores);
-    // Puts the current replay as far as `frame`, with the scores posted by
-    // then, into the outbox as the ongoing part of the session, in place of
-    // any earlier part still waiting; checkpoints there too, so the session
-    // sealed later never ends before the part already sent.
+    // Notes in the outbox that the current replay as far as `frame`, with
+    // the scores posted by then, is the ongoing part of the session to send,
+    // in place of any earlier part still waiting; checkpoints there too, so
+    // the session sealed later never ends before the part already sent. The
+    // replay up to the frame must be on the disk already.
     bool keep_part(long frame, const std::vector<ScorePost>& scores, std::string& error);
     // Where the last session sealed here left the clock (UTC ms; 0: none yet),
     // so that the next never starts before it.
     [[nodiscard]] std::int64_t last_session_end_ms();
     // The waiting uploads, oldest first.
     [[nodiscard]] std::vector<std::filesystem::path> waiting() const;
-    // The body to send, checked whole (its copy when it is damaged); nullopt
-    // when neither copy is good any more: it is kept aside then, not sent.
-    [[nodiscard]] std::optional<std::string> read(const std::filesystem::path& entry);
+    // The upload an entry holds, checked whole (its copy when it is
+    // damaged); nullopt when neither copy is good any more (it is kept aside
+    // then, not sent) or when it is a part of a session sealed since (the
+    // sealed session holds it, so it is let go).
+    [[nodiscard]] std::optional<Upload> read(const std::filesystem::path& entry);
     void remove(const std::filesystem::path& entry);
-    // What to send for a waiting entry's `whole` body: itself, or, when the
-    // server holds an earlier part of the same session, only what came
-    // after that part, naming it; so no upload grows with the session.
-    std::string upload_body(const std::string& whole);
-    // The server took `whole` as session `id`: an ongoing part is what the
+    // What to send for an upload: it whole, or, when the server holds an
+    // earlier part of the same session, only what came after that part,
+    // naming it; so no upload grows with the session.
+    Sending upload_body(const Upload& upload);
+    // The server took the upload as session `id`: an ongoing part is what the
     // next upload of its session carries on; a whole session ends that.
-    void uploaded(const std::string& whole, long long id);
+    void uploaded(const Upload& upload, long long id);
     // The server would not carry on from the part named: send sessions whole.
     void forget_sent();
     // Keeps an upload the server would never take (malformed, too large) aside, not lost.
@@ -85,8 +106,7 @@ private:
     std::optional<Checkpoint> read_checkpoint_locked();
     bool write_checkpoint_locked(const Checkpoint& c);
     bool seal_locked(const std::string& replay, const std::vector<ScorePost>& scores, std::string& error);
-    bool write_entry_locked(const std::string& replay, const std::vector<ScorePost>& scores, bool ongoing,
-                            std::string& error);
+    bool write_entry_locked(const std::string& body, bool part, std::string& error);
     [[nodiscard]] std::vector<std::filesystem::path> waiting_locked() const;
     void remove_parts_locked();
     void end_current_locked();

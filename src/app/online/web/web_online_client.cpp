@@ -167,15 +167,14 @@ void WebOnlineClient::upload_next() {
         uploading_ = false;
         return;
     }
-    std::string sending = outbox_.upload_body(*body);
-    const bool carried_on = sending != *body;
-    http_.request("POST", "/v1/sessions", std::move(sending), account_.secret, kRequestTimeoutMs,
-                  [this, entry, whole = *body, carried_on](const FetchAnswer& r) {
+    Sending sending = outbox_.upload_body(*body);
+    http_.request("POST", "/v1/sessions", std::move(sending.body), account_.secret, kRequestTimeoutMs,
+                  [this, entry, upload = std::move(*body), carried_on = sending.continues](const FetchAnswer& r) {
                       uploading_ = false;
                       if (r.status == 202) {
                           if (const long long id = read_session_id(r.body); id > 0) {
                               account_.last_session = id;
-                              outbox_.uploaded(whole, id);
+                              outbox_.uploaded(upload, id);
                           }
                           save_account(data_dir_, account_);
                           outbox_.remove(entry);  // only once the server has it for good
