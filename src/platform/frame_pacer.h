@@ -26,6 +26,11 @@ public:
     // The first refresh runs one frame so there is something to show.
     int frames_for(double now);
 
+    // How long after `now` the next logic frame falls due (0 when it is due
+    // already): a loop that sleeps this long between refreshes runs and
+    // shows one frame per wake-up, whatever presenting does.
+    [[nodiscard]] double seconds_until_next(double now) const;
+
     // Forget the past, e.g. after the window was hidden for a while.
     void reset() { last_.reset(); }
 

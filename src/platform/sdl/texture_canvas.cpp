@@ -48,11 +48,18 @@ bool TextureCanvas::begin_picture(const DrawList& list, const OutputLayout& out)
     const SDL_Rect port = sdl_rect(pass.port);
     // Black outside the display, the backdrop on the display around the
     // port, and the clear colour in the port.
+    // Each fill only where the next leaves something of it showing: in
+    // software every fill is a pass over the whole frame.
     const SDL_Rect display = sdl_rect(intersect(out.letterbox, {0, 0, out.out_w, out.out_h}));
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    SDL_SetRenderDrawColor(renderer_, list.backdrop.r, list.backdrop.g, list.backdrop.b, 255);
-    SDL_RenderFillRect(renderer_, &display);
+    const SDL_Rect whole{0, 0, out.out_w, out.out_h};
+    if (!SDL_RectEquals(&display, &whole)) {
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+    }
+    if (!SDL_RectEquals(&port, &display)) {
+        SDL_SetRenderDrawColor(renderer_, list.backdrop.r, list.backdrop.g, list.backdrop.b, 255);
+        SDL_RenderFillRect(renderer_, &display);
+    }
     SDL_SetRenderDrawColor(renderer_, list.clear_color.r, list.clear_color.g, list.clear_color.b, 255);
     SDL_RenderFillRect(renderer_, &port);
     SDL_RenderSetClipRect(renderer_, &port);
@@ -178,11 +185,13 @@ void TextureCanvas::take_snapshot(const TakeSnapshot& c) {
 void TextureCanvas::begin_show(std::size_t, const OutputLayout&) {
     SDL_SetRenderTarget(renderer_, nullptr);
     SDL_RenderSetClipRect(renderer_, nullptr);
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
     if (picture_.texture()) {
+        // Opaque and the window's size: it covers whatever was there.
         SDL_SetTextureBlendMode(picture_.texture(), SDL_BLENDMODE_NONE);
         SDL_RenderCopy(renderer_, picture_.texture(), nullptr, nullptr);
+    } else {
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
     }
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
 }

@@ -3,10 +3,12 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "platform/frame_pacer.h"
 #include "platform/sdl/fullscreen_switch.h"
@@ -52,7 +54,12 @@ SDL_Renderer* make_renderer(SDL_Window* window, bool want_vsync, LogFn& log) {
             sdl = nullptr;
         }
     }
-    if (!sdl) sdl = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
+    if (!sdl) {
+        // Else SDL may hand the software renderer's frames to that same
+        // emulated OpenGL to reach the screen, which costs more than the drawing.
+        SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+        sdl = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
+    }
     return sdl;
 }
 
@@ -68,22 +75,6 @@ void initial_size(const WindowOptions& o, int* w, int* h) {
     *h = std::max(1, static_cast<int>(std::lround(o.play_h * scale)));
 }
 
-// Sleeps to the next 60 Hz tick when presenting does not wait for the display.
-class SleepPacer {
-public:
-    void wait() {
-        const double now = seconds_now();
-        next_ += 1.0 / kFrameRate;
-        if (next_ < now - 0.1)
-            next_ = now;  // fell far behind: start over instead of rushing
-        else if (next_ > now)
-            SDL_Delay(static_cast<Uint32>((next_ - now) * 1000.0));
-    }
-
-private:
-    double next_ = seconds_now();
-};
-
 struct VideoSubsystem {
     bool ok = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
     ~VideoSubsystem() {
@@ -98,13 +89,11 @@ struct BackendAttachment {
     ~BackendAttachment() { audio.set_backend(nullptr); }
 };
 
-void run_loop(Host& host, SDL_Window* window, SDL_Renderer* sdl, bool vsync, Renderer& renderer, SdlAudio* audio,
+void run_loop(Host& host, SDL_Window* window, SDL_Renderer* sdl, Renderer& renderer, SdlAudio* audio,
               const WindowOptions& options, int windowed_w, int windowed_h, const LogFn& log) {
     FramePacer pacer;
-    SleepPacer sleeper;
     InputTranslator input;
     FullscreenSwitch fullscreen(options.fullscreen, windowed_w, windowed_h);
-    double last_refresh = seconds_now();
     OutputLayout layout;
     // The letterbox follows the surface SDL draws into, read afresh whenever
     // the window may have changed size, so a pointer event right after a
@@ -132,24 +121,22 @@ void run_loop(Host& host, SDL_Window* window, SDL_Renderer* sdl, bool vsync, Ren
             input.handle(e, host.input());
         }
 
-        const double now = seconds_now();
-        const int frames = pacer.frames_for(now);
+        const int frames = pacer.frames_for(seconds_now());
         for (int i = 0; i < frames && !host.exit_requested(); ++i) {
             host.tick();
             renderer.submit(host.draw_list(), layout);
             open_web_pages(host.take_opened_urls(), log);
         }
         if (audio) audio->update();
-        renderer.show(layout);
-        SDL_RenderPresent(sdl);
-
-        // Presenting may not wait: no vsync, a hidden window, or a driver
-        // that claims vsync and returns at once.
-        const double after = seconds_now();
-        const bool hidden = (SDL_GetWindowFlags(window) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0;
-        const bool too_fast = after - last_refresh < 1.0 / 400;
-        last_refresh = after;
-        if (!vsync || hidden || too_fast) sleeper.wait();
+        // One picture per logic frame: nothing moves in between.
+        if (frames > 0) {
+            renderer.show(layout);
+            SDL_RenderPresent(sdl);
+        }
+        // Rest until the next frame is due, whatever presenting did: some
+        // drivers claim vsync and return at once, and a hidden or minimised
+        // window's present never waits.
+        std::this_thread::sleep_for(std::chrono::duration<double>(pacer.seconds_until_next(seconds_now())));
     }
 }
 
@@ -195,7 +182,7 @@ int run_window(Host& host, const AssetManifest& manifest, const WindowOptions& o
 
     {
         Renderer renderer(std::make_unique<TextureCanvas>(sdl, manifest, log));
-        run_loop(host, window, sdl, vsync, renderer, audio.get(), options, w, h, log);
+        run_loop(host, window, sdl, renderer, audio.get(), options, w, h, log);
     }
     SDL_DestroyRenderer(sdl);
     SDL_DestroyWindow(window);
