@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -197,6 +198,12 @@ void BM_HeadlessFastForward(benchmark::State& state) {
 }
 BENCHMARK(BM_HeadlessFastForward)->Unit(benchmark::kMicrosecond)->Iterations(kFastForwardFrames);
 
+double cpu_ms(clockid_t clock) {
+    timespec t{};
+    clock_gettime(clock, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
 double percentile(std::vector<double> v, double p) {
     if (v.empty()) return 0;
     const auto k = static_cast<std::size_t>(p * static_cast<double>(v.size() - 1));
@@ -213,15 +220,22 @@ void report_spread(benchmark::State& state, const std::string& prefix, const std
 }
 
 // Every frame of a long autoplayed session timed on its own, whole (logic,
-// collisions, draw list, the saves made inside the frame): their spread,
-// and that of the busy ones, the flyer in flight with more than 32 points,
-// where the spikes turn and every collision query runs.
+// collisions, draw list, the saves it makes): their spread, and that of the
+// busy ones, the flyer in flight with more than 32 points, where the spikes
+// turn and every collision query runs. With the saves written inside the
+// frame (0), as the browser does, and on the save writer's thread (1), as
+// the desktop does; the writer's time is the user's too, so the CPU of the
+// process's other threads is counted beside the frames' (other_threads_cpu_ms).
 void BM_AutoplayedFrameSpread(benchmark::State& state) {
     const auto& input = autoplayed_input();
     std::vector<double> all, busy;
     all.reserve(input.size());
+    const bool background = state.range(0) == 1;
+    double frame_thread_ms = 0, process_ms = 0;
     for (auto _ : state) {
-        auto world = make_world("spread");
+        const double thread0 = cpu_ms(CLOCK_THREAD_CPUTIME_ID), process0 = cpu_ms(CLOCK_PROCESS_CPUTIME_ID);
+        auto world = make_world(background ? "spread-background" : "spread");
+        if (background) world->storage().write_in_background();
         all.clear();
         busy.clear();
         double total = 0;
@@ -237,11 +251,22 @@ void BM_AutoplayedFrameSpread(benchmark::State& state) {
             if (flyer && flyer->active.truthy() && global().jumps.value() > 32) busy.push_back(us);
         }
         state.SetIterationTime(total / 1e6);
+        world->storage().wait_for_writes();
+        frame_thread_ms += cpu_ms(CLOCK_THREAD_CPUTIME_ID) - thread0;
+        process_ms += cpu_ms(CLOCK_PROCESS_CPUTIME_ID) - process0;
     }
+    state.counters["frame_thread_cpu_ms"] = frame_thread_ms;
+    state.counters["other_threads_cpu_ms"] = process_ms - frame_thread_ms;
     report_spread(state, "", all);
     report_spread(state, "busy_", busy);
 }
-BENCHMARK(BM_AutoplayedFrameSpread)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_AutoplayedFrameSpread)
+    ->ArgName("saves_in_background")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 // From nothing to the first frame drawn: the asset manifest, the world and
 // start-up scene, the first tick, and its picture through the software renderer.

@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "app/data_folder_lock.h"
@@ -404,6 +405,17 @@ void ReplayWriter::record(long frame, const std::vector<InputEvent>& events) {
 
 bool ReplayWriter::sync() {
     return fd_ >= 0 && !failed_ && ::fsync(fd_) == 0;
+}
+
+std::function<bool()> ReplayWriter::sync_later() const {
+    const int fd = fd_ >= 0 && !failed_ ? ::dup(fd_) : -1;
+    if (fd < 0) return [] { return false; };
+    // Its own descriptor of the same file: closing the replay cannot pull it away.
+    const std::shared_ptr<int> own(new int(fd), [](const int* p) {
+        ::close(*p);
+        delete p;
+    });
+    return [own] { return ::fsync(*own) == 0; };
 }
 
 bool ReplayWriter::finish(long last_frame, bool saved_on_exit, std::string& error) {

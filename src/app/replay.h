@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -96,6 +97,9 @@ public:
     void record(long frame, const std::vector<platform::InputEvent>& events);
     // Puts everything recorded so far on the disk, not only in the system's cache.
     bool sync();
+    // The same, to be done later from any thread (even once the replay is
+    // closed): false then when the replay is not whole.
+    [[nodiscard]] std::function<bool()> sync_later() const;
     // Ends the replay at `last_frame`, saying whether the run saved on its way out.
     bool finish(long last_frame, bool saved_on_exit, std::string& error);
     [[nodiscard]] bool is_open() const { return fd_ >= 0; }

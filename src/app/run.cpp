@@ -143,6 +143,8 @@ int run_game(const std::string& argv0, const std::vector<std::string>& args, con
     platform::World world(std::move(config));
     // Alone on the folder: what a copy killed mid-save left behind can go.
     if (session.holds_lock()) world.storage().remove_leftover_temporaries();
+    // Syncing a save takes milliseconds that no frame should wait for.
+    if (world.storage().durable()) world.storage().write_in_background();
     PhoneServices phone(world);                    // the local game services and the stand-in banner
     PostedServices posted(phone.game_services());  // what the session posts, for its upload
     // A session played online replays as the server re-runs it: signed in,
@@ -165,7 +167,11 @@ int run_game(const std::string& argv0, const std::vector<std::string>& args, con
         driver.after_tick = [&] {
             if (world.frame() - last_part < kPartFrames) return;
             last_part = world.frame();
-            online->scores_posted(world.frame(), posted.scores());
+            // A part says the folder holds what the saves before it left:
+            // it is asked for once they are on the disk.
+            world.storage().after_writes([&online = *online, frame = world.frame(), scores = posted.scores()] {
+                online.scores_posted(frame, scores);
+            });
         };
     }
 
@@ -180,12 +186,14 @@ int run_game(const std::string& argv0, const std::vector<std::string>& args, con
         const int code = run_headless(
             driver, run, [] { return gyrelle::dump_global(gyrelle::global()); }, factory);
         if (session.saves_on_exit()) save_on_the_way_out(world);
+        world.storage().wait_for_writes();  // every save noted before the session is sealed
         return finish_online(online.get(), posted, session.finish(world.frame(), code));
     }
 
     DrivenHost host(driver);
     const int code = frontends.run_window(host, manifest, o, world.display_width(), world.display_height());
     if (session.saves_on_exit()) save_on_the_way_out(world);
+    world.storage().wait_for_writes();
     return finish_online(online.get(), posted, session.finish(world.frame(), code));
 }
 

@@ -1,8 +1,5 @@
 #include "platform/storage.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -14,40 +11,12 @@
 #include "platform/file_read.h"
 #include "platform/file_seal.h"
 #include "platform/log_line.h"
+#include "platform/save_writer.h"
 
 namespace platform {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string errno_text() {
-    return std::strerror(errno);
-}
-
-// Writes all of `text` to `fd`, riding out interrupted and partial writes.
-bool write_all(int fd, const std::string& text) {
-    const char* p = text.data();
-    std::size_t left = text.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-// Makes a rename inside `dir` durable. Some file systems cannot sync a
-// folder; the rename itself has still happened, so that is not a failure.
-void sync_dir(const fs::path& dir) {
-    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
 
 bool is_number_char(char c) {
     return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == 'e' || c == 'E';
@@ -137,42 +106,66 @@ std::string Storage::map_fault(const std::string& text) {
 }
 
 Storage::Storage(fs::path data_dir, LogFn log, TimeFn now)
-    : dir_(std::move(data_dir)),
-      log_(log ? std::move(log) : LogFn(log_line)),
-      now_(now ? std::move(now) : TimeFn([] { return std::time(nullptr); })) {}
+    : folder_(std::make_shared<SaveFolder>(std::move(data_dir), log ? std::move(log) : LogFn(log_line),
+                                           now ? std::move(now) : TimeFn([] { return std::time(nullptr); }))) {}
+
+Storage::Storage(Storage&&) noexcept = default;
 
 Storage::~Storage() {
-    if (!log_) return;  // moved from
-    for (const auto& [key, t] : troubles_)
-        if (t.repeats > 0)
-            log_(t.what + ": it happened " + std::to_string(t.repeats) + " more time(s) since it was logged");
+    if (!folder_) return;  // moved from
+    wait_for_writes();
+    folder_->tell_repeats();
     if (unsaved_.empty()) return;
     std::string names;
     for (const auto& [name, u] : unsaved_) names += (names.empty() ? "" : ", ") + path_of(name).string();
-    log_("could not save " + names + " before the game ended (see above)");
+    folder_->log("could not save " + names + " before the game ended (see above)");
 }
 
-void Storage::trouble(const std::string& key, const std::string& what, const std::string& line) {
-    auto [it, first] = troubles_.try_emplace(key, Trouble{what, 0});
-    if (first)
-        log_(line + " (not repeated while it lasts)");
+void Storage::write_in_background() {
+    if (!writer_) writer_ = std::make_unique<SaveWriter>();
+}
+
+void Storage::wait_for_writes() {
+    if (!writer_) return;
+    writer_->wait_idle();
+    settle_background();
+}
+
+void Storage::after_writes(std::function<void()> job) {
+    if (writer_)
+        writer_->submit(std::move(job));
     else
-        ++it->second.repeats;
+        job();
 }
 
-void Storage::trouble_over(const std::string& key) {
-    const auto it = troubles_.find(key);
-    if (it == troubles_.end()) return;
-    if (it->second.repeats > 0)
-        log_(it->second.what + " works again; it had failed " + std::to_string(it->second.repeats) +
-             " more time(s) since it was logged");
-    troubles_.erase(it);
+void Storage::settle(const std::vector<SaveDone>& done) {
+    for (const SaveDone& d : done)
+        // A newer save of the same file came in meanwhile: that one still waits.
+        if (const auto u = unsaved_.find(d.name); u != unsaved_.end() && u->second.serial == d.serial)
+            unsaved_.erase(u);
+}
+
+bool Storage::in_flight(const std::string& name, std::uint64_t serial) const {
+    const auto f = in_flight_.find(name);
+    return f != in_flight_.end() && f->second == serial;
+}
+
+void Storage::settle_background() {
+    std::vector<SaveDone> tried, done;
+    {
+        std::lock_guard lock(written_->mutex);
+        tried.swap(written_->tried);
+        done.swap(written_->done);
+    }
+    for (const SaveDone& t : tried)
+        if (in_flight(t.name, t.serial)) in_flight_.erase(t.name);
+    settle(done);
 }
 
 bool Storage::valid_name(const std::string& name, const char* action) const {
     const bool ok = !name.empty() && name != "." && name.find("..") == std::string::npos &&
                     name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
-    if (!ok) log_(std::string("refused to ") + action + " \"" + name + "\": not a plain file name");
+    if (!ok) folder_->log(std::string("refused to ") + action + " \"" + name + "\": not a plain file name");
     return ok;
 }
 
@@ -181,33 +174,6 @@ bool Storage::exists(const std::string& name) const {
     if (unsaved_.count(name)) return true;
     std::error_code ec;
     return fs::exists(path_of(name), ec);
-}
-
-Storage::Found Storage::look_at(const std::string& name, std::size_t max_bytes, const FaultFinder& find_fault) const {
-    Found f;
-    // The game makes no links: one in a save's place was planted there, and
-    // what it points to is no save of this folder's.
-    std::error_code ec;
-    if (fs::is_symlink(fs::symlink_status(path_of(name), ec))) {
-        f.exists = true;
-        f.problem = "it is a link, not a file";
-        return f;
-    }
-    FileRead r = read_regular_file(path_of(name), max_bytes);
-    f.exists = r.found;
-    if (!r.text) {
-        f.problem = r.problem;
-        return f;
-    }
-    Unsealed u = unseal(*r.text);
-    if (u.problem.empty() && find_fault) u.problem = find_fault(u.content);
-    if (!u.problem.empty()) {
-        f.problem = u.problem;
-        return f;
-    }
-    f.bytes = std::move(r.text);
-    f.content = std::move(u.content);
-    return f;
 }
 
 std::optional<std::string> Storage::held_content(const std::string& name) const {
@@ -224,62 +190,15 @@ std::optional<std::string> Storage::read_text(const std::string& name, std::size
     return unseal(*r.text).content;
 }
 
-bool Storage::ensure_dir(bool& made, std::string& failed) {
-    std::error_code ec;
-    if (fs::is_directory(dir_, ec)) return true;
-    fs::create_directories(dir_, ec);
-    made = fs::is_directory(dir_, ec);
-    if (made) return true;
-    failed = "could not create the data folder " + dir_.string() + ": " +
-             (ec ? ec.message() : std::string("a file is in the way"));
-    return false;
-}
-
-// Writes a temporary file, makes it durable, then renames it over `name`:
-// at every instant the folder holds either the old file or the complete new
-// one. The temporary name is this process's own and the file is created
-// fresh (never opened through a link or over something already there), so
-// two writers, or a planted link, cannot mix into what is saved.
-bool Storage::replace_file(const std::string& name, const std::string& bytes, std::string& error) {
-    const fs::path target = path_of(name);
-    ::unlink(path_of(name + ".tmp").c_str());  // the fixed name older versions wrote through
-    fs::path tmp;
-    std::string failed;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        tmp = path_of(name + kTemporaryMark + std::to_string(::getpid()) + "-" + std::to_string(++temporaries_));
-        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0 && errno != EEXIST) break;
-    }
-    if (fd < 0) {
-        failed = "cannot create " + tmp.string() + ": " + errno_text();
-        error = "could not save " + target.string() + ": " + failed;
-        return false;  // nothing of ours to remove: what is there is not ours
-    }
-    if (!write_all(fd, bytes))
-        failed = "cannot write " + tmp.string() + ": " + errno_text();
-    else if (durable_ && ::fsync(fd) != 0)
-        failed = "cannot flush " + tmp.string() + ": " + errno_text();
-    if (::close(fd) != 0 && failed.empty()) failed = "cannot close " + tmp.string() + ": " + errno_text();
-    if (failed.empty() && std::rename(tmp.c_str(), target.c_str()) != 0)
-        failed = "cannot rename " + tmp.string() + " over it: " + errno_text();
-    if (!failed.empty()) {
-        ::unlink(tmp.c_str());
-        error = "could not save " + target.string() + ": " + failed;
-        return false;
-    }
-    if (durable_) sync_dir(dir_);
-    return true;
-}
-
 bool Storage::put_exact(const std::string& name, const std::string& bytes, std::string& error) {
     if (!valid_name(name, "save")) {
         error = "not a plain file name: " + name;
         return false;
     }
+    wait_for_writes();  // a write of it under way would land after this
     bool made = false;
-    if (!ensure_dir(made, error)) return false;
-    if (!replace_file(name, bytes, error)) return false;
+    if (!folder_->ensure_dir(made, error)) return false;
+    if (!folder_->replace_file(name, bytes, error)) return false;
     unsaved_.erase(name);
     known_[name] = bytes;
     return true;
@@ -287,6 +206,7 @@ bool Storage::put_exact(const std::string& name, const std::string& bytes, std::
 
 bool Storage::remove(const std::string& name) {
     if (!valid_name(name, "remove")) return false;
+    wait_for_writes();  // a write of it under way would bring it back
     unsaved_.erase(name);
     known_.erase(name);
     std::error_code ec;
@@ -295,14 +215,15 @@ bool Storage::remove(const std::string& name) {
         fs::remove(path_of(file), ec);
         gone = gone && !ec;
     }
-    if (durable_) sync_dir(dir_);
+    if (durable()) folder_->sync_dir();
     return gone;
 }
 
 int Storage::remove_leftover_temporaries() {
+    wait_for_writes();  // the writer's own are no leftovers
     int removed = 0;
     std::error_code ec;
-    for (fs::directory_iterator it(dir_, ec), end; !ec && it != end; it.increment(ec)) {
+    for (fs::directory_iterator it(dir(), ec), end; !ec && it != end; it.increment(ec)) {
         const std::string file = it->path().filename().string();
         const bool old_style = file.size() > 4 && file.compare(file.size() - 4, 4, ".tmp") == 0;
         if (!old_style && file.find(kTemporaryMark) == std::string::npos) continue;
@@ -313,49 +234,24 @@ int Storage::remove_leftover_temporaries() {
     return removed;
 }
 
-std::optional<fs::path> Storage::set_aside(const std::string& name, std::string& error) const {
-    const std::time_t t = now_();
-    std::tm local{};
-    localtime_r(&t, &local);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-    const std::string base = name + ".unreadable-" + stamp;
-
-    std::error_code ec;
-    fs::path kept = path_of(base);
-    for (int n = 2; fs::exists(fs::symlink_status(kept, ec)); ++n) {
-        if (n > 9999) {
-            error = "too many kept files named " + base;
-            return std::nullopt;
-        }
-        kept = path_of(base + "-" + std::to_string(n));
-    }
-    fs::rename(path_of(name), kept, ec);
-    if (ec) {
-        error = ec.message();
-        return std::nullopt;
-    }
-    if (durable_) sync_dir(dir_);
-    return kept;
-}
-
 std::optional<std::string> Storage::load_checked(const std::string& name, std::size_t max_bytes,
                                                  const FaultFinder& find_fault) {
     if (!valid_name(name, "load")) return std::nullopt;
     if (const auto u = unsaved_.find(name); u != unsaved_.end()) return unseal(u->second.bytes).content;
-    const Found main = look_at(name, max_bytes, find_fault);
+    const Found main = folder_->look_at(name, max_bytes, find_fault);
     if (main.bytes) {
         known_[name] = *main.bytes;
-        trouble_over("load " + name);
+        folder_->trouble_over("load " + name);
         return main.content;
     }
     if (main.exists) return recover_damaged(name, main, max_bytes, find_fault);
     if (const auto k = known_.find(name); k != known_.end()) {
         // Gone while the game ran (the folder removed, the file deleted):
         // what the game last read or wrote is newer than any backup.
-        trouble("gone " + name, "keeping " + path_of(name).string(),
-                path_of(name).string() + " is gone from the data folder; it is written again from what the game holds");
-        unsaved_[name] = Unsaved{k->second, find_fault, false};
+        folder_->trouble(
+            "gone " + name, "keeping " + path_of(name).string(),
+            path_of(name).string() + " is gone from the data folder; it is written again from what the game holds");
+        unsaved_[name] = PendingSave{k->second, find_fault, false, ++serials_};
         fresh_ = true;
         if (!holding_) commit();
         return unseal(k->second).content;
@@ -367,33 +263,33 @@ std::optional<std::string> Storage::recover_damaged(const std::string& name, con
                                                     const FaultFinder& find_fault) {
     std::string line = path_of(name).string() + " could not be loaded (" + main.problem + "); ";
     std::string aside_error;
-    const std::optional<fs::path> kept = set_aside(name, aside_error);
+    const std::optional<fs::path> kept = folder_->set_aside(name, aside_error);
     line += kept ? "kept it as " + kept->string() : "could not move it aside (" + aside_error + "), left it in place";
     const std::string key = "load " + name;
 
     // What the game read or wrote of it in this run is newer than the backup.
     if (const auto k = known_.find(name); k != known_.end()) {
-        unsaved_[name] = Unsaved{k->second, find_fault, false};
+        unsaved_[name] = PendingSave{k->second, find_fault, false, ++serials_};
         fresh_ = true;
-        trouble(key, "loading " + path_of(name).string(), line + "; writing back what the game holds");
+        folder_->trouble(key, "loading " + path_of(name).string(), line + "; writing back what the game holds");
         if (!holding_) commit();
         return unseal(k->second).content;
     }
 
     const std::string bak_name = name + ".bak";
     const fs::path bak = path_of(bak_name);
-    const Found backup = look_at(bak_name, max_bytes, find_fault);
+    const Found backup = folder_->look_at(bak_name, max_bytes, find_fault);
     if (!backup.bytes) {
         line += "; no good backup, starting empty";
     } else if (!kept) {
         // Restoring would overwrite the only copy of the damaged file.
         line += "; using the backup " + bak.string() + " without restoring it";
-    } else if (std::string restore_error; replace_file(name, *backup.bytes, restore_error)) {
+    } else if (std::string restore_error; folder_->replace_file(name, *backup.bytes, restore_error)) {
         line += "; restored the backup " + bak.string();
     } else {
         line += "; using the backup " + bak.string() + " (could not restore it: " + restore_error + ")";
     }
-    trouble(key, "loading " + path_of(name).string(), line);
+    folder_->trouble(key, "loading " + path_of(name).string(), line);
     if (!backup.bytes) return std::nullopt;
     known_[name] = *backup.bytes;
     return backup.content;
@@ -406,16 +302,16 @@ std::optional<std::string> Storage::recover_damaged(const std::string& name, con
 std::optional<std::string> Storage::restore_missing(const std::string& name, std::size_t max_bytes,
                                                     const FaultFinder& find_fault) {
     const std::string bak_name = name + ".bak";
-    const Found backup = look_at(bak_name, max_bytes, find_fault);
+    const Found backup = folder_->look_at(bak_name, max_bytes, find_fault);
     if (!backup.bytes) return std::nullopt;
     const std::string start = path_of(name).string() + " is missing; ";
-    if (std::string restore_error; replace_file(name, *backup.bytes, restore_error)) {
-        trouble_over("restore " + name);
-        log_(start + "restored its backup " + path_of(bak_name).string());
+    if (std::string restore_error; folder_->replace_file(name, *backup.bytes, restore_error)) {
+        folder_->trouble_over("restore " + name);
+        folder_->log(start + "restored its backup " + path_of(bak_name).string());
     } else {
-        trouble("restore " + name, "restoring " + path_of(name).string(),
-                start + "using its backup " + path_of(bak_name).string() + " (could not restore it: " + restore_error +
-                    ")");
+        folder_->trouble("restore " + name, "restoring " + path_of(name).string(),
+                         start + "using its backup " + path_of(bak_name).string() +
+                             " (could not restore it: " + restore_error + ")");
     }
     known_[name] = *backup.bytes;
     return backup.content;
@@ -426,30 +322,11 @@ bool Storage::write_text(const std::string& name, const std::string& text, const
     if (!valid_name(name, "save")) return false;
     std::string bytes = seal(text);
     known_[name] = bytes;
-    unsaved_[name] = Unsaved{std::move(bytes), find_fault, copy_too};
+    unsaved_[name] = PendingSave{std::move(bytes), find_fault, copy_too, ++serials_};
     fresh_ = true;
     if (holding_) return true;
     commit();
     return unsaved_.count(name) == 0;
-}
-
-std::vector<Storage::Step> Storage::plan_commit() const {
-    std::vector<Step> plan;
-    for (const auto& [name, u] : unsaved_) {
-        const Found previous = look_at(name, max_bytes_, u.fault);
-        const bool damaged = previous.exists && !previous.bytes;
-        std::optional<std::string> backup;
-        if (u.copy_too)
-            backup = u.bytes;
-        else if (previous.bytes)
-            backup = previous.bytes;
-        if (backup) {
-            const FileRead old_backup = read_regular_file(path_of(name + ".bak"), max_bytes_);
-            if (old_backup.text != backup) plan.push_back({name + ".bak", *backup, name, false, ""});
-        }
-        plan.push_back({name, u.bytes, name, damaged, previous.problem});
-    }
-    return plan;
 }
 
 bool Storage::commit() {
@@ -457,71 +334,48 @@ bool Storage::commit() {
 }
 
 bool Storage::flush() {
-    return commit(true);
+    const bool handed = commit(true);
+    if (!writer_) return handed;
+    wait_for_writes();
+    return unsaved_.empty();
 }
 
 bool Storage::commit(bool retry_failed) {
     holding_ = false;
+    settle_background();
     if (unsaved_.empty()) return true;
     // Saves that failed before are tried again along with new ones, not on
     // every frame while the disk stays full.
     if (!fresh_ && !retry_failed) return false;
     fresh_ = false;
-    bool made = false;
-    if (std::string failed; !ensure_dir(made, failed)) {
-        trouble("folder", "saving into " + dir_.string(),
-                failed + "; the game keeps what it holds and tries again at its next save");
-        return false;
-    }
-    trouble_over("folder");
-    if (made) {
+    SaveBatch batch{{}, {}, max_bytes_, false};
+    if (std::error_code ec; !fs::is_directory(dir(), ec)) {
         // The folder went while the game ran: everything it holds goes back.
-        bool restored = false;
         for (const auto& [name, bytes] : known_)
-            if (unsaved_.try_emplace(name, Unsaved{bytes, {}, false}).second) restored = true;
-        if (restored)
-            log_("the data folder " + dir_.string() + " was gone; made it again and wrote back all the game holds");
+            if (unsaved_.try_emplace(name, PendingSave{bytes, {}, false, ++serials_}).second)
+                batch.writes_back_all = true;
     }
-    const std::vector<Step> plan = plan_commit();
-    if (commit_hook_) {
-        std::vector<FileWrite> writes;
-        writes.reserve(plan.size());
-        for (const Step& s : plan) writes.push_back({s.name, s.bytes});
-        if (const std::string problem = commit_hook_(writes); !problem.empty()) {
-            trouble("ahead", "noting the saves ahead", "the saves wait: " + problem);
-            return false;
-        }
-        trouble_over("ahead");
+    std::vector<SaveDone> tried;
+    for (const auto& [name, save] : unsaved_) {
+        if (in_flight(name, save.serial)) continue;
+        batch.saves.emplace(name, save);
+        tried.push_back({name, save.serial});
     }
-    std::map<std::string, std::string> backup_failed;
-    for (const Step& s : plan) {
-        const bool is_backup = s.name != s.owner;
-        if (s.set_aside_first) {
-            std::string error;
-            const std::optional<fs::path> kept = set_aside(s.name, error);
-            log_(path_of(s.name).string() + " was damaged (" + s.problem + "); " +
-                 (kept ? "kept it as " + kept->string() : "could not move it aside (" + error + ")") +
-                 " before saving over it");
-        }
-        std::string error;
-        if (replace_file(s.name, s.bytes, error)) {
-            if (!is_backup) {
-                unsaved_.erase(s.owner);
-                for (const char* kind : {"save ", "gone ", "load "}) trouble_over(kind + s.owner);
-            }
-            continue;
-        }
-        if (is_backup) {
-            backup_failed[s.owner] = error;
-            continue;
-        }
-        // One cause (a full disk, a read-only folder) usually fails both writes; one line tells it.
-        trouble("save " + s.owner, "saving " + path_of(s.owner).string(),
-                error + "; the game keeps what it holds and tries again at its next save");
+    if (batch.saves.empty()) return true;  // all of it is being written
+    if (commit_hook_) batch.before = commit_hook_();
+    if (!writer_) {
+        settle(folder_->write(std::move(batch)));
+        return unsaved_.empty();
     }
-    for (const auto& [owner, error] : backup_failed)
-        if (!unsaved_.count(owner)) trouble("backup " + owner, "backing up " + path_of(owner).string(), error);
-    return unsaved_.empty();
+    for (const SaveDone& t : tried) in_flight_[t.name] = t.serial;
+    writer_->submit(
+        [folder = folder_, written = written_, batch = std::move(batch), tried = std::move(tried)]() mutable {
+            std::vector<SaveDone> done = folder->write(std::move(batch));
+            std::lock_guard lock(written->mutex);
+            written->tried.insert(written->tried.end(), tried.begin(), tried.end());
+            written->done.insert(written->done.end(), done.begin(), done.end());
+        });
+    return true;
 }
 
 NumberMap Storage::load_map(const std::string& name, const FaultFinder& find_fault) {

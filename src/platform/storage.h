@@ -7,32 +7,23 @@
 // held and tried again, and nothing throws.
 
 #include <cstddef>
-#include <ctime>
 #include <filesystem>
-#include <functional>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "platform/file_read.h"
+#include "platform/save_folder.h"
 
 namespace platform {
 
+class SaveWriter;
+
 using NumberMap = std::map<std::string, double>;
-using LogFn = std::function<void(const std::string&)>;  // one line, no newline
-using TimeFn = std::function<std::time_t()>;
-
-// Looks at a file's text and says what is wrong with it: "" when it is good.
-using FaultFinder = std::function<std::string(const std::string& text)>;
-
-// One file as a commit is about to leave it in the folder: its exact bytes.
-struct FileWrite {
-    std::string name;
-    std::string bytes;
-};
 
 class Storage {
 public:
@@ -40,23 +31,33 @@ public:
     // Deeper nesting than this in a map file means it is not one of ours.
     static constexpr int kMaxNesting = 32;
     // Temporary files are named NAME.tmp-PID-N.
-    static constexpr const char* kTemporaryMark = ".tmp-";
+    static constexpr const char* kTemporaryMark = SaveFolder::kTemporaryMark;
 
     // `log` defaults to stderr lines "gyrelle: ..."; `now` (the time that
     // names set-aside files) defaults to the system clock.
     explicit Storage(std::filesystem::path data_dir, LogFn log = {}, TimeFn now = {});
-    ~Storage();  // tells how often a trouble logged once came back
+    ~Storage();  // waits for the saves, and tells how often a trouble logged once came back
     Storage(const Storage&) = delete;
     Storage& operator=(const Storage&) = delete;
-    Storage(Storage&&) = default;
+    Storage(Storage&&) noexcept;
 
-    const std::filesystem::path& dir() const { return dir_; }
+    const std::filesystem::path& dir() const { return folder_->dir(); }
     // Whether a save waits until its file and folder are on the disk. A
     // scratch folder thrown away after the run (a server re-running an
     // uploaded session) needs only the files' contents, not their
     // durability: without the waits a save costs a fraction.
-    void set_durable(bool durable) { durable_ = durable; }
-    [[nodiscard]] bool durable() const { return durable_; }
+    void set_durable(bool durable) { folder_->set_durable(durable); }
+    [[nodiscard]] bool durable() const { return folder_->durable(); }
+    // From now on commits hand their writes to a thread of their own, which
+    // makes them in the same order with the same care, so no frame waits
+    // on the disk; reads see every save at once all the same. flush() and
+    // the end of the storage wait for them. (Call it before the first save.)
+    void write_in_background();
+    // Returns once every save handed to the background has been tried.
+    void wait_for_writes();
+    // Runs `job` once every save committed so far has been tried: at once
+    // without a background writer, else on its thread.
+    void after_writes(std::function<void()> job);
     bool exists(const std::string& name) const;
 
     // A JSON object of keys to numbers. Missing file -> its good backup, else
@@ -80,7 +81,8 @@ public:
     // a file written only once still has a second copy. A save that fails
     // (a full disk, a read-only or vanished folder) is held: reads see what
     // it would have written, and every later commit tries it again.
-    // Returns whether it is on the disk (while writes are held: true).
+    // Returns whether it is on the disk (while writes are held, or made in
+    // the background: true).
     bool write_text(const std::string& name, const std::string& text, const FaultFinder& find_fault = {},
                     bool copy_too = false);
 
@@ -101,16 +103,21 @@ public:
     // Reads in between see them.
     void hold_writes() { holding_ = true; }
     // Writes what was saved since the last commit, and with it every save
-    // that failed before; true when nothing is left unsaved. Failed saves
-    // alone are not tried again, so a full disk costs nothing frame by frame.
+    // that failed before; true when nothing is left unsaved (in the
+    // background: true once handed over). Failed saves alone are not tried
+    // again, so a full disk costs nothing frame by frame.
     bool commit();
-    // Tries every save that is not on the disk yet, new or failed before.
+    // Tries every save that is not on the disk yet, new or failed before,
+    // and waits for it.
     bool flush();
     [[nodiscard]] bool has_unsaved() const { return !unsaved_.empty(); }
-    // Called at every commit, before any file is touched, with every file
-    // the commit will write (backups included); a problem ("" when none)
-    // holds the commit back, to be tried again at the next one.
-    using CommitHook = std::function<std::string(const std::vector<FileWrite>& writes)>;
+    // Called at every commit that writes, before any file is touched: it
+    // returns what is to run with every file the commit will write (backups
+    // included), just before they are written; a problem it finds ("" when
+    // none) holds the commit back, to be tried again at the next one. The
+    // hook itself runs at the commit, so it can note what the game is at
+    // then; what it returns may run on the save writer's thread.
+    using CommitHook = std::function<BeforeWrites()>;
     void set_commit_hook(CommitHook hook) { commit_hook_ = std::move(hook); }
 
     // Removes `name` and its backup on purpose: nothing of it is held or
@@ -145,33 +152,15 @@ public:
     int remove_leftover_temporaries();
 
 private:
-    struct Unsaved {
-        std::string bytes;  // sealed, as the disk is to hold it
-        FaultFinder fault;
-        bool copy_too = false;
-    };
-    // One write of a commit; `owner` is the file it saves (itself, or the one it backs up).
-    struct Step {
-        std::string name, bytes, owner;
-        bool set_aside_first = false;  // what is there is damaged: kept aside, not backed up
-        std::string problem;
-    };
-    struct Trouble {
-        std::string what;  // "saving DIR/NAME"
-        long repeats = 0;  // since it was logged
-    };
-    // One file as it was found: its contents when they are good, else why not.
-    struct Found {
-        bool exists = false;
-        std::optional<std::string> bytes;  // as on the disk, when good
-        std::string content;               // without the checksum
-        std::string problem;
+    using Found = SaveFolder::Found;
+    // The saves the writer has put on the disk since the last look.
+    struct Written {
+        std::mutex mutex;
+        std::vector<SaveDone> tried, done;
     };
 
-    std::filesystem::path path_of(const std::string& name) const { return dir_ / name; }
+    std::filesystem::path path_of(const std::string& name) const { return folder_->path_of(name); }
     bool valid_name(const std::string& name, const char* action) const;
-    Found look_at(const std::string& name, std::size_t max_bytes, const FaultFinder& find_fault) const;
-    std::optional<std::filesystem::path> set_aside(const std::string& name, std::string& error) const;
     std::optional<std::string> restore_missing(const std::string& name, std::size_t max_bytes,
                                                const FaultFinder& find_fault);
     std::optional<std::string> recover_damaged(const std::string& name, const Found& main, std::size_t max_bytes,
@@ -179,29 +168,26 @@ private:
     // What the game itself holds of `name`: a save not on the disk yet, or
     // the last contents read or written.
     std::optional<std::string> held_content(const std::string& name) const;
-    bool ensure_dir(bool& made, std::string& failed);
-    // The files a commit writes, in order: each held save after the backup of what it replaces.
-    std::vector<Step> plan_commit() const;
     bool commit(bool retry_failed);
-    bool replace_file(const std::string& name, const std::string& bytes, std::string& error);
+    // Lets go of the saves that reached the disk as they are still held.
+    void settle(const std::vector<SaveDone>& done);
+    // Whether that save is in a commit not done yet (the next leaves it out).
+    [[nodiscard]] bool in_flight(const std::string& name, std::uint64_t serial) const;
+    void settle_background();
 
-    // Each kind of trouble is logged the first time; its repeats are only
-    // counted, and the count told once it clears or the storage goes.
-    void trouble(const std::string& key, const std::string& what, const std::string& line);
-    void trouble_over(const std::string& key);
-
-    std::filesystem::path dir_;
-    LogFn log_;
-    TimeFn now_;
-    std::map<std::string, Unsaved> unsaved_;    // saves held or failed, by name
-    std::map<std::string, std::string> known_;  // the last bytes read or written, by name
-    std::map<std::string, Trouble> troubles_;   // logged troubles still on, by kind and file
+    std::shared_ptr<SaveFolder> folder_;
+    std::map<std::string, PendingSave> unsaved_;  // saves held, failed or being written, by name
+    std::map<std::string, std::string> known_;    // the last bytes read or written, by name
     CommitHook commit_hook_;
-    unsigned long temporaries_ = 0;  // temporary files made so far, for their names
     std::size_t max_bytes_ = kMaxMapBytes;
-    bool durable_ = true;
     bool holding_ = false;
     bool fresh_ = false;  // a save came in since the last commit
+    std::shared_ptr<Written> written_ = std::make_shared<Written>();
+    std::unique_ptr<SaveWriter> writer_;  // when saves are made in the background
+    // Handed to the writer and not yet back, by name: a later commit
+    // writing the same save again would make the backup a copy of it.
+    std::map<std::string, std::uint64_t> in_flight_;
+    std::uint64_t serials_ = 0;  // saves made so far
 };
 
 }  // namespace platform

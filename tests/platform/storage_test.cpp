@@ -313,17 +313,19 @@ TEST_F(StorageTest, HeldWritesReachTheFolderTogetherAtTheCommitAfterTheHookHasSe
     ASSERT_TRUE(s.save_map("gyrelle.json", {{"coins", 1}}));
     std::vector<std::vector<std::string>> seen;
     std::string refuse;
-    s.set_commit_hook([&](const std::vector<FileWrite>& writes) {
-        std::vector<std::string> names;
-        for (const FileWrite& w : writes) {
-            names.push_back(w.name);
-            if (w.name == "gyrelle.json") {
-                EXPECT_EQ(w.bytes, seal("{\"coins\": 2}")) << "the bytes the disk gets";
+    s.set_commit_hook([&]() -> platform::BeforeWrites {
+        return [&](const std::vector<FileWrite>& writes) {
+            std::vector<std::string> names;
+            for (const FileWrite& w : writes) {
+                names.push_back(w.name);
+                if (w.name == "gyrelle.json") {
+                    EXPECT_EQ(w.bytes, seal("{\"coins\": 2}")) << "the bytes the disk gets";
+                }
             }
-        }
-        seen.push_back(names);
-        EXPECT_EQ(unseal(get(data() / "gyrelle.json")).content, "{\n  \"coins\": 1\n}\n") << "nothing written yet";
-        return refuse;
+            seen.push_back(names);
+            EXPECT_EQ(unseal(get(data() / "gyrelle.json")).content, "{\n  \"coins\": 1\n}\n") << "nothing written yet";
+            return refuse;
+        };
     });
     s.hold_writes();
     EXPECT_TRUE(s.save_map("gyrelle.json", {{"coins", 2}}));

@@ -1,0 +1,36 @@
+#pragma once
+// A thread of its own for the saves, so that no frame waits on the disk:
+// jobs run one after another in the order they were handed over.
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+namespace platform {
+
+class SaveWriter {
+public:
+    SaveWriter();
+    // Runs every job handed over, then ends the thread.
+    ~SaveWriter();
+    SaveWriter(const SaveWriter&) = delete;
+    SaveWriter& operator=(const SaveWriter&) = delete;
+
+    void submit(std::function<void()> job);
+    // Returns once every job handed over so far has run.
+    void wait_idle();
+
+private:
+    void run();
+
+    std::mutex mutex_;
+    std::condition_variable wake_, idle_;
+    std::deque<std::function<void()>> jobs_;
+    bool running_job_ = false;
+    bool stopping_ = false;
+    std::thread thread_;  // last: it starts once the rest is ready
+};
+
+}  // namespace platform
