@@ -28,11 +28,4 @@ int FramePacer::frames_for(double now) {
     return frames;
 }
 
-double FramePacer::seconds_until_next(double now) const {
-    if (!last_) return 0;
-    // Due once the frame owed reaches a whole one, less the snap's margin.
-    const double due = *last_ + (1.0 - options_.snap - owed_) / options_.logic_hz;
-    return due > now ? due - now : 0.0;
-}
-
 }  // namespace platform

@@ -26,11 +26,6 @@ public:
     // The first refresh runs one frame so there is something to show.
     int frames_for(double now);
 
-    // How long after `now` the next logic frame falls due (0 when it is due
-    // already): a loop that sleeps this long between refreshes runs and
-    // shows one frame per wake-up, whatever presenting does.
-    [[nodiscard]] double seconds_until_next(double now) const;
-
     // Forget the past, e.g. after the window was hidden for a while.
     void reset() { last_.reset(); }
 
@@ -38,6 +33,26 @@ private:
     Options options_;
     std::optional<double> last_;
     double owed_ = 0;  // logic frames due but not yet run
+};
+
+// When a loop that sleeps between refreshes wakes: on a fixed 60 Hz grid
+// half a frame after each logic frame falls due (counting from `start`,
+// the pacer's first refresh), so a sleep that ends early or late by less
+// than half a frame still runs exactly one frame, and lateness never
+// drifts the game's speed.
+class SleepSchedule {
+public:
+    explicit SleepSchedule(double start, double hz = 60) : period_(1.0 / hz), next_(start + period_ / 2) {}
+    // How long to sleep from `now` until the next wake-up.
+    double sleep_from(double now) {
+        next_ += period_;
+        if (next_ < now - 0.1) next_ = now;  // fell far behind: start over instead of rushing
+        return next_ > now ? next_ - now : 0.0;
+    }
+
+private:
+    double period_;
+    double next_;
 };
 
 }  // namespace platform

@@ -57,23 +57,27 @@ INSTANTIATE_TEST_SUITE_P(Displays, PacerAtRefreshRate,
                          ::testing::Values(DisplayCase{60}, DisplayCase{75}, DisplayCase{120}, DisplayCase{144}),
                          [](const auto& info) { return std::to_string(static_cast<int>(info.param.hz)) + "Hz"; });
 
-// A loop that sleeps until the next frame is due, waking up to 2 ms late
-// (a busy scheduler), runs one frame per wake-up and 60 a second.
-TEST(FramePacer, SleepingUntilTheNextFrameIsDueRunsOneFramePerWakeUp) {
-    FramePacer pacer;
-    std::mt19937 rng(5);
-    std::uniform_real_distribution<double> late(0, 0.002);
-    double now = 0;
-    int frames = 0, wakes = 0;
-    while (now < 10) {
-        const int run = pacer.frames_for(now);
-        ASSERT_LE(run, 1) << "at " << now;
-        frames += run;
-        ++wakes;
-        now += pacer.seconds_until_next(now) + late(rng);
+// A loop that sleeps between refreshes runs 60 frames a second, exactly one
+// per wake-up, whether its sleeps end on time, within half a millisecond
+// (an idle machine) or up to 4 ms late (a busy one).
+TEST(FramePacer, ALoopSleepingOnTheScheduleRunsSixtyFramesASecond) {
+    for (const double most_late : {0.0, 0.0005, 0.004}) {
+        FramePacer pacer;
+        platform::SleepSchedule schedule(0);
+        std::mt19937 rng(5);
+        std::uniform_real_distribution<double> late(0, most_late);
+        double now = 0;
+        int frames = 0, wakes = 0, uneven = 0;
+        while (now < 10) {
+            const int run = pacer.frames_for(now);
+            frames += run;
+            ++wakes;
+            uneven += run != 1;
+            now += schedule.sleep_from(now) + late(rng);
+        }
+        EXPECT_NEAR(frames, 600, 2) << "up to " << most_late << " s late";
+        EXPECT_EQ(uneven, 0) << "up to " << most_late << " s late, of " << wakes << " wake-ups";
     }
-    EXPECT_NEAR(frames, 600, 2);
-    EXPECT_LE(wakes, 602) << "no wake-up without a frame to run";
 }
 
 TEST(FramePacer, ThirtyHertzRunsTwoFramesPerRefresh) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -92,6 +93,7 @@ struct BackendAttachment {
 void run_loop(Host& host, SDL_Window* window, SDL_Renderer* sdl, Renderer& renderer, SdlAudio* audio,
               const WindowOptions& options, int windowed_w, int windowed_h, const LogFn& log) {
     FramePacer pacer;
+    SleepSchedule schedule(seconds_now());
     InputTranslator input;
     FullscreenSwitch fullscreen(options.fullscreen, windowed_w, windowed_h);
     OutputLayout layout;
@@ -105,6 +107,24 @@ void run_loop(Host& host, SDL_Window* window, SDL_Renderer* sdl, Renderer& rende
         layout = OutputLayout::fitted(out_w, out_h, options.play_w, options.play_h);
         input.set_space({win_w, win_h, layout, host.draw_list().view, host.draw_list().port});
     };
+
+    // How often the window really showed a picture, told at its end: the
+    // figure a player (and the window benchmark) can check the pacing by.
+    long pictures = 0;
+    const double opened = seconds_now();
+    struct PicturesTold {
+        const long& pictures;
+        const double& opened;
+        const LogFn& log;
+        ~PicturesTold() {
+            const double seconds = seconds_now() - opened;
+            if (seconds <= 0) return;
+            char line[96];
+            std::snprintf(line, sizeof line, "window: %ld pictures in %.1f s, %.1f a second", pictures, seconds,
+                          static_cast<double>(pictures) / seconds);
+            log_line(log, line);
+        }
+    } told{pictures, opened, log};
 
     while (!host.exit_requested()) {
         refresh_layout();
@@ -132,11 +152,12 @@ void run_loop(Host& host, SDL_Window* window, SDL_Renderer* sdl, Renderer& rende
         if (frames > 0) {
             renderer.show(layout);
             SDL_RenderPresent(sdl);
+            ++pictures;
         }
         // Rest until the next frame is due, whatever presenting did: some
         // drivers claim vsync and return at once, and a hidden or minimised
         // window's present never waits.
-        std::this_thread::sleep_for(std::chrono::duration<double>(pacer.seconds_until_next(seconds_now())));
+        std::this_thread::sleep_for(std::chrono::duration<double>(schedule.sleep_from(seconds_now())));
     }
 }
 
