@@ -21,6 +21,9 @@ using nlohmann::json;
 
 const std::string kSecretA(64, 'a'), kSecretB(64, 'b');
 constexpr const char* kOrigin = "https://play.gyrelle.game";
+// Each session flies two short runs to their crashes, so it always posts scores
+// whatever seed its ticket brings.
+constexpr const char* kTwoCrashes = "--autoplay-plan plane,crash,plane,crash";
 
 class ApiTest : public ::testing::Test {
 protected:
@@ -172,7 +175,8 @@ TEST_F(ApiTest, RefusesBadSecretsNamesAndBoards) {
 
 TEST_F(ApiTest, AnUploadedSessionReachesThePublicTableOnceVerified) {
     post("/v1/sign-in", R"({"name": "Ann"})", kSecretA);
-    const testing::RecordedSession s = testing::record_session(scratch_ / "data", 21, 3000, "", ticket(kSecretA));
+    const testing::RecordedSession s =
+        testing::record_session(scratch_ / "data", 21, 3000, kTwoCrashes, ticket(kSecretA));
     ASSERT_FALSE(s.scores.empty());
     auto up = post("/v1/sessions", testing::upload_json(s.replay, s.scores), kSecretA);
     ASSERT_EQ(up->status, 202) << up->body;
@@ -204,7 +208,7 @@ TEST_F(ApiTest, AnUploadedSessionReachesThePublicTableOnceVerified) {
 
 TEST_F(ApiTest, AForgedScoreStaysOffTheTableWithItsReason) {
     post("/v1/sign-in", "", kSecretA);
-    testing::RecordedSession s = testing::record_session(scratch_ / "data", 22, 3000, "", ticket(kSecretA));
+    testing::RecordedSession s = testing::record_session(scratch_ / "data", 22, 3000, kTwoCrashes, ticket(kSecretA));
     ASSERT_FALSE(s.scores.empty());
     s.scores[0].score = 9999;
     start_verifier();
