@@ -81,8 +81,9 @@ export async function serveCounting(site) {
   return {
     url: `http://localhost:${server.address().port}/`,
     log,
-    bytes: () => log.reduce((sum, r) => sum + r.bytes, 0),
-    rawBytes: () => log.reduce((sum, r) => sum + r.raw, 0),
+    // Bytes served, from request `from` of the log on, and those finished by `until` (epoch ms).
+    bytes: (from = 0, until = Infinity) => log.slice(from).reduce((sum, r) => sum + (r.at <= until ? r.bytes : 0), 0),
+    rawBytes: (from = 0) => log.slice(from).reduce((sum, r) => sum + r.raw, 0),
     lastRequestAt: () => (log.length ? log[log.length - 1].at : 0),
     close: () => new Promise((ok) => { server.closeAllConnections?.(); server.close(ok); }),
   };

@@ -1,12 +1,21 @@
 // Gyrelle and a peer game measured side by side in one run of one headless
-// Chromium, as a 390 x 844 phone at 3x with touch: the first visit's
-// download, the first drawn frame, the main thread's time per frame over
-// 20 s of play, and the frame rate with the CPU throttled 6x. Prints each
-// figure for both games and their ratio.
+// Chromium, as a 390 x 844 phone at 3x with touch, for what a phone pays:
+// the CPU of every browser process per frame in play (the page's main
+// thread, its workers and compositor, the GPU process's compositing, the
+// browser itself), pictures painted per second, the frame rate with the
+// CPU throttled 6x (Gyrelle painting in the page then, as every iPhone's
+// engine does, since the throttle slows only the page's main thread), the
+// first drawn frame as the median of cold loads in alternating order, the
+// bytes served before the first picture and over the first visit, and the
+// renderer's memory over minutes of play. Beside them, the floor: a bare
+// page that only fills a canvas of Gyrelle's size each frame. Every name
+// but loopback resolves to nothing, for both games alike. Prints each
+// figure for both games, their ratio, and the goals met.
 // Usage: node bench/web/side_by_side.mjs GYRELLE_SITE PEER_SITE [SHOT_DIR]  (make bench-web runs it)
-// (PLAY_SECONDS and THROTTLED_SECONDS change the lengths; BEFORE=SITE
-// measures an earlier build of Gyrelle in the same run, as a column of its
-// own; CHROMIUM_FLAGS replaces the GPU flag, --disable-gpu, with others, e.g.
+// (PLAY_SECONDS, THROTTLED_SECONDS, COLD_LOADS and MEMORY_MINUTES change the
+// lengths (MEMORY_MINUTES=0 leaves memory out); BEFORE=SITE measures an
+// earlier build of Gyrelle in the same run, as a column of its own;
+// CHROMIUM_FLAGS replaces the GPU flag, --disable-gpu, with others, e.g.
 // CHROMIUM_FLAGS="--use-angle=swiftshader --enable-unsafe-swiftshader" for
 // a graphics path emulated on the CPU, as a machine without a GPU has.)
 
@@ -18,7 +27,7 @@ import { fileURLToPath } from 'node:url';
 import { execFileSync } from 'node:child_process';
 import { serveCounting } from './serve.mjs';
 import { gyrelle, hextris } from './games.mjs';
-import { descendantsCpuMs } from './cpu.mjs';
+import { busiestRenderer, cpuBetween, cpuSnapshot, pssBytes } from './processes.mjs';
 
 const repo = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 // The browser tests' copy of playwright-core serves here too.
@@ -31,6 +40,8 @@ if (!gyrelleSite || !peerSite) {
 }
 const PLAY_SECONDS = Number(process.env.PLAY_SECONDS || 20);
 const THROTTLED_SECONDS = Number(process.env.THROTTLED_SECONDS || 10);
+const COLD_LOADS = Number(process.env.COLD_LOADS || 10);
+const MEMORY_MINUTES = Number(process.env.MEMORY_MINUTES ?? 10);
 const THROTTLE = 6;
 const STEP_MS = 100;
 const PHONE = {
@@ -111,17 +122,19 @@ function chromiumPath() {
 
 const sleep = (ms) => new Promise((ok) => setTimeout(ok, ms));
 
-// Plays for `seconds` and returns the main thread's time per frame (the
-// driver's page time taken off), the script time per frame and the frame rate.
+// Plays for `seconds` and returns, per frame, the main thread's time (the
+// driver's page time taken off), every browser process's CPU by kind of
+// work (the driver's time taken off the page's main thread), and the frame
+// and picture rates.
 async function playFor(page, cdp, game, touch, mem, seconds) {
   const metric = async () => {
     const { metrics } = await cdp.send('Performance.getMetrics');
     const get = (n) => metrics.find((m) => m.name === n).value;
     const [frames, pictures] = await page.evaluate(`[window.__bench.frames, (${game.pictures})()]`);
-    return { task: get('TaskDuration'), script: get('ScriptDuration'), frames, pictures };
+    return { task: get('TaskDuration'), frames, pictures };
   };
   const m0 = await metric();
-  const cpu0 = descendantsCpuMs();
+  const cpu0 = cpuSnapshot();
   const t0 = Date.now();
   let driverMs = 0;
   while (Date.now() - t0 < seconds * 1000) {
@@ -130,22 +143,24 @@ async function playFor(page, cdp, game, touch, mem, seconds) {
     await sleep(Math.max(0, STEP_MS - (Date.now() - stepStart)));
   }
   const m1 = await metric();
-  const cpu1 = descendantsCpuMs();
+  const cpu = cpuBetween(cpu0, cpuSnapshot());
   const wall = (Date.now() - t0) / 1000;
   const frames = m1.frames - m0.frames;
+  const byKind = new Map([...cpu.byKind].map(([k, ms]) => [k, ms / frames]));
+  byKind.set('page: main thread', Math.max(0, (byKind.get('page: main thread') || 0) - driverMs / frames));
   return {
     mainMs: ((m1.task - m0.task) * 1000 - driverMs) / frames,
-    scriptMs: ((m1.script - m0.script) * 1000 - driverMs) / frames,
     fps: frames / wall,
     picturesPerSecond: (m1.pictures - m0.pictures) / wall,
-    browserMs: (cpu1 - cpu0 - driverMs) / frames,
+    browserMs: (cpu.total - driverMs) / frames,
+    byKind,
+    renderer: busiestRenderer(cpu),
     driverMs,
     frames,
   };
 }
 
-async function measure(browser, game, root) {
-  const server = await serveCounting(root);
+async function openGame(browser, game, server, query = '') {
   const context = await browser.newContext(PHONE);
   await context.addInitScript(pageProbe);
   const page = await context.newPage();
@@ -155,29 +170,90 @@ async function measure(browser, game, root) {
   await cdp.send('Performance.enable');
   const touch = (type, p) =>
     cdp.send('Input.dispatchTouchEvent', { type, touchPoints: type === 'touchEnd' ? [] : [{ x: p.x, y: p.y, id: 1 }] });
-
-  await page.goto(server.url + game.query);
+  await page.goto(server.url + game.query + query);
   await game.started(page);
   await page.waitForFunction(() => window.__bench.firstDraw !== null, null, { timeout: 30000 });
-  const firstDraw = await page.evaluate(() => window.__bench.firstDraw);
+  return { context, page, cdp, touch, problems };
+}
+
+// A cold first visit, to the first picture: when it came and how many
+// bytes had been served by then.
+async function coldLoad(browser, game, server) {
+  const from = server.log.length;
+  const { context, page } = await openGame(browser, game, server);
+  const [firstDraw, origin] = await page.evaluate(() => [window.__bench.firstDraw, performance.timeOrigin]);
+  await context.close();
+  return { firstDraw, bytesBefore: server.bytes(from, origin + firstDraw) };
+}
+
+// The first visit played: its bytes, the play and the throttled play.
+async function measure(browser, game, root, throttledQuery) {
+  const server = await serveCounting(root);
+  const { context, page, cdp, touch, problems } = await openGame(browser, game, server);
   await game.enter(page, touch);
   const mem = {};
   await playFor(page, cdp, game, touch, mem, 2);  // settle in
   const play = await playFor(page, cdp, game, touch, mem, PLAY_SECONDS);
   mkdirSync(shotDir, { recursive: true });
   await page.screenshot({ path: join(shotDir, game.name.toLowerCase() + '-play.png') });
-  await cdp.send('Emulation.setCPUThrottlingRate', { rate: THROTTLE });
-  await playFor(page, cdp, game, touch, mem, 1);
-  const slow = await playFor(page, cdp, game, touch, mem, THROTTLED_SECONDS);
-  await cdp.send('Emulation.setCPUThrottlingRate', { rate: 1 });
   // Whatever the page still fetches in the background (sounds, an offline copy).
   while (Date.now() - server.lastRequestAt() < 3000) await sleep(500);
   const bytes = server.bytes();
   const rawBytes = server.rawBytes();
   const requests = server.log.length;
   await context.close();
+  // Throttled, in a visit of its own where the painting place differs.
+  const slowVisit = await openGame(browser, game, server, throttledQuery);
+  await game.enter(slowVisit.page, slowVisit.touch);
+  const slowMem = {};
+  await slowVisit.cdp.send('Emulation.setCPUThrottlingRate', { rate: THROTTLE });
+  await playFor(slowVisit.page, slowVisit.cdp, game, slowVisit.touch, slowMem, 1);
+  const slow = await playFor(slowVisit.page, slowVisit.cdp, game, slowVisit.touch, slowMem, THROTTLED_SECONDS);
+  await slowVisit.context.close();
   await server.close();
-  return { firstDraw, play, slow, bytes, rawBytes, requests, runs: mem.runs || 0, problems };
+  return { play, slow, bytes, rawBytes, requests, runs: mem.runs || 0, problems: [...problems, ...slowVisit.problems] };
+}
+
+// The renderer's memory over `minutes` of play: at the second minute and at the end.
+async function memoryOver(browser, game, root, minutes) {
+  const server = await serveCounting(root);
+  const { context, page, cdp, touch } = await openGame(browser, game, server);
+  await game.enter(page, touch);
+  const mem = {};
+  const first = await playFor(page, cdp, game, touch, mem, 10);
+  const pid = first.renderer;
+  await playFor(page, cdp, game, touch, mem, Math.min(minutes, 2) * 60 - 10);
+  const atTwo = pssBytes(pid);
+  if (minutes > 2) await playFor(page, cdp, game, touch, mem, (minutes - 2) * 60);
+  const atEnd = pssBytes(pid);
+  await context.close();
+  await server.close();
+  return { atTwo, atEnd };
+}
+
+// The floor beside both games: a page that only fills a canvas of
+// Gyrelle's size (in the page's own main thread, and from a worker as
+// Gyrelle paints) every frame, and nothing else.
+async function floor(browser, width, height, inWorker) {
+  const fill = `let i = 0; const f = () => { g.fillStyle = '#5a8f00'; g.fillRect(0, 0, ${width}, ${height});
+    g.fillStyle = '#fff'; g.fillRect(100 + (i++ % 300), 400, 100, 100); requestAnimationFrame(f); }; f();`;
+  const script = inWorker
+    ? `const off = document.getElementById('c').transferControlToOffscreen();
+       const w = new Worker(URL.createObjectURL(new Blob([\`onmessage = (e) => { const g = e.data.getContext('2d', { alpha: false }); ${fill} }\`])));
+       w.postMessage(off, [off]);`
+    : `const g = document.getElementById('c').getContext('2d', { alpha: false }); ${fill}`;
+  const context = await browser.newContext(PHONE);
+  await context.addInitScript(pageProbe);
+  const page = await context.newPage();
+  const cdp = await context.newCDPSession(page);
+  await cdp.send('Performance.enable');
+  await page.setContent(`<body style="margin:0;background:#000"><canvas id="c" width="${width}" height="${height}"
+    style="width:100vw;height:100vh;object-fit:contain"></canvas><script>${script}</script>`);
+  const idle = { name: 'floor', pictures: () => window.__bench.frames, step: async () => 0 };
+  await playFor(page, cdp, idle, null, {}, 2);
+  const play = await playFor(page, cdp, idle, null, {}, PLAY_SECONDS / 2);
+  await context.close();
+  return play;
 }
 
 // A page of neither game, opened and closed first: a browser's first page
@@ -197,48 +273,101 @@ async function warmUp(browser) {
   await context.close();
 }
 
+const median = (v) => {
+  const s = [...v].sort((a, b) => a - b);
+  return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
+};
+
 const gpuFlags = process.env.CHROMIUM_FLAGS !== undefined ? process.env.CHROMIUM_FLAGS.split(' ').filter(Boolean) : ['--disable-gpu'];
 const args = ['--headless', ...gpuFlags, '--disable-quic', '--no-first-run', '--disable-background-networking',
-              '--disable-component-update', '--disable-sync', '--autoplay-policy=no-user-gesture-required'];
+              '--disable-component-update', '--disable-sync', '--autoplay-policy=no-user-gesture-required',
+              // Neither game reaches beyond this machine.
+              '--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE localhost, EXCLUDE 127.0.0.1'];
 if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
 const profile = mkdtempSync(join(tmpdir(), 'gyrelle-bench-'));
 const browser = await chromium.launch({ executablePath: chromiumPath(), headless: true, args });
 const beforeSite = process.env.BEFORE || '';
-let ours, peer, earlier;
+const games = [
+  ...(beforeSite ? [{ game: { ...gyrelle, name: 'Gyrelle-before' }, root: resolve(beforeSite), throttled: '&painter=page' }] : []),
+  { game: gyrelle, root: resolve(gyrelleSite), throttled: '&painter=page' },
+  { game: hextris, root: resolve(peerSite), throttled: '' },
+];
+const results = new Map();
+let floors;
 try {
   await warmUp(browser);
-  if (beforeSite) earlier = await measure(browser, { ...gyrelle, name: 'Gyrelle-before' }, resolve(beforeSite));
-  ours = await measure(browser, gyrelle, resolve(gyrelleSite));
-  peer = await measure(browser, hextris, resolve(peerSite));
+  // Cold loads, the games taking turns to go first.
+  const servers = await Promise.all(games.map((g) => serveCounting(g.root)));
+  const cold = games.map(() => []);
+  for (let i = 0; i < COLD_LOADS; i++) {
+    const order = games.map((_, k) => k);
+    if (i % 2) order.reverse();
+    for (const k of order) cold[k].push(await coldLoad(browser, games[k].game, servers[k]));
+  }
+  await Promise.all(servers.map((s) => s.close()));
+  for (const [k, g] of games.entries()) {
+    const r = await measure(browser, g.game, g.root, g.throttled);
+    r.firstDraw = median(cold[k].map((c) => c.firstDraw));
+    r.bytesBefore = median(cold[k].map((c) => c.bytesBefore));
+    results.set(g.game.name, r);
+  }
+  floors = { page: await floor(browser, 780, 1688, false), worker: await floor(browser, 780, 1688, true) };
+  if (MEMORY_MINUTES > 0)
+    for (const g of games) Object.assign(results.get(g.game.name), { memory: await memoryOver(browser, g.game, g.root, MEMORY_MINUTES) });
 } finally {
   await browser.close();
   rmSync(profile, { recursive: true, force: true });
 }
 
+const ours = results.get(gyrelle.name), peer = results.get(hextris.name), earlier = results.get('Gyrelle-before');
+const kinds = [...new Set([...ours.play.byKind.keys(), ...peer.play.byKind.keys()])].sort();
 const figures = [
+  ['browser CPU per frame, every process (ms)', (r) => r.play.browserMs, 2],
+  ...kinds.map((k) => [`  ${k} (ms)`, (r) => r.play.byKind.get(k) || 0, 2]),
   ['main thread per frame in play (ms)', (r) => r.play.mainMs, 2],
-  ['  the driver\'s own page time, taken off (ms)', (r) => r.play.driverMs / r.play.frames, 2],
   ['frames per second in play', (r) => r.play.fps, 1],
   ['  pictures painted per second in play', (r) => r.play.picturesPerSecond, 1],
-  ['browser CPU per frame, all processes (ms)', (r) => r.play.browserMs, 2],
+  [`browser CPU per frame, CPU ${THROTTLE}x slower (ms)`, (r) => r.slow.browserMs, 2],
   [`main thread per frame, CPU ${THROTTLE}x slower (ms)`, (r) => r.slow.mainMs, 2],
   [`frames per second, CPU ${THROTTLE}x slower`, (r) => r.slow.fps, 1],
   [`  pictures painted per second, CPU ${THROTTLE}x slower`, (r) => r.slow.picturesPerSecond, 1],
-  ['first drawn frame (ms after navigation)', (r) => r.firstDraw, 0],
+  [`first drawn frame, median of ${COLD_LOADS} cold loads (ms)`, (r) => r.firstDraw, 0],
+  ['served before the first picture (MB)', (r) => r.bytesBefore / 1e6, 3],
   ['first visit, every request, as served (MB)', (r) => r.bytes / 1e6, 3],
   ['  the same uncompressed (MB)', (r) => r.rawBytes / 1e6, 3],
   ['requests in the first visit', (r) => r.requests, 0],
+  ...(MEMORY_MINUTES > 0
+    ? [[`renderer memory at minute 2 (MB PSS)`, (r) => r.memory.atTwo / 1e6, 0],
+       [`renderer memory at minute ${MEMORY_MINUTES} (MB PSS)`, (r) => r.memory.atEnd / 1e6, 0]]
+    : []),
 ];
 const pad = (s, n) => String(s).padEnd(n);
 const head = earlier ? pad('before', 10) : '';
-console.log(`${pad('', 46)}${head}${pad(gyrelle.name, 10)}${pad(hextris.name, 10)}ratio`);
+console.log(`Chromium ${browser.version()}, a 390 x 844 phone at 3x`);
+console.log(`${pad('', 52)}${head}${pad(gyrelle.name, 10)}${pad(hextris.name, 10)}ratio`);
 for (const [label, get, digits] of figures) {
   const a = get(ours), b = get(peer);
   const was = earlier ? pad(get(earlier).toFixed(digits), 10) : '';
-  console.log(`${pad(label, 46)}${was}${pad(a.toFixed(digits), 10)}${pad(b.toFixed(digits), 10)}${(a / b).toFixed(2)}`);
+  console.log(`${pad(label, 52)}${was}${pad(a.toFixed(digits), 10)}${pad(b.toFixed(digits), 10)}${b ? (a / b).toFixed(2) : '-'}`);
 }
+console.log(`The floor, a bare page filling a canvas of Gyrelle's size (780 x 1688) each frame:`);
+for (const [where, f] of Object.entries(floors))
+  console.log(`  painted from the ${pad(where + ':', 8)} ${f.browserMs.toFixed(2)} ms of browser CPU per frame (${(f.browserMs / peer.play.browserMs).toFixed(2)} of ${hextris.name}'s), ${f.fps.toFixed(1)} fps`);
+
+const goals = [
+  ['browser CPU per frame <= 0.5 x the peer\'s', ours.play.browserMs <= 0.5 * peer.play.browserMs],
+  [`60 pictures a second painting in the page at ${THROTTLE}x throttle`, ours.slow.picturesPerSecond >= 59.5],
+  ['first drawn frame <= 0.8 x the peer\'s', ours.firstDraw <= 0.8 * peer.firstDraw],
+  ['served before the first picture <= the peer\'s whole first visit', ours.bytesBefore <= peer.bytes],
+  ['whole first visit <= 0.5 MB as served', ours.bytes <= 0.5e6],
+  ...(MEMORY_MINUTES > 2
+    ? [[`renderer memory flat (<= +10 MB from minute 2 to ${MEMORY_MINUTES})`, ours.memory.atEnd - ours.memory.atTwo <= 10e6]]
+    : []),
+];
+console.log('Goals:');
+for (const [what, met] of goals) console.log(`  ${met ? 'met    ' : 'NOT met'}  ${what}`);
 console.log(`(runs restarted in play: ${gyrelle.name} ${ours.runs}, ${hextris.name} ${peer.runs}; screenshots in ${shotDir})`);
-console.log(`(Chromium's graphics flags: ${gpuFlags.join(' ') || 'none'})`);
+console.log(`(Chromium's graphics flags: ${gpuFlags.join(' ') || 'none'}; throttled, ${gyrelle.name} paints in the page)`);
 if (earlier) console.log(`(runs restarted in play before: ${earlier.runs})`);
-for (const [who, r] of [[gyrelle.name, ours], [hextris.name, peer], ...(earlier ? [['before', earlier]] : [])])
+for (const [who, r] of results)
   if (r.problems.length) console.log(`${who} page errors: ${r.problems.slice(0, 3).join(' | ')}`);
