@@ -12,6 +12,14 @@ namespace platform {
 
 class SaveWriter {
 public:
+    // A WebAssembly build without threads cannot start one: its saves stay on
+    // the frame, which is where a browser's storage writes them anyway.
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+    static constexpr bool kAvailable = false;
+#else
+    static constexpr bool kAvailable = true;
+#endif
+
     SaveWriter();
     // Runs every job handed over, then ends the thread.
     ~SaveWriter();

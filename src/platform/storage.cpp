@@ -122,7 +122,7 @@ Storage::~Storage() {
 }
 
 void Storage::write_in_background() {
-    if (!writer_) writer_ = std::make_unique<SaveWriter>();
+    if (SaveWriter::kAvailable && !writer_) writer_ = std::make_unique<SaveWriter>();
 }
 
 void Storage::wait_for_writes() {

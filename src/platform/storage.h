@@ -51,7 +51,8 @@ public:
     // From now on commits hand their writes to a thread of their own, which
     // makes them in the same order with the same care, so no frame waits
     // on the disk; reads see every save at once all the same. flush() and
-    // the end of the storage wait for them. (Call it before the first save.)
+    // the end of the storage wait for them. (Call it before the first save; a build
+    // without threads keeps them on the frame.)
     void write_in_background();
     // Returns once every save handed to the background has been tried.
     void wait_for_writes();
