@@ -1,8 +1,12 @@
-// What the module draws with: the game's pictures go to the painting
-// worker (paint_worker.js) where the browser lets one paint, else to a
-// painter in the page. Either way the page keeps a painter of its own for
-// the art and fonts, the platform's layers over the picture, and the
-// rasters the worker asks for.
+// What the module draws with: the game's pictures go to a painter in the
+// page, or, asked for with ?painter=worker, to the painting worker
+// (paint_worker.js) where the browser lets one paint. The page paints by
+// default: a worker's handed-over canvas costs the browser more in all
+// (the worker's thread, the canvas's hand-over to the compositor) than it
+// takes off the page's main thread, and a phone pays for every thread.
+// Either way the page keeps a painter of its own for the art and fonts,
+// the platform's layers over the picture, and the rasters the worker asks
+// for.
 'use strict';
 
 (function () {
@@ -68,13 +72,12 @@
       return this.painting ? 'worker' : 'page';
     }
 
-    // Starts the painting worker, as the page's scripts load: a worker
-    // takes tens of milliseconds to start, and its answer, which the first
-    // picture waits for, should be in before the module is. `where` 'page'
-    // or 'worker' (?painter=) says where the pictures go, rather than the
-    // browser's kind.
+    // Starts the painting worker when `where` (?painter=) is 'worker', as
+    // the page's scripts load: a worker takes tens of milliseconds to
+    // start, and its answer, which the first picture waits for, should be
+    // in before the module is. Anything else paints in the page.
     start(where) {
-      if (where === 'page' || (where !== 'worker' && !workerMayPaint()) || typeof Worker !== 'function' ||
+      if (where !== 'worker' || !workerMayPaint() || typeof Worker !== 'function' ||
           !HTMLCanvasElement.prototype.transferControlToOffscreen) {
         this.answer = Promise.resolve(false);
         return;
