@@ -150,7 +150,14 @@ add_custom_command(OUTPUT ${WEB_SITE_DIR}/sw.js
     ${CMAKE_BINARY_DIR}/shell.stamp
   COMMENT "Writing the service worker" VERBATIM)
 
-add_custom_target(gyrelle_site ALL DEPENDS ${WEB_SITE_DIR}/sw.js)
+# Then the compressed copies of everything, the worker included.
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/compressed.stamp
+  COMMAND ${WEB_SCRIPTS}/web-compress.sh ${WEB_SITE_DIR}
+  COMMAND ${CMAKE_COMMAND} -E touch ${CMAKE_BINARY_DIR}/compressed.stamp
+  DEPENDS ${WEB_SITE_DIR}/sw.js ${WEB_SCRIPTS}/web-compress.sh
+  COMMENT "Compressing the site ahead" VERBATIM)
+
+add_custom_target(gyrelle_site ALL DEPENDS ${CMAKE_BINARY_DIR}/compressed.stamp)
 
 # --- Unit tests of the backend, run under node ------------------------------
 

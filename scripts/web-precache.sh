@@ -2,16 +2,18 @@
 # Writes the service worker of the web build: the template with the list of
 # every file of the site (what it keeps for offline play) and a version made
 # from their contents, so each new build replaces the offline copy. The
-# MP3 sounds, which only browsers without Vorbis fetch, are left out of the
-# list: the worker keeps them as such a browser fetches them.
+# MP3 sounds, which only browsers without Vorbis fetch, and the app icons,
+# which a browser fetches only to install the game, are left out of the
+# list: the worker keeps them as they are fetched. The compressed copies of
+# files are the host's to serve, not files of their own.
 # Usage: web-precache.sh SW_TEMPLATE.js SITE_DIR
 set -euo pipefail
 template=$1
 site=$2
 cd "$site"
-all=$(find . -type f ! -name 'sw.js' ! -name '.*' | sed 's|^\./||' | LC_ALL=C sort)
+all=$(find . -type f ! -name 'sw.js' ! -name '.*' ! -name '*.br' ! -name '*.gz' | sed 's|^\./||' | LC_ALL=C sort)
 version=$(echo "$all" | xargs sha256sum | sha256sum | cut -c1-16)
-list=$(echo "$all" | grep -v '\.mp3$' | sed 's|.*|  "&",|')
+list=$(echo "$all" | grep -v -e '\.mp3$' -e '^icons/' | sed 's|.*|  "&",|')
 list="[
   \"./\",
 $list

@@ -1,14 +1,16 @@
 // A static server for one site that counts what it serves, so a first
 // visit can be weighed: every request's body bytes as sent, and as they
-// would be uncompressed. Text, scripts and the module go gzipped to a
-// browser that asks for it, as static hosts send them: compressed before
-// the first request, as a host serves files it compressed ahead, so a
-// bigger file's compression is not counted as the page's loading time.
+// would be uncompressed. Text, scripts and the module go compressed to a
+// browser that asks for it, as static hosts send them, Brotli where the
+// browser takes it, else gzip: each site's files compressed before the first
+// request, as a host serves files it compressed ahead (the web build writes
+// Gyrelle's), so a bigger file's compression is not counted as the page's
+// loading time, and both games are served alike.
 
 import { createServer } from 'node:http';
 import { readFileSync, readdirSync, statSync } from 'node:fs';
 import { extname, join, normalize, resolve } from 'node:path';
-import { gzipSync } from 'node:zlib';
+import { brotliCompressSync, constants, gzipSync } from 'node:zlib';
 
 const TYPES = {
   '.html': 'text/html; charset=utf-8',
@@ -31,19 +33,26 @@ const TYPES = {
 
 const COMPRESSED = new Set(['.html', '.js', '.css', '.json', '.wasm', '.webmanifest', '.svg', '.ico', '.txt', '.ttf']);
 
+function compress(body) {
+  return {
+    br: brotliCompressSync(body, { params: { [constants.BROTLI_PARAM_QUALITY]: 11, [constants.BROTLI_PARAM_SIZE_HINT]: body.length } }),
+    gzip: gzipSync(body, { level: 9 }),
+  };
+}
+
 function compressAhead(root) {
-  const gzipped = new Map();  // file -> its gzip
+  const compressed = new Map();  // file -> { br, gzip }
   for (const entry of readdirSync(root, { recursive: true, withFileTypes: true })) {
     const file = join(entry.parentPath ?? entry.path, entry.name);
-    if (entry.isFile() && COMPRESSED.has(extname(file))) gzipped.set(file, gzipSync(readFileSync(file), { level: 9 }));
+    if (entry.isFile() && COMPRESSED.has(extname(file))) compressed.set(file, compress(readFileSync(file)));
   }
-  return gzipped;
+  return compressed;
 }
 
 export async function serveCounting(site) {
   const root = resolve(site);
   const log = [];
-  const gzipped = compressAhead(root);
+  const compressed = compressAhead(root);
   const server = createServer((req, res) => {
     const path = decodeURIComponent(new URL(req.url, 'http://x').pathname);
     const file = normalize(join(root, path.endsWith('/') ? path + 'index.html' : path));
@@ -68,10 +77,12 @@ export async function serveCounting(site) {
     const headers = { 'Last-Modified': modified, 'Content-Type': TYPES[extname(file)] || 'application/octet-stream',
                       'Cache-Control': 'no-cache', Vary: 'Accept-Encoding' };
     let sent = body;
-    if (COMPRESSED.has(extname(file)) && /\bgzip\b/.test(req.headers['accept-encoding'] || '')) {
-      if (!gzipped.has(file)) gzipped.set(file, gzipSync(body, { level: 9 }));  // written since the start
-      sent = gzipped.get(file);
-      headers['Content-Encoding'] = 'gzip';
+    const accepts = req.headers['accept-encoding'] || '';
+    const coding = /\bbr\b/.test(accepts) ? 'br' : /\bgzip\b/.test(accepts) ? 'gzip' : null;
+    if (COMPRESSED.has(extname(file)) && coding) {
+      if (!compressed.has(file)) compressed.set(file, compress(body));  // written since the start
+      sent = compressed.get(file)[coding];
+      headers['Content-Encoding'] = coding;
     }
     res.writeHead(200, headers);
     res.end(sent);

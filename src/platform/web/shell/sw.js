@@ -38,8 +38,9 @@ self.addEventListener('fetch', (event) => {
       if (hit) return hit;
       try {
         const response = await fetch(request);
-        // The sounds of the other format are kept once fetched, for offline play.
-        if (response.ok && /\/sounds\/[^/]+\.mp3$/.test(new URL(request.url).pathname)) cache.put(request, response.clone());
+        // The sounds of the other format and the icons are kept once fetched, for offline play.
+        if (response.ok && /\/(sounds\/[^/]+\.mp3|icons\/[^/]+)$/.test(new URL(request.url).pathname))
+          cache.put(request, response.clone());
         return response;
       } catch (error) {
         // Offline and not kept: a page load still gets the game.
