@@ -1,6 +1,6 @@
-// Starts the game: the module, the fonts, the art and the painting worker
-// load side by side; once all are in, the frame loop runs from
-// requestAnimationFrame. Sounds decode in the background meanwhile. Also the page's debug hook,
+// Starts the game: once the module, the fonts and the art (asked for as
+// the page started, by loads.js) and the painting worker's answer are in,
+// the frame loop runs from requestAnimationFrame. Sounds decode in the background meanwhile. Also the page's debug hook,
 // window.gyrelle, which the browser tests read.
 'use strict';
 
@@ -13,7 +13,6 @@
   // fill and hand to the compositor each frame. Denser screens get a 2x
   // picture, which the browser scales up.
   const MAX_PIXEL_RATIO = 2;
-  const WASM = 'gyrelle.wasm';
 
   const canvas = document.getElementById('game');
   const loading = document.getElementById('loading');
@@ -28,8 +27,10 @@
   function loadPaint() {
     return GW.canvas.prepare(canvas, canvasSize()).then(() => {
       if (GW.canvas.painting) return null;
-      return Promise.all([GW.fetchFonts('').then(({ table, files }) => GW.canvas.addFonts(table, files)),
-                          GW.fetchArt('').then((bundle) => GW.canvas.addArt(bundle))]);
+      const fonts = GW.early.fonts || GW.fetchFonts('');
+      const art = GW.early.art || GW.fetchArt('');
+      return Promise.all([fonts.then(({ table, files }) => GW.canvas.addFonts(table, files)),
+                          art.then((bundle) => GW.canvas.addArt(bundle))]);
     });
   }
 
@@ -56,21 +57,12 @@
     return args;
   }
 
-  // The module compiles as it downloads, from the start: meanwhile the
-  // page's scripts run, the fonts and art load, and the lock is taken. A
-  // server that does not call it application/wasm gets it compiled whole.
-  function compileModule() {
-    const whole = () => GW.fetchOk(WASM).then((r) => r.arrayBuffer()).then((bytes) => WebAssembly.compile(bytes));
-    if (!WebAssembly.compileStreaming) return whole();
-    return WebAssembly.compileStreaming(GW.fetchOk(WASM)).catch(whole);
-  }
-
   // The module starts at once, beside the lock and the saves' database.
   function loadModule() {
     const module = {
       arguments: gameArguments(OS),
       instantiateWasm: (imports, receive) => {
-        compiled
+        GW.early.module
           .then((wasm) => WebAssembly.instantiate(wasm, imports).then((instance) => receive(instance, wasm)))
           .catch((e) => {
             loading.textContent = 'Gyrelle could not start: ' + e;
@@ -168,7 +160,6 @@
   }
 
   const OS = chosenOs();  // once per start, as the game fits itself once
-  const compiled = compileModule();
 
   // The art and fonts load meanwhile; the saves' database opens at once,
   // and is read only once no other page plays.

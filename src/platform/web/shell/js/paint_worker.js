@@ -20,7 +20,7 @@ function canPaint() {
 // First, so that the page, which waits for the answer, has it soonest.
 postMessage({ type: 'can', ok: canPaint() });
 
-importScripts('painter.js');
+importScripts('loads.js', 'pixel_cache.js', 'painter.js');
 
 const GW = self.GyrelleWeb;
 

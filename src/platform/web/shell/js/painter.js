@@ -10,10 +10,15 @@
   const GW = (global.GyrelleWeb = global.GyrelleWeb || {});
 
   const MAX_RASTER = 4096;             // pixels along a side, as on the desktop
-  const RASTER_BUDGET = 16 * 1024 * 1024;  // pixels kept in rasters before the oldest go
-  const TEXT_RASTERS = 256;            // lines of text kept drawn before the oldest go
+  // Pixels kept drawn, by kind, before the oldest go: 48 MB in all. A
+  // phone's play keeps 0.8 million in sprite rasters, and a 4K screen's
+  // about five; turned sprites and lines of text are drawn afresh as they
+  // change (a spike's angle, a score), so theirs need hold only a screen's
+  // worth at a time.
+  const RASTER_BUDGET = 8 * 1024 * 1024;
+  const TURNED_BUDGET = 2 * 1024 * 1024;
+  const TEXT_BUDGET = 2 * 1024 * 1024;
   const TEXT_WIDTHS = 2048;            // measured lines kept before all are measured afresh
-  const TURNED_BUDGET = 8 * 1024 * 1024;  // pixels kept in turned sprites before the oldest go
   const WHITE = 0xffffff;
   // Calls that may go into a picture's background.
   const SHAPES = new Set(['paintRect', 'paintCircle', 'paintSnapshot']);
@@ -161,8 +166,7 @@
       this.el = null;
       this.ctx = null;
       this.art = new Map();      // frame file -> { svg, image, state: 'new' | 'decoding' | 'ready' | 'failed' }
-      this.rasters = new Map();  // "file|scale|tint" -> canvas, oldest first
-      this.rasterPixels = 0;
+      this.rasters = new GW.PixelCache(RASTER_BUDGET);  // "file|scale|tint" -> canvas
       this.snapshots = new Map();
       this.fonts = new Map();    // font asset -> { families, ascent, lineSkip } per em
       this.fontCss = new Map();  // "font|px" -> CSS font string
@@ -173,10 +177,9 @@
       this.shown = null;  // what the canvas shows: its background's key and its other calls
       this.back = null;   // the background canvas and its key
       this.snapshotVersions = new Map();  // id -> how many times it was taken
-      this.textRasters = new Map();  // "font|px|colour|line" -> { canvas, margin }, oldest first
+      this.textRasters = new GW.PixelCache(TEXT_BUDGET, (t) => t.canvas);  // "font|px|colour|line" -> { canvas, margin }
       this.textWidths = new Map();   // "font|px|line" -> its advance in whole pixels
-      this.turned = new Map();       // a turned sprite's call, alpha aside -> { canvas, x, y }, oldest first
-      this.turnedPixels = 0;
+      this.turned = new GW.PixelCache(TURNED_BUDGET, (t) => t.canvas);  // a turned sprite's call, alpha aside -> { canvas, x, y }
       this.steady = new Set();       // the turned sprites' keys in the picture shown
       // While painting the reference picture: the finest filtering, and
       // text drawn glyph by glyph rather than from kept lines.
@@ -574,11 +577,7 @@
       [scaleX, scaleY] = rasterScales(width, height, scaleX, scaleY);
       const key = rasterKey(file, scaleX, scaleY, tint);
       const hit = this.rasters.get(key);
-      if (hit) {
-        this.rasters.delete(key);  // most recently used goes last
-        this.rasters.set(key, hit);
-        return hit;
-      }
+      if (hit) return hit;
       let made;
       if (tint === WHITE) {
         made = this.rasterise(file, width, height, scaleX, scaleY);
@@ -602,16 +601,6 @@
 
     keepRaster(key, made) {
       this.rasters.set(key, made);
-      this.rasterPixels += made.width * made.height;
-      this.trimRasters();
-    }
-
-    trimRasters() {
-      for (const [key, c] of this.rasters) {
-        if (this.rasterPixels <= RASTER_BUDGET || this.rasters.size <= 1) break;
-        this.rasters.delete(key);
-        this.rasterPixels -= c.width * c.height;
-      }
     }
 
     paintSprite(...args) {
@@ -671,11 +660,7 @@
 
     turnedSprite(key, image, args) {
       const hit = this.turned.get(key);
-      if (hit) {
-        this.turned.delete(key);  // most recently used goes last
-        this.turned.set(key, hit);
-        return hit;
-      }
+      if (hit) return hit;
       const [, , , , , atX, atY, left, top, boxW, boxH, angle, flips] = args;
       const [x, y, w, h] = clampBox(grow(turnedBox(atX, atY, -left, -top, boxW, boxH, angle), 2), Infinity, Infinity);
       const canvas = makeCanvas(w, h);
@@ -684,12 +669,6 @@
       drawTurned(ctx, image, atX - x, atY - y, left, top, boxW, boxH, angle, flips);
       const made = { canvas, x, y };
       this.turned.set(key, made);
-      this.turnedPixels += canvas.width * canvas.height;
-      for (const [k, t] of this.turned) {
-        if (this.turnedPixels <= TURNED_BUDGET || this.turned.size <= 1) break;
-        this.turned.delete(k);
-        this.turnedPixels -= t.canvas.width * t.canvas.height;
-      }
       return made;
     }
 
@@ -724,11 +703,7 @@
     textRaster(font, px, line, color, ascent, width) {
       const key = font + '|' + px + '|' + color + '|' + line;
       const hit = this.textRasters.get(key);
-      if (hit) {
-        this.textRasters.delete(key);  // most recently used goes last
-        this.textRasters.set(key, hit);
-        return hit;
-      }
+      if (hit) return hit;
       const f = this.fonts.get(font);
       const margin = Math.ceil(px / 3) + 2;
       const canvas = makeCanvas(width + 2 * margin, Math.ceil(f.lineSkip * px) + 2 * margin);
@@ -739,7 +714,6 @@
       ctx.fillText(line, margin, margin + ascent);
       const made = { canvas, margin };
       this.textRasters.set(key, made);
-      if (this.textRasters.size > TEXT_RASTERS) this.textRasters.delete(this.textRasters.keys().next().value);
       return made;
     }
 
@@ -862,27 +836,6 @@
     }
   }
 
-  function fetchOk(url) {
-    return fetch(url).then((r) => {
-      if (!r.ok) throw new Error(url + ': HTTP ' + r.status);
-      return r;
-    });
-  }
-
-  // fonts.json and each face's file by its name there, from the site at `base`.
-  GW.fetchFonts = async (base) => {
-    const table = await fetchOk(base + 'fonts/fonts.json').then((r) => r.json());
-    const files = {};
-    await Promise.all(Object.values(table.faces).map(async (face) => {
-      files[face.url] = await fetchOk(base + 'fonts/' + face.url).then((r) => r.arrayBuffer());
-    }));
-    return { table, files };
-  };
-
-  // The art's SVG text by frame (art.json).
-  GW.fetchArt = (base) => fetchOk(base + 'art.json').then((r) => r.json());
-
-  GW.fetchOk = fetchOk;
   GW.Painter = Painter;
   GW.rasterScales = rasterScales;
   GW.rasterKey = rasterKey;
