@@ -337,6 +337,20 @@ double resident_bytes() {
     return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE));
 }
 
+// The most this process has held resident since it started (the kernel's
+// high-water mark, VmHWM): unlike samples taken now and then, it misses no
+// peak between them.
+double peak_resident_bytes() {
+    double kib = 0;
+    if (std::FILE* f = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, f))
+            if (std::sscanf(line, "VmHWM: %lf kB", &kib) == 1) break;
+        std::fclose(f);
+    }
+    return kib * 1024.0;
+}
+
 // The bytes the allocator has handed out and not had back, the big blocks
 // it maps on its own included: what the program holds, without what the
 // allocator keeps in reserve or has lost to fragmentation.
@@ -361,8 +375,9 @@ struct Floor {
 };
 
 // Half an hour of autoplayed game, every frame drawn by the software
-// renderer at 480 x 800, in a child process of its own: the most it holds
-// (over what the child starts with from this process), and how much it grew
+// renderer at 480 x 800, in a child process of its own: the most it held
+// resident at any moment (its high-water mark; what it started with, the
+// pages it shares from this process, is reported beside it), and how much it grew
 // between two late points, minute 15 and the end, both as resident memory
 // and as live heap. By minute 15 the sprite and text caches have filled and
 // the allocator has reached its working size, so growth there is a leak; the
@@ -388,6 +403,12 @@ void BM_PeakMemory(benchmark::State& state) {
             ::close(fds[0]);
             Result c;
             c.before = resident_bytes();  // what the child shares from the benchmark process
+            // A forked child inherits the benchmark's high-water mark; 5 sets
+            // it to what the child holds now.
+            if (std::FILE* refs = std::fopen("/proc/self/clear_refs", "w")) {
+                std::fputs("5", refs);
+                std::fclose(refs);
+            }
             const auto start = std::chrono::steady_clock::now();
             auto world = make_world("peak");
             app::Autoplayer player(*world, 5);
@@ -399,7 +420,6 @@ void BM_PeakMemory(benchmark::State& state) {
                 canvas.render(world->draw_list());
                 if (f % kMemorySampleFrames == 0) {
                     const double resident = resident_bytes(), heap = live_heap_bytes();
-                    c.peak = std::max(c.peak, resident);
                     if (f > kLateFrom - kMinute && f <= kLateFrom) {
                         c.late_resident.add(resident);
                         c.late_heap.add(heap);
@@ -410,6 +430,7 @@ void BM_PeakMemory(benchmark::State& state) {
                     }
                 }
             }
+            c.peak = peak_resident_bytes();
             c.frames_drawn = canvas.renderer().stats().frames_drawn;
             c.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             c.ok = 1;
@@ -426,7 +447,8 @@ void BM_PeakMemory(benchmark::State& state) {
     }
     constexpr double kMiB = 1024.0 * 1024.0;
     state.counters["frames_drawn"] = static_cast<double>(r.frames_drawn);
-    state.counters["peak_MiB"] = (r.peak - r.before) / kMiB;
+    state.counters["peak_MiB"] = r.peak / kMiB;
+    state.counters["start_MiB"] = r.before / kMiB;
     state.counters["growth_15_to_30min_MiB"] = (r.end_resident.value - r.late_resident.value) / kMiB;
     state.counters["heap_growth_15_to_30min_MiB"] = (r.end_heap.value - r.late_heap.value) / kMiB;
 }

@@ -63,7 +63,8 @@ std::string admin_usage(AdminVerb verb) {
     std::string all = "usage: gyrelle-server admin";
     const char* sep = " ";
     for (const VerbInfo& v : kVerbs) {
-        all += sep + std::string(v.word);
+        all += sep;
+        all += v.word;
         sep = "|";
     }
     return all + " ... [--db URL] [--assets DIR] (see gyrelle-server admin help)\n";

@@ -96,7 +96,7 @@ void fail(httplib::Response& res, int status, const std::string& message) {
 std::string client_of(const httplib::Request& req, const std::vector<std::string>& proxies) {
     std::string hops;
     for (std::size_t i = 0; i < req.get_header_value_count("X-Forwarded-For"); ++i)
-        hops += (i ? "," : "") + req.get_header_value("X-Forwarded-For", i);
+        hops.append(i ? "," : "").append(req.get_header_value("X-Forwarded-For", i));
     return client_address(req.remote_addr, hops, proxies);
 }
 
