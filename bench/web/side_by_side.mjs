@@ -231,17 +231,18 @@ async function memoryOver(browser, game, root, minutes) {
   return { atTwo, atEnd };
 }
 
-// The floor beside both games: a page that only fills a canvas of
-// Gyrelle's size (in the page's own main thread, and from a worker as
-// Gyrelle paints) every frame, and nothing else.
-async function floor(browser, width, height, inWorker) {
-  const fill = `let i = 0; const f = () => { g.fillStyle = '#5a8f00'; g.fillRect(0, 0, ${width}, ${height});
-    g.fillStyle = '#fff'; g.fillRect(100 + (i++ % 300), 400, 100, 100); requestAnimationFrame(f); }; f();`;
-  const script = inWorker
-    ? `const off = document.getElementById('c').transferControlToOffscreen();
-       const w = new Worker(URL.createObjectURL(new Blob([\`onmessage = (e) => { const g = e.data.getContext('2d', { alpha: false }); ${fill} }\`])));
-       w.postMessage(off, [off]);`
-    : `const g = document.getElementById('c').getContext('2d', { alpha: false }); ${fill}`;
+// The floor beside both games: a bare page with a canvas of Gyrelle's
+// size that, each frame, fills a band of `share` of its height (1: all of
+// it) and draws a square moving across it, and does nothing else. Gyrelle's
+// painter repaints only what changed, in play about 9 % of the canvas in a
+// few rectangles whose bounding box is about 30 % of it: what the browser
+// hands on and composites is that box.
+async function floor(browser, width, height, share) {
+  const band = Math.round(height * share), top = Math.round((height - band) / 2);
+  const script = `const g = document.getElementById('c').getContext('2d', { alpha: false });
+    g.fillStyle = '#5a8f00'; g.fillRect(0, 0, ${width}, ${height});
+    let i = 0; const f = () => { g.fillStyle = '#5a8f00'; g.fillRect(0, ${top}, ${width}, ${band});
+    g.fillStyle = '#fff'; g.fillRect(100 + (i++ % 300), ${top}, 100, 100); requestAnimationFrame(f); }; f();`;
   const context = await browser.newContext(PHONE);
   await context.addInitScript(pageProbe);
   const page = await context.newPage();
@@ -311,7 +312,7 @@ try {
     r.bytesBefore = median(cold[k].map((c) => c.bytesBefore));
     results.set(g.game.name, r);
   }
-  floors = { page: await floor(browser, 780, 1688, false), worker: await floor(browser, 780, 1688, true) };
+  floors = { 'the whole canvas': await floor(browser, 780, 1688, 1), 'a band of 30 %': await floor(browser, 780, 1688, 0.3) };
   if (MEMORY_MINUTES > 0)
     for (const g of games) Object.assign(results.get(g.game.name), { memory: await memoryOver(browser, g.game, g.root, MEMORY_MINUTES) });
 } finally {
@@ -350,9 +351,9 @@ for (const [label, get, digits] of figures) {
   const was = earlier ? pad(get(earlier).toFixed(digits), 10) : '';
   console.log(`${pad(label, 52)}${was}${pad(a.toFixed(digits), 10)}${pad(b.toFixed(digits), 10)}${b ? (a / b).toFixed(2) : '-'}`);
 }
-console.log(`The floor, a bare page filling a canvas of Gyrelle's size (780 x 1688) each frame:`);
-for (const [where, f] of Object.entries(floors))
-  console.log(`  painted from the ${pad(where + ':', 8)} ${f.browserMs.toFixed(2)} ms of browser CPU per frame (${(f.browserMs / peer.play.browserMs).toFixed(2)} of ${hextris.name}'s), ${f.fps.toFixed(1)} fps`);
+console.log(`The floor, a bare page repainting part of a canvas of Gyrelle's size (780 x 1688) each frame:`);
+for (const [what, f] of Object.entries(floors))
+  console.log(`  ${pad(what + ':', 18)} ${f.browserMs.toFixed(2)} ms of browser CPU per frame (${(f.browserMs / peer.play.browserMs).toFixed(2)} of ${hextris.name}'s), main thread ${f.mainMs.toFixed(2)} ms, ${f.fps.toFixed(1)} fps`);
 
 const goals = [
   ['browser CPU per frame <= 0.5 x the peer\'s', ours.play.browserMs <= 0.5 * peer.play.browserMs],
