@@ -21,7 +21,7 @@ function statFields(text) {
 }
 
 // Every process started from `root` (the browser and all its helpers).
-function descendants(root) {
+export function descendants(root) {
   const parent = new Map();
   for (const name of readdirSync('/proc')) {
     if (!/^\d+$/.test(name)) continue;
@@ -41,10 +41,21 @@ function descendants(root) {
   return out;
 }
 
+// WebKit's processes go by their programs' names, and the X server that
+// composites its window is weighed beside them.
+const PROGRAMS = {
+  MiniBrowser: 'webkit-ui',
+  WebKitWebProcess: 'webkit-web',
+  WebKitNetworkProcess: 'webkit-network',
+  WebKitGPUProcess: 'webkit-gpu',
+  Xvfb: 'x-server',
+};
+
 function processType(pid) {
   const cmdline = read(`/proc/${pid}/cmdline`) || '';
   const type = cmdline.match(/--type=([a-z-]+)/);
-  return type ? type[1] : 'browser';
+  if (type) return type[1];
+  return PROGRAMS[cmdline.split('\0')[0].split('/').pop()] || 'browser';
 }
 
 // What a thread does, by its process's type and the thread's name.
@@ -55,17 +66,28 @@ function kindOf(type, thread) {
     if (thread.startsWith('Compositor')) return 'page: compositor';
     return 'page: other threads';
   }
+  if (type === 'webkit-web') {
+    if (thread.startsWith('WebKitWebProces')) return 'web process: main thread';
+    if (thread.endsWith('eadedCompositor')) return 'web process: compositor';  // the end of a long name is kept
+    if (thread.startsWith('llvmpipe')) return 'web process: GL on the CPU (llvmpipe)';
+    return 'web process: other threads';
+  }
+  if (type === 'webkit-ui') return 'UI process (MiniBrowser)';
+  if (type === 'webkit-network') return 'network process';
+  if (type === 'webkit-gpu') return 'GPU process';
+  if (type === 'x-server') return 'X server (compositing the window)';
   if (type === 'gpu-process') return 'GPU process (compositing)';
   if (type === 'utility') return 'services (audio, network)';
   if (type === 'browser') return 'browser process';
   return 'other processes';
 }
 
-// CPU so far of every thread of the browser's processes, in milliseconds:
-// [{ pid, type, kind, ms }].
-export function cpuSnapshot(root = process.pid) {
+// CPU so far of every thread of the processes `pids` (by default, all
+// this one started: the browser and its helpers), in milliseconds:
+// [{ pid, tid, type, kind, ms }].
+export function cpuSnapshot(pids = descendants(process.pid)) {
   const threads = [];
-  for (const pid of descendants(root)) {
+  for (const pid of pids) {
     const type = processType(pid);
     let tids = [];
     try {

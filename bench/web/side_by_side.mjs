@@ -8,16 +8,20 @@
 // first drawn frame as the median of cold loads in alternating order, the
 // bytes served before the first picture and over the first visit, and the
 // renderer's memory over minutes of play. Beside them, the floor: a bare
-// page that only fills a canvas of Gyrelle's size each frame. Every name
-// but loopback resolves to nothing, for both games alike. Prints each
-// figure for both games, their ratio, and the goals met.
+// page that only fills a canvas of Gyrelle's size each frame. Then both
+// games again in WebKit, the engine of every iPhone browser (webkit.mjs):
+// the CPU of all its processes per frame, and the frame and picture rates.
+// Every name but loopback resolves to nothing, for both games alike.
+// Prints each figure for both games, their ratio, and the goals met.
 // Usage: node bench/web/side_by_side.mjs GYRELLE_SITE PEER_SITE [SHOT_DIR]  (make bench-web runs it)
 // (PLAY_SECONDS, THROTTLED_SECONDS, COLD_LOADS and MEMORY_MINUTES change the
 // lengths (MEMORY_MINUTES=0 leaves memory out); BEFORE=SITE measures an
 // earlier build of Gyrelle in the same run, as a column of its own;
 // CHROMIUM_FLAGS replaces the GPU flag, --disable-gpu, with others, e.g.
 // CHROMIUM_FLAGS="--use-angle=swiftshader --enable-unsafe-swiftshader" for
-// a graphics path emulated on the CPU, as a machine without a GPU has.)
+// a graphics path emulated on the CPU, as a machine without a GPU has.
+// WEBKIT=0 leaves WebKit out; WEBKIT_GL=1 lets WebKit composite with its
+// GL emulated on the CPU rather than paint without compositing.)
 
 import { createRequire } from 'node:module';
 import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
@@ -28,6 +32,7 @@ import { execFileSync } from 'node:child_process';
 import { serveCounting } from './serve.mjs';
 import { gyrelle, hextris } from './games.mjs';
 import { busiestRenderer, cpuBetween, cpuSnapshot, pssBytes } from './processes.mjs';
+import { measureWebKit, webkitMissing } from './webkit.mjs';
 
 const repo = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 // The browser tests' copy of playwright-core serves here too.
@@ -320,6 +325,18 @@ try {
   rmSync(profile, { recursive: true, force: true });
 }
 
+// WebKit after Chromium has gone, so neither browser's work falls in the other's figures.
+const WEBKIT_GL = process.env.WEBKIT_GL === '1';
+let webkit = null;
+let webkitWhyNot = process.env.WEBKIT === '0' ? 'left out (WEBKIT=0)' : webkitMissing();
+if (!webkitWhyNot) {
+  try {
+    webkit = await measureWebKit({ gyrelleSite, peerSite, seconds: PLAY_SECONDS, shotDir, gl: WEBKIT_GL });
+  } catch (e) {
+    webkitWhyNot = `it failed: ${e.message.split('\n')[0]}`;
+  }
+}
+
 const ours = results.get(gyrelle.name), peer = results.get(hextris.name), earlier = results.get('Gyrelle-before');
 const kinds = [...new Set([...ours.play.byKind.keys(), ...peer.play.byKind.keys()])].sort();
 const figures = [
@@ -355,6 +372,21 @@ console.log(`The floor, a bare page repainting part of a canvas of Gyrelle's siz
 for (const [what, f] of Object.entries(floors))
   console.log(`  ${pad(what + ':', 18)} ${f.browserMs.toFixed(2)} ms of browser CPU per frame (${(f.browserMs / peer.play.browserMs).toFixed(2)} of ${hextris.name}'s), main thread ${f.mainMs.toFixed(2)} ms, ${f.fps.toFixed(1)} fps`);
 
+if (webkit) {
+  const a = webkit.games[gyrelle.name], b = webkit.games[hextris.name];
+  const how = WEBKIT_GL ? 'composited, its GL on the CPU (llvmpipe)' : 'painted on the CPU without compositing';
+  console.log(`WebKit (MiniBrowser under Xvfb), ${a.version}, a ${a.view.width} x ${a.view.height} phone at ${a.view.ratio}x, ${how}`);
+  console.log(`${pad('', 52)}${pad(gyrelle.name, 10)}${pad(hextris.name, 10)}ratio`);
+  const row = (label, x, y, digits) => console.log(`${pad(label, 52)}${pad(x.toFixed(digits), 10)}${pad(y.toFixed(digits), 10)}${y ? (x / y).toFixed(2) : '-'}`);
+  row('CPU per frame, every process and the X server (ms)', a.msPerFrameAll, b.msPerFrameAll, 2);
+  for (const k of [...new Set([...a.byKind.keys(), ...b.byKind.keys()])].sort())
+    row(`  ${k} (ms)`, a.byKind.get(k) || 0, b.byKind.get(k) || 0, 2);
+  row('frames per second in play', a.framesPerSecond, b.framesPerSecond, 1);
+  row('  pictures painted per second in play', a.picturesPerSecond, b.picturesPerSecond, 1);
+} else {
+  console.log(`WebKit (MiniBrowser under Xvfb): not measured, ${webkitWhyNot}`);
+}
+
 const goals = [
   ['browser CPU per frame <= 0.5 x the peer\'s', ours.play.browserMs <= 0.5 * peer.play.browserMs],
   [`60 pictures a second painting in the page at ${THROTTLE}x throttle`, ours.slow.picturesPerSecond >= 59.5],
@@ -364,11 +396,18 @@ const goals = [
   ...(MEMORY_MINUTES > 2
     ? [[`renderer memory flat (<= +10 MB from minute 2 to ${MEMORY_MINUTES})`, ours.memory.atEnd - ours.memory.atTwo <= 10e6]]
     : []),
+  ['WebKit all-process CPU per frame <= 0.7 x the peer\'s', webkit ? webkit.ratio <= 0.7 : null],
 ];
 console.log('Goals:');
-for (const [what, met] of goals) console.log(`  ${met ? 'met    ' : 'NOT met'}  ${what}`);
+for (const [what, met] of goals) console.log(`  ${met === null ? 'skipped' : met ? 'met    ' : 'NOT met'}  ${what}`);
 console.log(`(runs restarted in play: ${gyrelle.name} ${ours.runs}, ${hextris.name} ${peer.runs}; screenshots in ${shotDir})`);
 console.log(`(Chromium's graphics flags: ${gpuFlags.join(' ') || 'none'}; throttled, ${gyrelle.name} paints in the page)`);
 if (earlier) console.log(`(runs restarted in play before: ${earlier.runs})`);
+if (webkit) {
+  const a = webkit.games[gyrelle.name], b = webkit.games[hextris.name];
+  console.log(`(WebKit: runs restarted ${gyrelle.name} ${a.runs}, ${hextris.name} ${b.runs}; taps as a mouse, ${a.presses} and ${b.presses})`);
+  for (const [who, r] of Object.entries(webkit.games))
+    if (r.problems.length) console.log(`${who} WebKit console errors: ${r.problems.slice(0, 3).join(' | ')}`);
+}
 for (const [who, r] of results)
   if (r.problems.length) console.log(`${who} page errors: ${r.problems.slice(0, 3).join(' | ')}`);

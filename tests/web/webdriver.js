@@ -2,7 +2,7 @@
 // Debian's WebKitGTK (WebKitWebDriver and its MiniBrowser) through the game,
 // and an X server of its own (Xvfb) for the browser's window.
 
-import { spawn } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import { createServer } from 'node:net';
 
 function freePort() {
@@ -20,16 +20,27 @@ function sleep(ms) {
   return new Promise((ok) => setTimeout(ok, ms));
 }
 
+// Debian keeps it beside the WebKitGTK library, under the machine's own triplet.
+export function miniBrowser() {
+  if (process.env.GYRELLE_MINIBROWSER) return process.env.GYRELLE_MINIBROWSER;
+  const found = execFileSync('sh', ['-c', 'ls /usr/lib/*/webkit2gtk-4.*/MiniBrowser 2>/dev/null || true'],
+                             { encoding: 'utf8' }).trim().split('\n')[0];
+  if (!found) throw new Error('MiniBrowser is not installed (scripts/ensure-deps.sh web-test installs it)');
+  return found;
+}
+
 // An X display of its own: Xvfb picks a free number and writes it to fd 3.
-export function startXvfb() {
+// `screen` is WIDTHxHEIGHTxDEPTH in device pixels; a window at a scale of
+// 2 or 3 needs that many times its own size.
+export function startXvfb(screen = '1280x1024x24') {
   return new Promise((ok, fail) => {
-    const x = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'],
+    const x = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', screen, '-nolisten', 'tcp'],
                     { stdio: ['ignore', 'ignore', 'pipe', 'pipe'] });
     let text = '', errors = '';
     x.stderr.on('data', (d) => { errors += d; });
     x.stdio[3].on('data', (d) => {
       text += d;
-      if (text.includes('\n')) ok({ display: ':' + text.trim(), close: () => x.kill() });
+      if (text.includes('\n')) ok({ display: ':' + text.trim(), pid: x.pid, close: () => x.kill() });
     });
     x.on('error', fail);
     x.on('exit', (code) => fail(new Error(`Xvfb ended (${code}): ${errors.slice(-400)}`)));
@@ -64,6 +75,7 @@ export class WebDriver {
     }
     const created = await wd.raw('POST', '/session', { capabilities: { alwaysMatch: capabilities } });
     wd.session = created.sessionId;
+    wd.capabilities = created.capabilities;
     return wd;
   }
 

@@ -5,19 +5,9 @@
 // restart to test here, and a page without Web Locks is the page with them
 // taken out before its scripts run.
 
-import { execFileSync } from 'node:child_process';
 import { engineSuite } from './engine_suite.js';
 import { hooked } from './harness.js';
-import { startXvfb, WebDriver } from './webdriver.js';
-
-// Debian keeps it beside the WebKitGTK library, under the machine's own triplet.
-function miniBrowser() {
-  if (process.env.GYRELLE_MINIBROWSER) return process.env.GYRELLE_MINIBROWSER;
-  const found = execFileSync('sh', ['-c', 'ls /usr/lib/*/webkit2gtk-4.*/MiniBrowser 2>/dev/null || true'],
-                             { encoding: 'utf8' }).trim().split('\n')[0];
-  if (!found) throw new Error('MiniBrowser is not installed (scripts/ensure-deps.sh web-test installs it)');
-  return found;
-}
+import { miniBrowser, startXvfb, WebDriver } from './webdriver.js';
 
 engineSuite('WebKit', async () => {
   const x = await startXvfb();
