@@ -355,8 +355,8 @@ const figures = [
   ['  the same uncompressed (MB)', (r) => r.rawBytes / 1e6, 3],
   ['requests in the first visit', (r) => r.requests, 0],
   ...(MEMORY_MINUTES > 0
-    ? [[`renderer memory at minute 2 (MB PSS)`, (r) => r.memory.atTwo / 1e6, 0],
-       [`renderer memory at minute ${MEMORY_MINUTES} (MB PSS)`, (r) => r.memory.atEnd / 1e6, 0]]
+    ? [[`renderer memory at minute ${Math.min(MEMORY_MINUTES, 2)} (MB PSS)`, (r) => r.memory.atTwo / 1e6, 0],
+       ...(MEMORY_MINUTES > 2 ? [[`renderer memory at minute ${MEMORY_MINUTES} (MB PSS)`, (r) => r.memory.atEnd / 1e6, 0]] : [])]
     : []),
 ];
 const pad = (s, n) => String(s).padEnd(n);
