@@ -85,6 +85,7 @@ target_link_options(gyrelle_web PRIVATE
 find_program(WEB_WASM_OPT wasm-opt REQUIRED)
 add_custom_command(TARGET gyrelle_web POST_BUILD
   COMMAND ${WEB_WASM_OPT} ${GYRELLE_WEB_OPT} --converge --enable-exception-handling ${WEB_SITE_DIR}/gyrelle.wasm -o ${WEB_SITE_DIR}/gyrelle.wasm
+  COMMAND ${WEB_SCRIPTS}/web-minify.sh ${WEB_SITE_DIR}/gyrelle.js
   COMMENT "Optimising the module" VERBATIM)
 
 # The headless game under node: the desktop's command line and harness over
@@ -99,6 +100,8 @@ target_link_options(gyrelle_headless PRIVATE -sENVIRONMENT=node -sNODERAWFS=1 -s
 # --- The site around it ------------------------------------------------------
 
 file(GLOB WEB_SHELL_FILES CONFIGURE_DEPENDS ${WEB_SHELL_DIR}/*.html ${WEB_SHELL_DIR}/*.webmanifest ${WEB_SHELL_DIR}/js/*.js)
+file(GLOB WEB_SHELL_JS RELATIVE ${WEB_SHELL_DIR} CONFIGURE_DEPENDS ${WEB_SHELL_DIR}/js/*.js)
+list(TRANSFORM WEB_SHELL_JS PREPEND ${WEB_SITE_DIR}/ OUTPUT_VARIABLE WEB_SHELL_JS_IN_SITE)
 file(GLOB WEB_SPRITES CONFIGURE_DEPENDS ${WEB_ASSETS}/sprites/*.svg)
 file(GLOB WEB_SOUNDS CONFIGURE_DEPENDS ${WEB_ASSETS}/sounds/*.wav)
 file(GLOB WEB_FONTS CONFIGURE_DEPENDS ${WEB_ASSETS}/fonts/*.ttf)
@@ -135,10 +138,11 @@ add_custom_command(OUTPUT ${WEB_SITE_DIR}/icons/icon-512.png
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/shell.stamp
   COMMAND ${CMAKE_COMMAND} -E make_directory ${WEB_SITE_DIR}/js ${WEB_SITE_DIR}/licences
   COMMAND ${CMAKE_COMMAND} -E copy_directory ${WEB_SHELL_DIR}/js ${WEB_SITE_DIR}/js
+  COMMAND ${WEB_SCRIPTS}/web-minify.sh ${WEB_SHELL_JS_IN_SITE}
   COMMAND ${CMAKE_COMMAND} -E copy ${WEB_SHELL_DIR}/index.html ${WEB_SHELL_DIR}/manifest.webmanifest ${WEB_SITE_DIR}
   COMMAND ${CMAKE_COMMAND} -E copy ${WEB_LICENCES} ${WEB_SITE_DIR}/licences
   COMMAND ${CMAKE_COMMAND} -E touch ${CMAKE_BINARY_DIR}/shell.stamp
-  DEPENDS ${WEB_SHELL_FILES} ${WEB_LICENCES}
+  DEPENDS ${WEB_SHELL_FILES} ${WEB_LICENCES} ${WEB_SCRIPTS}/web-minify.sh
   COMMENT "Copying the page" VERBATIM)
 
 # Last: the service worker lists every file of the site with a version made

@@ -40,7 +40,7 @@ case "$set_name" in
     optional=true ;;
   web)
     what="The web build needs"
-    packages=(emscripten vorbis-tools lame binaryen python3-fonttools python3-brotli librsvg2-bin
+    packages=(emscripten vorbis-tools lame binaryen esbuild python3-fonttools python3-brotli librsvg2-bin
               nlohmann-json3-dev googletest cmake make) ;;
   web-test)
     what="The web build's tests need"

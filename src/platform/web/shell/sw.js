@@ -38,8 +38,9 @@ self.addEventListener('fetch', (event) => {
       if (hit) return hit;
       try {
         const response = await fetch(request);
-        // The sounds of the other format and the icons are kept once fetched, for offline play.
-        if (response.ok && /\/(sounds\/[^/]+\.mp3|icons\/[^/]+)$/.test(new URL(request.url).pathname))
+        // What the offline copy leaves out (the sounds of the other format,
+        // the icons, the painting worker, the licences) is kept once fetched.
+        if (response.ok && /\/(sounds\/[^/]+\.mp3|icons\/[^/]+|licences\/[^/]+|js\/paint_worker\.js)$/.test(new URL(request.url).pathname))
           cache.put(request, response.clone());
         return response;
       } catch (error) {
