@@ -316,10 +316,11 @@ ProcessRun run_binary(const std::vector<std::string>& args) {
 // The game binary itself, from exec to its first frame drawn and written out.
 void BM_ProcessStartupToFirstDrawnFrame(benchmark::State& state) {
     const fs::path dir = bench_data_dir("process-startup");
-    fs::create_directories(dir);  // the picture goes in it too
+    const fs::path data = dir / "data", picture = dir / "first.png";  // the game writes no picture among its saves
+    fs::create_directories(data);
     for (auto _ : state) {
-        const ProcessRun r = run_binary({"--headless", "--frames", "1", "--seed", "5", "--data-dir", dir.string(),
-                                         "--screenshot", (dir / "first.png").string()});
+        const ProcessRun r = run_binary({"--headless", "--frames", "1", "--seed", "5", "--data-dir", data.string(),
+                                         "--screenshot", picture.string()});
         if (!r.ok) state.SkipWithError("the game binary failed");
         state.SetIterationTime(r.seconds);
     }
