@@ -94,10 +94,12 @@ bench: deps
 	@cmake --build $(RELEASE_DIR) -j $(JOBS) --target gyrelle_bench
 	@$(RELEASE_DIR)/bench/gyrelle_bench
 
-# The browser version beside a peer game, in one headless Chromium as a
-# 390 x 844 phone at 3x: main-thread time per frame, frames per second with
-# the CPU throttled 6x, the first drawn frame and the first visit's download,
-# for both and their ratio (PEER=DIR names the peer's static files).
+# The browser version beside a peer game, in headless Chromium as a 390 x
+# 844 phone at 3x and in WebKit's MiniBrowser under Xvfb: CPU per frame over
+# every process of the browser, pictures a second (also with the CPU
+# throttled 6x), the first drawn frame, the download and the renderer's
+# memory over 10 minutes, for both and their ratio, with the goals met or
+# not (PEER=DIR names the peer's static files; see docs/performance.md).
 PEER ?= $(firstword $(wildcard ../shared/peers/hextris ../../shared/peers/hextris))
 bench-web:
 	@bench/web/run.sh $(WEB_DIR) "$(PEER)"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the site and measures it beside a peer game in one headless
-# Chromium (see side_by_side.mjs). playwright-core comes from the browser
+# Builds the site and measures it beside a peer game in headless Chromium
+# and in WebKit (see side_by_side.mjs and webkit.mjs). playwright-core comes from the browser
 # tests' own npm install.
 # Usage: bench/web/run.sh BUILD_DIR PEER_SITE
 set -euo pipefail
