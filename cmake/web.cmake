@@ -51,6 +51,32 @@ target_link_libraries(gyrelle_web_js PUBLIC gyrelle_web_core)
 add_library(gyrelle_web_client STATIC ${WEB_CLIENT_SOURCES})
 target_link_libraries(gyrelle_web_client PUBLIC gyrelle_app)
 
+# Size or speed, file by file. The frame's own code (the world and its
+# collisions, the game's entities, drawing, the web backend; the autoplayer
+# too, which the headless replays lean on) keeps the release build's -O3.
+# The rest runs once or rarely: reading the manifests and config, the
+# saves, the online client, the command line, the state dump the tests
+# read. It is most of the module, much of it nlohmann-json inlined into
+# each caller, and at -Oz it is half the size. emcc turns inlining off in
+# any file whose command line names -Os or -Oz; on again, -Oz's own
+# inliner, which only inlines what makes the code smaller, makes the
+# module smaller still and spares the saves most of the slowdown.
+set(GYRELLE_WEB_COLD_OPT "-Oz;-finline-functions" CACHE STRING "The optimisation of the code outside the frame")
+set(WEB_HOT_SOURCES)
+foreach(f world collision exact_math draw painter input random tween sprite_memo screen_mapping audio clock frame_pacer)
+  list(APPEND WEB_HOT_SOURCES ${GYRELLE_SRC}/platform/${f}.cpp)
+endforeach()
+file(GLOB WEB_HOT_GAME_SOURCES CONFIGURE_DEPENDS
+  ${GYRELLE_SRC}/game/*.cpp ${GYRELLE_SRC}/fx/*.cpp ${GYRELLE_SRC}/ui/*.cpp ${GYRELLE_SRC}/screens/*.cpp)
+list(APPEND WEB_HOT_SOURCES ${WEB_HOT_GAME_SOURCES} ${WEB_BACKEND_SOURCES} ${WEB_JS_SOURCES}
+  ${GYRELLE_SRC}/app/frame_driver.cpp ${GYRELLE_SRC}/app/autoplay.cpp ${GYRELLE_SRC}/app/autoplay_pilot.cpp)
+foreach(t gyrelle_platform gyrelle_platform_local gyrelle_game gyrelle_scenes gyrelle_app
+          gyrelle_web_core gyrelle_web_js gyrelle_web_client)
+  target_compile_options(${t} PRIVATE ${GYRELLE_WEB_COLD_OPT})
+endforeach()
+set_source_files_properties(${PAGE_PROGRAM_SOURCES} ${NODE_PROGRAM_SOURCES} PROPERTIES COMPILE_OPTIONS "${GYRELLE_WEB_COLD_OPT}")
+set_source_files_properties(${WEB_HOT_SOURCES} PROPERTIES COMPILE_OPTIONS "-O3;-finline-functions")
+
 # The manifests and release config live in the module's file system; the
 # art, fonts and sounds are fetched by the page itself.
 set(WEB_EMBEDDED sprites.json sounds.json fonts.json config.json)
