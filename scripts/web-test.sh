@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The web build's tests: the backend's unit tests under node; the kept
+# The web build's tests: the backend's unit tests and the painter's cache of
+# drawn canvases under node; the kept
 # recordings replayed by the browser's build of the game under node, which
 # must give the desktop's state hashes frame for frame; then the end-to-end
 # tests in Debian's Chromium driven by playwright-core, on the desktop and in
@@ -20,6 +21,7 @@ scripts/web-build.sh "$build"
 export NODE_PATH=/usr/share/nodejs
 cmake --build "$build" -j "${JOBS:-$(nproc 2>/dev/null || echo 2)}" --target gyrelle_web_tests gyrelle_headless
 node "$build/gyrelle_web_tests.js" --gtest_brief=1
+node --test tests/web/pixel_cache.test.js
 GYRELLE_WEB_HEADLESS=$PWD/$build/gyrelle_headless.js node --test tests/web/replays.test.js
 
 if [ ! -d tests/web/node_modules/playwright-core ] || [ ! -d tests/web/node_modules/puppeteer-core ] ||
