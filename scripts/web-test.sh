@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The web build's tests: the backend's unit tests and the painter's cache of
-# drawn canvases under node; the kept
-# recordings replayed by the browser's build of the game under node, which
-# must give the desktop's state hashes frame for frame; then the end-to-end
+# drawn canvases under node; the kept recordings replayed by the browser's
+# build of the game under node, which must give the desktop's state hashes
+# frame for frame; then the end-to-end
 # tests in Debian's Chromium driven by playwright-core, on the desktop and in
 # phone and tablet emulation; and the phone game in WebKit (WebKitGTK's
 # MiniBrowser over WebDriver, under Xvfb) and in Firefox ESR (WebDriver BiDi,
