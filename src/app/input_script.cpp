@@ -2,9 +2,9 @@
 
 #include <charconv>
 #include <cmath>
-#include <sstream>
 
 #include "platform/file_read.h"
+#include "platform/text_lines.h"
 
 namespace app {
 namespace {
@@ -79,15 +79,10 @@ const std::vector<platform::InputEvent>* InputScript::at(long frame) const {
 
 ScriptResult parse_input_script(const std::string& text) {
     ScriptResult r;
-    std::istringstream in(text);
-    std::string line;
     int number = 0;
-    while (std::getline(in, line)) {
+    for (const std::string_view line : platform::text_lines(text)) {
         ++number;
-        if (const auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
-        std::istringstream words(line);
-        std::vector<std::string> w;
-        for (std::string word; words >> word;) w.push_back(word);
+        const std::vector<std::string> w = platform::text_words(line.substr(0, line.find('#')));
         if (w.empty()) continue;
         if (std::string err = parse_line(w, r.script); !err.empty()) {
             r.error = "line " + std::to_string(number) + ": " + err;

@@ -7,21 +7,31 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
-#include <fstream>
 #include <memory>
-#include <sstream>
 
 #include "app/data_folder_lock.h"
 #include "app/options.h"
 #include "core/identifiers.h"
 #include "platform/clock.h"
+#include "platform/file_read.h"
 #include "platform/storage.h"
+#include "platform/text_lines.h"
 
 namespace app {
 namespace {
 
 namespace fs = std::filesystem;
 using platform::InputEvent;
+
+bool write_all(int fd, std::string_view bytes) {
+    for (std::size_t done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
 
 std::string number_text(double v) {
     char buf[64];
@@ -254,23 +264,19 @@ ReplayResult parse_replay(const std::string& text) {
     }
     r.replay.script = std::move(events.script);
 
-    std::istringstream in(text);
-    std::string line;
     int number = 0;
     bool magic = false;
     std::vector<std::string> seen;
-    while (std::getline(in, line)) {
+    for (const std::string_view line : platform::text_lines(text)) {
         ++number;
         const std::size_t first = line.find_first_not_of(" \t\r");
-        if (first == std::string::npos) continue;
+        if (first == std::string_view::npos) continue;
         if (line[first] != '#') {
             if (!magic) break;  // events before the header: not a replay
             continue;
         }
-        const std::string rest = line.substr(first + 1);
-        std::istringstream words(rest);
-        std::vector<std::string> w;
-        for (std::string word; words >> word;) w.push_back(word);
+        const std::string rest(line.substr(first + 1));
+        const std::vector<std::string> w = platform::text_words(rest);
         if (w.empty()) continue;
         if (!magic) {
             if (w[0] != "gyrelle-replay") break;
@@ -330,13 +336,10 @@ std::vector<SavedFile> read_saved_files(const fs::path& data_dir) {
     for (const std::string& name : carried_names()) {
         std::error_code ec;
         if (!fs::is_regular_file(data_dir / name, ec)) continue;
-        std::ifstream in(data_dir / name, std::ios::binary);
-        if (!in) continue;
         // One byte past the storage's limit keeps an oversized file oversized.
-        std::string bytes(platform::Storage::kMaxMapBytes + 1, '\0');
-        in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        bytes.resize(static_cast<std::size_t>(in.gcount()));
-        files.push_back({name, std::move(bytes)});
+        platform::FileRead read = platform::read_file_start(data_dir / name, platform::Storage::kMaxMapBytes + 1);
+        if (!read.found) continue;
+        files.push_back({name, std::move(*read.text)});
     }
     return files;
 }
@@ -356,10 +359,12 @@ bool restore_saved_files(const fs::path& data_dir, const std::vector<SavedFile>&
         return false;
     }
     for (const SavedFile& f : files) {
-        std::ofstream out(data_dir / f.name, std::ios::binary | std::ios::trunc);
-        out.write(f.bytes.data(), static_cast<std::streamsize>(f.bytes.size()));
-        if (!out.flush()) {
-            error = "cannot write " + (data_dir / f.name).string();
+        const fs::path file = data_dir / f.name;
+        const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        const bool written = fd >= 0 && write_all(fd, f.bytes);
+        if (fd >= 0) ::close(fd);
+        if (!written) {
+            error = "cannot write " + file.string();
             return false;
         }
     }
@@ -371,16 +376,9 @@ ReplayWriter::~ReplayWriter() {
 }
 
 bool ReplayWriter::write(const std::string& text) {
-    for (std::size_t done = 0; done < text.size();) {
-        const ssize_t n = ::write(fd_, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            failed_ = true;
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
+    if (write_all(fd_, text)) return true;
+    failed_ = true;
+    return false;
 }
 
 bool ReplayWriter::open(const fs::path& file, const ReplayHeader& header, std::string& error) {

@@ -1,9 +1,9 @@
 #include "app/saves_text.h"
 
 #include <algorithm>
-#include <sstream>
 
 #include "platform/file_seal.h"
+#include "platform/text_lines.h"
 
 namespace app {
 
@@ -16,12 +16,11 @@ std::string saves_text(std::vector<SavedFile> files) {
 
 std::vector<SavedFile> saves_from_text(const std::string& text) {
     std::vector<SavedFile> files;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
+    for (const std::string_view line : platform::text_lines(text)) {
         const std::size_t space = line.find(' ');
-        if (space == std::string::npos) continue;
-        if (auto bytes = unquote_bytes(std::string_view(line).substr(space + 1)))
-            files.push_back({line.substr(0, space), std::move(*bytes)});
+        if (space == std::string_view::npos) continue;
+        if (auto bytes = unquote_bytes(line.substr(space + 1)))
+            files.push_back({std::string(line.substr(0, space)), std::move(*bytes)});
     }
     return files;
 }

@@ -81,4 +81,24 @@ FileRead read_regular_file(const std::filesystem::path& path, std::size_t max_by
     return r;
 }
 
+FileRead read_file_start(const std::filesystem::path& path, std::size_t max_bytes) {
+    FileRead r;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return r;
+    r.found = true;
+    std::string text(max_bytes, '\0');
+    std::size_t done = 0;
+    while (done < max_bytes) {
+        const ssize_t n = ::read(fd, text.data() + done, max_bytes - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) r.problem = std::string("it cannot be read: ") + std::strerror(errno);
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    text.resize(done);
+    r.text = std::move(text);
+    return r;
+}
+
 }  // namespace platform

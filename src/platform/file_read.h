@@ -19,6 +19,12 @@ struct FileRead {
 
 FileRead read_regular_file(const std::filesystem::path& path, std::size_t max_bytes);
 
+// Up to `max_bytes` from the start of a file, however long it is, with no
+// look at what it is (the caller has looked): `found` is false when it
+// cannot be opened; when reading fails, `problem` says so and `text` holds
+// what was read before.
+FileRead read_file_start(const std::filesystem::path& path, std::size_t max_bytes);
+
 // "1 MiB", "64 KiB", "100 bytes".
 std::string size_text(std::size_t bytes);
 

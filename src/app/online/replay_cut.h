@@ -4,8 +4,9 @@
 // that frame, so a session still being played can go up a part at a time.
 
 #include <cstdlib>
-#include <sstream>
 #include <string>
+
+#include "platform/text_lines.h"
 
 namespace app::online {
 
@@ -18,9 +19,9 @@ inline bool is_closing_line(const std::string& line) {
 
 // The replay's header and the events of frames up to `frame`, then its `# frames` line.
 inline std::string cut_replay_at(const std::string& replay, long frame) {
-    std::istringstream in(replay);
-    std::string out, line;
-    while (std::getline(in, line)) {
+    std::string out;
+    for (const std::string_view view : platform::text_lines(replay)) {
+        const std::string line(view);
         if (is_closing_line(line)) continue;
         if (!line.empty() && line[0] != '#') {
             char* end = nullptr;
@@ -36,9 +37,9 @@ inline std::string cut_replay_at(const std::string& replay, long frame) {
 // lines, without the header. With the part up to `frame` (which ends with
 // `# frames frame`, left out) it makes the whole again.
 inline std::string replay_after(const std::string& replay, long frame) {
-    std::istringstream in(replay);
-    std::string out, line;
-    while (std::getline(in, line)) {
+    std::string out;
+    for (const std::string_view view : platform::text_lines(replay)) {
+        const std::string line(view);
         if (is_closing_line(line)) {
             out += line + '\n';
             continue;
@@ -60,8 +61,8 @@ inline std::string carried_on(const std::string& part, long frame, const std::st
     if (head.size() < closing.size() || head.compare(head.size() - closing.size(), closing.size(), closing) != 0)
         return "";
     head.erase(head.size() - closing.size());
-    std::istringstream in(after);
-    for (std::string line; std::getline(in, line);) {
+    for (const std::string_view view : platform::text_lines(after)) {
+        const std::string line(view);
         if (is_closing_line(line)) continue;
         char* end = nullptr;
         const long at = line.empty() ? 0 : std::strtol(line.c_str(), &end, 10);
@@ -73,9 +74,9 @@ inline std::string carried_on(const std::string& part, long frame, const std::st
 // The lines saying what the session started from (every '#' line before
 // the first event, `# frames` aside): equal for every part of one session.
 inline std::string replay_start_lines(const std::string& replay) {
-    std::istringstream in(replay);
-    std::string out, line;
-    while (std::getline(in, line)) {
+    std::string out;
+    for (const std::string_view view : platform::text_lines(replay)) {
+        const std::string line(view);
         if (!line.empty() && line[0] != '#') break;
         if (is_closing_line(line)) continue;
         out += line + '\n';

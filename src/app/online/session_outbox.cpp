@@ -3,13 +3,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 #include "app/log_line.h"
 #include "app/online/replay_cut.h"
 #include "app/online/session_clock.h"
+#include "platform/file_read.h"
 
 namespace app::online {
 namespace {
@@ -100,11 +99,9 @@ std::optional<std::string> read_replay(const fs::path& file, std::size_t max_byt
     }
     if (max_bytes == SessionOutbox::kMaxEntryBytes) return platform::read_regular_file(file, max_bytes).text;
     if (!fs::is_regular_file(file, ec)) return std::nullopt;
-    std::ifstream in(file, std::ios::binary);
-    std::string head(max_bytes, '\0');
-    in.read(head.data(), static_cast<std::streamsize>(max_bytes));
-    head.resize(static_cast<std::size_t>(in.gcount()));
-    return in.bad() ? std::nullopt : std::optional<std::string>(head);
+    platform::FileRead head = platform::read_file_start(file, max_bytes);
+    if (!head.problem.empty()) return std::nullopt;
+    return head.found ? std::move(head.text) : std::string();
 }
 
 // The lines naming a session come first; these many bytes hold them.
