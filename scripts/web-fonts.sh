@@ -18,10 +18,12 @@ with open(os.path.join(assets, "fonts.json")) as f:
     fonts = json.load(f)
 
 # Latin with its punctuation for every face; the fallback also keeps the
-# arrows and miscellaneous symbols, which is what it is there for (the
-# heart, stars, suits).
+# symbols a name or a line is likely to hold (arrows, the sun and stars,
+# ballot boxes, faces, the suits and notes). Whole blocks of symbols would
+# be a quarter of the first visit's fonts; a rarer one is drawn by the
+# browser's own fonts, which every phone has for them.
 LATIN = "U+0020-007E,U+00A0-00FF,U+0152-0153,U+2010-2027,U+2030-203A,U+20AC,U+2122"
-SYMBOLS = LATIN + ",U+2190-21FF,U+2600-26FF"
+SYMBOLS = LATIN + ",U+2190-2195,U+2600-2606,U+2610-2612,U+263A-263C,U+2640,U+2642,U+2660-266F"
 
 def face_file(ref):
     # A fallback may name another font asset or a file of the assets folder.

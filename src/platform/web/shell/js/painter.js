@@ -10,14 +10,15 @@
   const GW = (global.GyrelleWeb = global.GyrelleWeb || {});
 
   const MAX_RASTER = 4096;             // pixels along a side, as on the desktop
-  // Pixels kept drawn, by kind, before the oldest go: 48 MB in all. A
+  // Pixels kept drawn, by kind, before the oldest go: 40 MB in all. A
   // phone's play keeps 0.8 million in sprite rasters, and a 4K screen's
   // about five; turned sprites and lines of text are drawn afresh as they
-  // change (a spike's angle, a score), so theirs need hold only a screen's
-  // worth at a time.
+  // change (a spike's angle, a score), so theirs need hold only a few
+  // screens' worth at a time (a phone shows about a quarter of a million
+  // pixels of each).
   const RASTER_BUDGET = 8 * 1024 * 1024;
-  const TURNED_BUDGET = 2 * 1024 * 1024;
-  const TEXT_BUDGET = 2 * 1024 * 1024;
+  const TURNED_BUDGET = 1024 * 1024;
+  const TEXT_BUDGET = 1024 * 1024;
   const TEXT_WIDTHS = 2048;            // measured lines kept before all are measured afresh
   const WHITE = 0xffffff;
   // Calls that may go into a picture's background.
