@@ -14,10 +14,15 @@ const { readdirSync, readFileSync, writeFileSync, statSync } = require('node:fs'
 const { join, extname } = require('node:path');
 const zlib = require('node:zlib');
 const TEXT = new Set(['.html', '.js', '.css', '.json', '.wasm', '.webmanifest', '.svg', '.txt', '.ico']);
-const site = process.argv[2];
-for (const entry of readdirSync(site, { recursive: true, withFileTypes: true })) {
-  const file = join(entry.parentPath ?? entry.path, entry.name);
-  if (!entry.isFile() || !TEXT.has(extname(file)) || statSync(file).size < 1024) continue;
+function* files(dir) {
+  for (const entry of readdirSync(dir, { withFileTypes: true })) {
+    const path = join(dir, entry.name);
+    if (entry.isDirectory()) yield* files(path);
+    else if (entry.isFile()) yield path;
+  }
+}
+for (const file of [...files(process.argv[2])]) {
+  if (!TEXT.has(extname(file)) || statSync(file).size < 1024) continue;
   const body = readFileSync(file);
   writeFileSync(file + '.br', zlib.brotliCompressSync(body, {
     params: { [zlib.constants.BROTLI_PARAM_QUALITY]: 11, [zlib.constants.BROTLI_PARAM_SIZE_HINT]: body.length },
