@@ -57,6 +57,12 @@ fs::path scratch(const std::string& name) {
     return d;
 }
 
+// The `q` quantile of `sorted` (ascending), 0 when it is empty.
+double quantile(const std::vector<double>& sorted, double q) {
+    if (sorted.empty()) return 0.0;
+    return sorted[std::min(sorted.size() - 1, static_cast<std::size_t>(q * static_cast<double>(sorted.size())))];
+}
+
 // An autoplayed Android session recorded by the game binary itself.
 const std::string& recorded_session(long frames) {
     static std::map<long, std::string> made;
@@ -314,11 +320,7 @@ void BM_LoopbackLoad(benchmark::State& state) {
         fs::remove_all(d);
     }
     std::sort(latencies.begin(), latencies.end());
-    const auto at = [&](double q) {
-        return latencies.empty()
-                   ? 0.0
-                   : latencies[std::min(latencies.size() - 1, static_cast<std::size_t>(q * latencies.size()))];
-    };
+    const auto at = [&](double q) { return quantile(latencies, q); };
     const double n = static_cast<double>(state.iterations());
     state.counters["uploads_per_s"] = static_cast<double>(latencies.size()) / upload_seconds;
     state.counters["upload_p50_ms"] = at(0.50);
@@ -417,11 +419,7 @@ void BM_KeptAliveRequests(benchmark::State& state) {
         fs::remove_all(d);
     }
     std::sort(latencies.begin(), latencies.end());
-    const auto at = [&](double q) {
-        return latencies.empty()
-                   ? 0.0
-                   : latencies[std::min(latencies.size() - 1, static_cast<std::size_t>(q * latencies.size()))];
-    };
+    const auto at = [&](double q) { return quantile(latencies, q); };
     const double expected = static_cast<double>(state.iterations()) * kClients * each;
     state.counters["per_s"] = static_cast<double>(latencies.size()) / seconds;
     state.counters["p50_ms"] = at(0.50);

@@ -3,6 +3,22 @@
 // few times a second. Each call into the page reports the page time it
 // took, so the measurement can take the driver's own cost off.
 
+const STEP_MS = 100;  // a step of the player every tenth of a second
+const sleep = (ms) => new Promise((ok) => setTimeout(ok, ms));
+
+// Plays `game` for `seconds`, a step every STEP_MS, and returns the page
+// milliseconds the player's own calls took, to be taken off what is measured.
+export async function playSteps(page, game, touch, mem, seconds) {
+  const t0 = Date.now();
+  let driverMs = 0;
+  while (Date.now() - t0 < seconds * 1000) {
+    const stepStart = Date.now();
+    driverMs += await game.step(page, touch, mem);
+    await sleep(Math.max(0, STEP_MS - (Date.now() - stepStart)));
+  }
+  return driverMs;
+}
+
 // Runs `fn` in the page and returns [its result, the page milliseconds it took].
 async function timed(page, fn, arg) {
   const { value, ms } = await page.evaluate(

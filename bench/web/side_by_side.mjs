@@ -30,7 +30,7 @@ import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { execFileSync } from 'node:child_process';
 import { serveCounting } from './serve.mjs';
-import { gyrelle, hextris } from './games.mjs';
+import { gyrelle, hextris, playSteps } from './games.mjs';
 import { busiestRenderer, cpuBetween, cpuSnapshot, pssBytes } from './processes.mjs';
 import { measureWebKit, webkitMissing } from './webkit.mjs';
 
@@ -48,7 +48,6 @@ const THROTTLED_SECONDS = Number(process.env.THROTTLED_SECONDS || 10);
 const COLD_LOADS = Number(process.env.COLD_LOADS || 10);
 const MEMORY_MINUTES = Number(process.env.MEMORY_MINUTES ?? 10);
 const THROTTLE = 6;
-const STEP_MS = 100;
 const PHONE = {
   viewport: { width: 390, height: 844 },
   deviceScaleFactor: 3,
@@ -141,12 +140,7 @@ async function playFor(page, cdp, game, touch, mem, seconds) {
   const m0 = await metric();
   const cpu0 = cpuSnapshot();
   const t0 = Date.now();
-  let driverMs = 0;
-  while (Date.now() - t0 < seconds * 1000) {
-    const stepStart = Date.now();
-    driverMs += await game.step(page, touch, mem);
-    await sleep(Math.max(0, STEP_MS - (Date.now() - stepStart)));
-  }
+  const driverMs = await playSteps(page, game, touch, mem, seconds);
   const m1 = await metric();
   const cpu = cpuBetween(cpu0, cpuSnapshot());
   const wall = (Date.now() - t0) / 1000;

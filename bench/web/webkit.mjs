@@ -13,12 +13,11 @@ import { execFileSync } from 'node:child_process';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { miniBrowser, startXvfb, WebDriver } from '../../tests/web/webdriver.js';
-import { gyrelle, hextris } from './games.mjs';
+import { gyrelle, hextris, playSteps } from './games.mjs';
 import { cpuBetween, cpuSnapshot, descendants } from './processes.mjs';
 import { serveCounting } from './serve.mjs';
 
 const VIEW = { width: 390, height: 844, scale: 3 };
-const STEP_MS = 100;
 const sleep = (ms) => new Promise((ok) => setTimeout(ok, ms));
 
 // Why WebKit cannot be measured here, or null when it can.
@@ -100,12 +99,7 @@ async function playFor(page, game, touch, mem, seconds, pids) {
   const [f0, p0] = await metric();
   const cpu0 = cpuSnapshot(pids());
   const t0 = Date.now();
-  let driverMs = 0;
-  while (Date.now() - t0 < seconds * 1000) {
-    const stepStart = Date.now();
-    driverMs += await game.step(page, touch, mem);
-    await sleep(Math.max(0, STEP_MS - (Date.now() - stepStart)));
-  }
+  const driverMs = await playSteps(page, game, touch, mem, seconds);
   const cpu = cpuBetween(cpu0, cpuSnapshot(pids()));
   const [f1, p1] = await metric();
   const wall = (Date.now() - t0) / 1000;
