@@ -46,3 +46,24 @@ test('the newest stays whatever its size, and a key set again replaces what it h
   assert.equal(huge.canvas.width, 0);
   assert.deepEqual([cache.size, cache.pixels], [1, 16]);
 });
+
+test('a canvas let go is made again at its new size rather than a new one made', () => {
+  const { CanvasPool, canvasPool } = scope.self.GyrelleWeb;
+  const cache = new PixelCache(100);
+  const old = canvas(10, 10);
+  cache.set('old', old);
+  cache.set('new', canvas(10, 10));  // old goes to the shared pool
+  assert.ok(canvasPool.free.includes(old));
+
+  let made = 0;
+  const pool = new CanvasPool((w, h) => { made++; return canvas(w, h); }, 2);
+  const [a, b, c] = [pool.take(3, 4), pool.take(5, 6), pool.take(7, 8)];
+  assert.equal(made, 3);
+  pool.give(a);
+  pool.give(b);
+  pool.give(c);  // past the limit: only emptied
+  assert.deepEqual([c.width, c.height, pool.free.length], [0, 0, 2]);
+  const again = pool.take(20, 30);
+  assert.ok(again === b && made === 3, 'the last let go is taken first');
+  assert.deepEqual([again.width, again.height], [20, 30]);
+});

@@ -154,7 +154,7 @@
       const made = this.local.rasterise(file, width, height, scaleX, scaleY);
       // One that cannot be handed over is left out, as art that cannot be decoded is.
       const bitmap = made ? await createImageBitmap(made).catch(() => null) : null;
-      if (made) made.width = made.height = 0;  // its pixels are the bitmap's now
+      if (made) GW.canvasPool.give(made);  // its pixels are the bitmap's now
       this.worker.postMessage({ type: 'raster', key, file, bitmap }, bitmap ? [bitmap] : []);
     }
 

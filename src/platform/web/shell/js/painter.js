@@ -44,6 +44,12 @@
     return c;
   }
 
+  // A canvas for the caches, drawn on with a plain context, made again from
+  // one they let go where there is one.
+  function cacheCanvas(w, h) {
+    return GW.canvasPool.take(Math.max(1, w), Math.max(1, h));
+  }
+
   // A raster's size along each side, at most MAX_RASTER pixels: [scaleX, scaleY].
   function rasterScales(width, height, scaleX, scaleY) {
     return [Math.min(scaleX, MAX_RASTER / Math.max(width, 1)), Math.min(scaleY, MAX_RASTER / Math.max(height, 1))];
@@ -72,7 +78,8 @@
     if (angle === 0) return [x + left, y + top, w, h];
     const a = (-angle * Math.PI) / 180, c = Math.cos(a), s = Math.sin(a);
     let x0 = Infinity, y0 = Infinity, x1 = -Infinity, y1 = -Infinity;
-    for (const [u, v] of [[left, top], [left + w, top], [left, top + h], [left + w, top + h]]) {
+    for (let corner = 0; corner < 4; corner++) {
+      const u = corner & 1 ? left + w : left, v = corner & 2 ? top + h : top;
       const px = x + u * c - v * s, py = y + u * s + v * c;
       x0 = Math.min(x0, px); y0 = Math.min(y0, py); x1 = Math.max(x1, px); y1 = Math.max(y1, py);
     }
@@ -85,6 +92,43 @@
     let key = kind;
     for (const a of args) key += ',' + (typeof a === 'number' ? Math.round(a * 1000) : a);
     return key;
+  }
+
+  // Whether two calls paint the same, as their keys would tell, without
+  // making the keys: a picture's calls are compared with the last one's
+  // every frame, and text made for it each time was most of what the
+  // page's script let go of, which in time grew the script's young heap.
+  function sameCall(a, b) {
+    return a.kind === b.kind && a.args.length === b.args.length && sameArgs(a.args, b.args, a.args.length);
+  }
+
+  // Whether the first `n` arguments of two calls are the same to a thousandth.
+  function sameArgs(a, b, n) {
+    for (let i = 0; i < n; i++) {
+      const x = a[i], y = b[i];
+      if (x === y) continue;
+      if (typeof x !== 'number' || typeof y !== 'number' || Math.round(x * 1000) !== Math.round(y * 1000)) return false;
+    }
+    return true;
+  }
+
+  // A turned sprite's call is steady when the last picture drew it the
+  // same, alpha aside, at about the same place in its calls (entities come
+  // and go in between).
+  function markSteady(op, before, i) {
+    op.steady = false;
+    if (op.kind !== 'paintSprite' || op.args[11] === 0) return;
+    for (let j = Math.max(0, i - 2); j < Math.min(before.length, i + 3); j++) {
+      if (before[j].kind === 'paintSprite' && sameArgs(op.args, before[j].args, 14)) {
+        op.steady = true;
+        return;
+      }
+    }
+  }
+
+  function sameGeometry(f, g) {
+    return f.w === g.w && f.h === g.h && f.clear === g.clear && f.port[0] === g.port[0] && f.port[1] === g.port[1] &&
+           f.port[2] === g.port[2] && f.port[3] === g.port[3];
   }
 
   // Art that is one polygon of one solid colour and nothing else (a spike):
@@ -151,9 +195,9 @@
       for (let i = 0; i < out.length; i++) {
         const o = out[i];
         const x0 = Math.min(o[0], b[0]), y0 = Math.min(o[1], b[1]);
-        const u = [x0, y0, Math.max(o[0] + o[2], b[0] + b[2]) - x0, Math.max(o[1] + o[3], b[1] + b[3]) - y0];
-        if (u[2] * u[3] > o[2] * o[3] + b[2] * b[3]) continue;
-        b = u;
+        const w = Math.max(o[0] + o[2], b[0] + b[2]) - x0, h = Math.max(o[1] + o[3], b[1] + b[3]) - y0;
+        if (w * h > o[2] * o[3] + b[2] * b[3]) continue;
+        b = [x0, y0, w, h];
         out.splice(i, 1);
         i = -1;
       }
@@ -175,13 +219,13 @@
       this.framesPainted = 0;
       this.frame = null;  // the picture being written down
       this.heldBack = null;  // the latest picture, while its art decodes
-      this.shown = null;  // what the canvas shows: its background's key and its other calls
+      this.shown = null;  // the last picture painted from its calls, to compare the next with
       this.back = null;   // the background canvas and its key
       this.snapshotVersions = new Map();  // id -> how many times it was taken
       this.textRasters = new GW.PixelCache(TEXT_BUDGET, (t) => t.canvas);  // "font|px|colour|line" -> { canvas, margin }
       this.textWidths = new Map();   // "font|px|line" -> its advance in whole pixels
       this.turned = new GW.PixelCache(TURNED_BUDGET, (t) => t.canvas);  // a turned sprite's call, alpha aside -> { canvas, x, y }
-      this.steady = new Set();       // the turned sprites' keys in the picture shown
+      this.steadyCall = false;       // whether the sprite call being painted was drawn so in the last picture
       // While painting the reference picture: the finest filtering, and
       // text drawn glyph by glyph rather than from kept lines.
       this.reference = false;
@@ -255,7 +299,7 @@
         if (!a || a.state === 'failed') this.warnOnce('no art for ' + file);
         return null;
       }
-      const made = makeCanvas(Math.ceil(width * scaleX), Math.ceil(height * scaleY));
+      const made = cacheCanvas(Math.ceil(width * scaleX), Math.ceil(height * scaleY));
       made.getContext('2d').drawImage(image, 0, 0, made.width, made.height);
       return made;
     }
@@ -375,7 +419,7 @@
         this[kind].apply(this, args);
         return;
       }
-      f.ops.push({ kind, args, key: opKey(kind, args), box: null });
+      f.ops.push({ kind, args, box: null, steady: false });
     }
 
     fillRect(...args) { this.record('paintRect', args); }
@@ -412,31 +456,35 @@
     }
 
     paintFrame(f) {
-      const geometry = [f.w, f.h, f.clear, f.port.join(',')].join('|');
-      const shown = this.shown && this.shown.geometry === geometry ? this.shown : null;
+      const shown = this.shown && sameGeometry(this.shown, f) ? this.shown : null;
       // The background: the leading shapes that are as they were in the last picture.
       let keep = 0;
       while (shown && keep < f.ops.length && keep < shown.ops.length && SHAPES.has(f.ops[keep].kind) &&
-             f.ops[keep].key === shown.ops[keep].key) keep++;
+             sameCall(f.ops[keep], shown.ops[keep])) keep++;
       // With nothing shown to compare with (the first picture, or one after
       // a resize), there is no telling what will stay: the picture is
       // painted straight onto the canvas, and the background is made from
       // the next one. Making it costs a canvas the size of the screen.
       if (!shown) {
         this.paintWhole(this.mainCtx, f, false);
-        this.steady = new Set();
-        this.shown = { geometry, ops: f.ops };
+        this.shown = f;
         return;
       }
-      const backKey = geometry + '|' + f.ops.slice(0, keep).map((op) => op.key).join('|');
-      if (!this.back || this.back.key !== backKey) this.back = this.makeBackground(f, keep, backKey);
+      if (!this.backFits(f, keep)) this.back = this.makeBackground(f, keep);
       const rest = f.ops.slice(keep);
-      this.steady = new Set();
-      if (shown) for (const op of shown.ops) if (op.kind === 'paintSprite' && op.args[11] !== 0) this.steady.add(turnedKey(op.args));
+      for (let i = 0; i < f.ops.length; i++) markSteady(f.ops[i], shown.ops, i);
       const rects = shown ? this.changedRects(shown.ops, f.ops, f) : null;
       if (!rects) this.paintArea(this.mainCtx, f, rest, [0, 0, f.w, f.h]);
       else for (const r of rects) this.paintArea(this.mainCtx, f, rest, r);
-      this.shown = { geometry, ops: f.ops };
+      this.shown = f;
+    }
+
+    // Whether the background canvas shows the picture's first `lead` calls.
+    backFits(f, lead) {
+      const b = this.back;
+      if (!b || !b.picture || b.lead !== lead || !sameGeometry(b.picture, f)) return false;
+      for (let i = 0; i < lead; i++) if (!sameCall(b.picture.ops[i], f.ops[i])) return false;
+      return true;
     }
 
     quality() {
@@ -466,10 +514,10 @@
     prepareBackground(w, h) {
       const canvas = makeCanvas(w, h);
       canvas.getContext('2d', { alpha: false }).getImageData(0, 0, 1, 1);
-      this.back = { key: null, canvas };
+      this.back = { picture: null, lead: 0, canvas };
     }
 
-    makeBackground(f, lead, key) {
+    makeBackground(f, lead) {
       const canvas = this.back && this.back.canvas.width === f.w && this.back.canvas.height === f.h
         ? this.back.canvas : makeCanvas(f.w, f.h);
       const ctx = canvas.getContext('2d', { alpha: false });
@@ -479,7 +527,7 @@
       for (let i = 0; i < lead; i++) this[f.ops[i].kind].apply(this, f.ops[i].args);
       ctx.restore();
       this.ctx = saved;
-      return { key, canvas };
+      return { picture: f, lead, canvas };
     }
 
     // The background and every call that touches `r`, clipped to it.
@@ -495,7 +543,12 @@
       ctx.beginPath();
       ctx.rect(px, py, pw, ph);
       ctx.clip();
-      for (const op of ops) if (overlaps(this.box(op), r)) this[op.kind].apply(this, op.args);
+      for (const op of ops) {
+        if (!overlaps(this.box(op), r)) continue;
+        this.steadyCall = op.steady;
+        this[op.kind].apply(this, op.args);
+        this.steadyCall = false;
+      }
       ctx.restore();
     }
 
@@ -506,13 +559,19 @@
       const n = Math.max(before.length, after.length);
       for (let i = 0; i < n; i++) {
         const a = before[i], b = after[i];
-        if (a && b && a.key === b.key) continue;
-        if (a) boxes.push(this.box(a));
-        if (b) boxes.push(this.box(b));
+        if (a && b && sameCall(a, b)) continue;
+        if (a) this.addBox(boxes, a, f);
+        if (b) this.addBox(boxes, b, f);
       }
-      const rects = mergeBoxes(boxes.map((bx) => clampBox(bx, f.w, f.h)).filter((bx) => bx[2] > 0 && bx[3] > 0));
+      const rects = mergeBoxes(boxes);
       const area = rects.reduce((sum, r) => sum + r[2] * r[3], 0);
       return area > 0.5 * f.w * f.h ? null : rects;
+    }
+
+    // Where a call may touch the canvas, in whole pixels, unless nowhere.
+    addBox(boxes, op, f) {
+      const bx = clampBox(this.box(op), f.w, f.h);
+      if (bx[2] > 0 && bx[3] > 0) boxes.push(bx);
     }
 
     // What a call may touch, in canvas pixels, with room for smoothing: [x, y, w, h].
@@ -587,7 +646,7 @@
         // Multiplied by the tint, as the desktop's colour modulation does.
         const base = this.raster(file, width, height, scaleX, scaleY, WHITE);
         if (!base) return null;
-        made = makeCanvas(base.width, base.height);
+        made = cacheCanvas(base.width, base.height);
         const c = made.getContext('2d');
         c.drawImage(base, 0, 0);
         c.globalCompositeOperation = 'multiply';
@@ -604,8 +663,7 @@
       this.rasters.set(key, made);
     }
 
-    paintSprite(...args) {
-      const [file, width, height, rasterX, rasterY, atX, atY, left, top, boxW, boxH, angle, flips, blend, alpha] = args;
+    paintSprite(file, width, height, rasterX, rasterY, atX, atY, left, top, boxW, boxH, angle, flips, blend, alpha) {
       // A solid polygon is filled as one: a browser fills a shape many
       // times faster than it paints a turned image, and its edges are the
       // same to a level or two.
@@ -628,8 +686,9 @@
       // at the same fraction of a pixel and copied from there, whole pixels
       // to whole pixels: the same pixels for far less.
       if (angle !== 0 && !this.reference) {
-        const key = turnedKey(args);
-        if (this.steady.has(key)) {
+        if (this.steadyCall) {
+          const args = [file, width, height, rasterX, rasterY, atX, atY, left, top, boxW, boxH, angle, flips, blend];
+          const key = turnedKey(args);
           const t = this.turnedSprite(key, image, args);
           ctx.drawImage(t.canvas, t.x, t.y);
           return;
@@ -664,7 +723,7 @@
       if (hit) return hit;
       const [, , , , , atX, atY, left, top, boxW, boxH, angle, flips] = args;
       const [x, y, w, h] = clampBox(grow(turnedBox(atX, atY, -left, -top, boxW, boxH, angle), 2), Infinity, Infinity);
-      const canvas = makeCanvas(w, h);
+      const canvas = cacheCanvas(w, h);
       const ctx = canvas.getContext('2d');
       resetContext(ctx, this.quality());
       drawTurned(ctx, image, atX - x, atY - y, left, top, boxW, boxH, angle, flips);
@@ -707,7 +766,7 @@
       if (hit) return hit;
       const f = this.fonts.get(font);
       const margin = Math.ceil(px / 3) + 2;
-      const canvas = makeCanvas(width + 2 * margin, Math.ceil(f.lineSkip * px) + 2 * margin);
+      const canvas = cacheCanvas(width + 2 * margin, Math.ceil(f.lineSkip * px) + 2 * margin);
       const ctx = canvas.getContext('2d');
       ctx.font = this.fontFor(font, px);
       ctx.textBaseline = 'alphabetic';

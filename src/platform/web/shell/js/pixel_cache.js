@@ -3,17 +3,54 @@
 // size set to nothing, a bitmap closed): left to the collector, dropped
 // canvases held tens of megabytes of the renderer's memory while the
 // script's own heap stayed small, so the collector never saw a reason to run.
+// The canvas itself is kept, at no size, to be drawn on again: a new canvas
+// and its context are browser objects that only a full collection frees, so
+// making a few a second grew the renderer by megabytes a minute.
 'use strict';
 
 (function (global) {
   const GW = (global.GyrelleWeb = global.GyrelleWeb || {});
 
+  // Canvases at no size, waiting to be made again; `make(w, h)` makes a new one.
+  class CanvasPool {
+    constructor(make, limit = 256) {
+      this.make = make;
+      this.limit = limit;
+      this.free = [];
+    }
+
+    // A clear canvas of w x h whose context, if it has one, is in its first
+    // state: setting a canvas's size clears it and resets its context.
+    take(w, h) {
+      const canvas = this.free.pop();
+      if (!canvas) return this.make(w, h);
+      canvas.width = w;
+      canvas.height = h;
+      return canvas;
+    }
+
+    give(canvas) {
+      canvas.width = 0;
+      canvas.height = 0;
+      if (this.free.length < this.limit) this.free.push(canvas);
+    }
+  }
+
+  function newCanvas(w, h) {
+    if (typeof document === 'undefined') return new OffscreenCanvas(w, h);
+    const c = document.createElement('canvas');
+    c.width = w;
+    c.height = h;
+    return c;
+  }
+
+  const canvasPool = new CanvasPool(newCanvas);
+
   function release(image) {
     if (typeof image.close === 'function') {
       image.close();  // an ImageBitmap
     } else {
-      image.width = 0;
-      image.height = 0;
+      canvasPool.give(image);
     }
   }
 
@@ -67,4 +104,6 @@
   }
 
   GW.PixelCache = PixelCache;
+  GW.CanvasPool = CanvasPool;
+  GW.canvasPool = canvasPool;
 })(typeof window !== 'undefined' ? window : self);
