@@ -32,7 +32,7 @@ build: deps
 test: build
 	@scripts/ensure-deps.sh test
 	@scripts/ensure-deps.sh postgresql
-	@cd $(DEBUG_DIR) && ctest --output-on-failure -j $(JOBS) -LE '^build$$'
+	@cd $(DEBUG_DIR) && ctest --output-on-failure -j $(JOBS)
 	@scripts/ensure-deps.sh style
 	@scripts/check-format.sh
 	@JOBS=$(JOBS) scripts/check-tidy.sh $(DEBUG_DIR)
@@ -47,7 +47,7 @@ test: build
 sanitize: deps
 	@cmake --preset sanitize -DGYRELLE_BUILD_BENCH=OFF -DGYRELLE_WERROR=$(WERROR) > /dev/null
 	@cmake --build $(SANITIZE_DIR) -j $(JOBS)
-	@cd $(SANITIZE_DIR) && GYRELLE_SOAK_FRAMES=250000 GYRELLE_ONLINE_KILLS=3 $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)
+	@cd $(SANITIZE_DIR) && GYRELLE_SOAK_FRAMES=250000 GYRELLE_ONLINE_KILLS=3 $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS) -LE '^build$$'
 
 # Formats every C++ source and header by .clang-format (make test checks it).
 format:
@@ -70,8 +70,12 @@ soak-online: build
 fuzz: deps
 	@fuzz/run.sh $(FUZZ_SECONDS) build/fuzz
 
-release: deps
-	@cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release -DGYRELLE_BUILD_TESTS=OFF > /dev/null
+# The game alone, with its online client: no server, tests or benchmarks, so
+# only the game's own packages are needed.
+release:
+	@scripts/ensure-deps.sh game
+	@cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release -DGYRELLE_BUILD_TESTS=OFF -DGYRELLE_BUILD_BENCH=OFF \
+	  -DGYRELLE_BUILD_SERVER=OFF -DGYRELLE_BUILD_ONLINE_CLIENT=ON > /dev/null
 	@cmake --build $(RELEASE_DIR) -j $(JOBS) --target gyrelle
 
 play: release
@@ -92,7 +96,7 @@ screenshots: release
 	@scripts/screenshots.sh $(RELEASE_DIR)/gyrelle
 
 bench: deps
-	@cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release > /dev/null
+	@cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release -DGYRELLE_BUILD_BENCH=ON -DGYRELLE_BUILD_SERVER=ON > /dev/null
 	@cmake --build $(RELEASE_DIR) -j $(JOBS) --target gyrelle_bench
 	@$(RELEASE_DIR)/bench/gyrelle_bench
 
@@ -118,7 +122,7 @@ serve-web: web
 SERVICES_PORT ?= 8090
 SERVICES_ORIGIN ?= http://localhost:$(PORT)
 serve-services: deps
-	@cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release > /dev/null
+	@cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release -DGYRELLE_BUILD_SERVER=ON > /dev/null
 	@cmake --build $(RELEASE_DIR) -j $(JOBS) --target gyrelle-server
 	@mkdir -p build
 	@$(RELEASE_DIR)/gyrelle-server --db sqlite:build/services.db --listen 127.0.0.1:$(SERVICES_PORT) \
