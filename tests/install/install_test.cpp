@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -200,10 +201,69 @@ TEST(Packaging, TheDesktopFilesAgreeWithOneAnotherAndTheVersion) {
     EXPECT_EQ(newest[1].str(), GYRELLE_PROJECT_VERSION);
 }
 
+// A software centre links the homepage, the source and the bug tracker and
+// shows the screenshots: all under the one homepage address, each shot one
+// of the README's at its own size.
+TEST(Packaging, TheMetainfoLinksUnderTheHomepageAndShowsTheReadmesScreenshots) {
+    const std::string metainfo = read_text(fs::path(GYRELLE_SOURCE_DIR) / "packaging" / (kAppId + ".metainfo.xml"));
+    std::smatch homepage;
+    ASSERT_TRUE(std::regex_search(metainfo, homepage, std::regex("<url type=\"homepage\">(https://[^<]+)</url>")));
+    for (const char* type : {"vcs-browser", "bugtracker"})
+        EXPECT_NE(metainfo.find(std::string("<url type=\"") + type + "\">" + homepage[1].str() + "/"),
+                  std::string::npos)
+            << type;
+    EXPECT_TRUE(std::regex_search(metainfo, std::regex("<developer id=\"[a-z0-9.]+\">\\s*<name>[^<]+</name>")));
+
+    const std::regex image("<image type=\"source\" width=\"(\\d+)\" height=\"(\\d+)\">([^<]+)</image>");
+    const std::string shots = homepage[1].str() + "/screenshots/";
+    int count = 0;
+    for (auto it = std::sregex_iterator(metainfo.begin(), metainfo.end(), image); it != std::sregex_iterator(); ++it) {
+        const std::smatch& m = *it;
+        const std::string url = m[3].str();
+        SCOPED_TRACE(url);
+        ++count;
+        ASSERT_EQ(url.rfind(shots, 0), 0u);
+        const fs::path png = fs::path(GYRELLE_SOURCE_DIR) / "docs/screenshots" / url.substr(shots.size());
+        ASSERT_TRUE(fs::is_regular_file(png));
+        // A PNG's width and height are the big-endian words at 16 and 20.
+        std::ifstream in(png, std::ios::binary);
+        unsigned char header[24] = {};
+        in.read(reinterpret_cast<char*>(header), sizeof header);
+        const auto word = [&](int at) {
+            return std::uint32_t{header[at]} << 24 | std::uint32_t{header[at + 1]} << 16 |
+                   std::uint32_t{header[at + 2]} << 8 | std::uint32_t{header[at + 3]};
+        };
+        EXPECT_EQ(std::to_string(word(16)), m[1].str());
+        EXPECT_EQ(std::to_string(word(20)), m[2].str());
+    }
+    EXPECT_GE(count, 3);
+}
+
+// AppStream 1.0 names the developer in <developer id="..."><name>; the
+// validators before it (Debian 12's is 0.16) report that element as an
+// unknown tag, and that report alone is let off them.
+bool only_the_developer_element_is_unknown(const std::string& log) {
+    std::smatch version;
+    if (!std::regex_search(log, version, std::regex("AppStream version: (\\d+)\\.")) || std::stoi(version[1]) >= 1)
+        return false;
+    const std::regex report("^[EWI]: .*$");
+    const std::regex excused("^I: [^ ]+:\\d+: unknown-tag developer$");
+    int excused_count = 0;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        if (!std::regex_match(line, report)) continue;
+        if (!std::regex_match(line, excused)) return false;
+        ++excused_count;
+    }
+    return excused_count == 1;
+}
+
 struct Validator {
     std::string tool;
     std::string args;
     std::string file;
+    // A failing log that is still a pass: the tool predates what the file uses.
+    bool (*excused)(const std::string& log) = nullptr;
 };
 void PrintTo(const Validator& v, std::ostream* os) {
     *os << v.tool;
@@ -217,12 +277,14 @@ TEST_P(Validation, PassesTheDesktopsOwnValidator) {
     const fs::path file = fs::path(GYRELLE_SOURCE_DIR) / "packaging" / v.file;
     const fs::path log = fs::temp_directory_path() / ("gyrelle-" + v.file + ".log");
     const int rc = shell(v.tool + " " + v.args + " " + quoted(file) + " > " + quoted(log) + " 2>&1");
-    EXPECT_EQ(rc, 0) << read_text(log);
+    if (rc != 0 && v.excused) shell(v.tool + " --version >> " + quoted(log) + " 2>&1");
+    EXPECT_TRUE(rc == 0 || (v.excused && v.excused(read_text(log)))) << read_text(log);
     fs::remove(log);
 }
 
 INSTANTIATE_TEST_SUITE_P(Packaging, Validation,
-                         testing::Values(Validator{"appstreamcli", "validate --no-net", kAppId + ".metainfo.xml"},
+                         testing::Values(Validator{"appstreamcli", "validate --strict --no-net",
+                                                   kAppId + ".metainfo.xml", only_the_developer_element_is_unknown},
                                          Validator{"desktop-file-validate", "", kAppId + ".desktop"}),
                          [](const auto& info) { return info.index == 0 ? "Metainfo" : "DesktopEntry"; });
 
