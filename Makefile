@@ -20,7 +20,7 @@ FUZZ_SECONDS ?= 60
 # Every sanitizer report ends the run with a failure, leaks included.
 SANITIZER_ENV := ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
-.PHONY: play test format deps build release bench bench-web install screenshots clean web serve-web sanitize soak soak-online fuzz serve-services
+.PHONY: play test format deps build release bench bench-web install uninstall screenshots clean web serve-web sanitize soak soak-online fuzz serve-services
 
 deps:
 	@scripts/ensure-deps.sh
@@ -90,6 +90,11 @@ play: release
 # DESTDIR=/some/stage is honoured too (cmake --install reads it), for packaging.
 install: release
 	@cmake --install $(RELEASE_DIR) --prefix $(PREFIX)
+
+# Removes what the last `make install` wrote, as its manifest lists it; give
+# it the same PREFIX and DESTDIR.
+uninstall:
+	@cmake -D MANIFEST=$(RELEASE_DIR)/install_manifest.txt -D PREFIX=$(PREFIX) -P cmake/uninstall.cmake
 
 # Refreshes docs/screenshots/ through the headless harness.
 screenshots: release

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -52,6 +53,29 @@ fs::path fresh_dir(const std::string& stem) {
     std::string pattern = (fs::temp_directory_path() / (stem + "-XXXXXX")).string();
     if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary folder");
     return pattern;
+}
+
+// `cmake --install` of this build to `prefix`, staged under `destdir` unless
+// it is empty; the output lands in `log`.
+int install(const fs::path& prefix, const fs::path& destdir, const fs::path& log) {
+    return shell("env DESTDIR=" + quoted(destdir) + " " + quoted(GYRELLE_CMAKE_COMMAND) + " --install " +
+                 quoted(GYRELLE_BUILD_DIR) + " --prefix " + quoted(prefix) + " > " + quoted(log) + " 2>&1");
+}
+
+// What `make uninstall` runs, on the manifest of this build's last install.
+int uninstall(const fs::path& prefix, const fs::path& destdir, const fs::path& log) {
+    return shell("env DESTDIR=" + quoted(destdir) + " " + quoted(GYRELLE_CMAKE_COMMAND) +
+                 " -D MANIFEST=" + quoted(fs::path(GYRELLE_BUILD_DIR) / "install_manifest.txt") +
+                 " -D PREFIX=" + quoted(prefix) + " -P " +
+                 quoted(fs::path(GYRELLE_SOURCE_DIR) / "cmake/uninstall.cmake") + " > " + quoted(log) + " 2>&1");
+}
+
+// Every file and folder under `root`, relative to it.
+std::set<std::string> tree(const fs::path& root) {
+    std::set<std::string> entries;
+    for (const auto& entry : fs::recursive_directory_iterator(root))
+        entries.insert(fs::relative(entry.path(), root).string());
+    return entries;
 }
 
 // One install per process, shared by the tests that only read it.
@@ -287,5 +311,53 @@ INSTANTIATE_TEST_SUITE_P(Packaging, Validation,
                                                    kAppId + ".metainfo.xml", only_the_developer_element_is_unknown},
                                          Validator{"desktop-file-validate", "", kAppId + ".desktop"}),
                          [](const auto& info) { return info.index == 0 ? "Metainfo" : "DesktopEntry"; });
+
+// `make uninstall` after a staged install, with the same DESTDIR and PREFIX:
+// the stage is left empty, and an install already at that prefix on this
+// machine (with a file of another program among it) is left as it was.
+TEST(Uninstall, OfAStagedInstallEmptiesTheStageAndLeavesTheRealPrefixAlone) {
+    const fs::path work = fresh_dir("gyrelle-uninstall");
+    const fs::path real = work / "usr", stage = work / "stage", log = work / "log.txt";
+    ASSERT_EQ(install(real, "", log), 0) << read_text(log);
+    std::ofstream(real / "share/applications/other.desktop") << "[Desktop Entry]\n";
+    const std::set<std::string> before = tree(real);
+
+    ASSERT_EQ(install(real, stage, log), 0) << read_text(log);
+    ASSERT_TRUE(fs::is_regular_file(stage / real.relative_path() / "bin/gyrelle"));
+    ASSERT_EQ(uninstall(real, stage, log), 0) << read_text(log);
+    EXPECT_TRUE(tree(stage).empty()) << read_text(log);
+    EXPECT_EQ(tree(real), before);
+    fs::remove_all(work);
+}
+
+// Straight from a prefix, the game's own folders go and the ones it shares
+// with other programs stay, with the other programs' files in them.
+TEST(Uninstall, FromAPrefixRemovesTheGameAndKeepsTheSharedFolders) {
+    const fs::path work = fresh_dir("gyrelle-uninstall");
+    const fs::path prefix = work / "prefix", log = work / "log.txt";
+    ASSERT_EQ(install(prefix, "", log), 0) << read_text(log);
+    std::ofstream(prefix / "share/applications/other.desktop") << "[Desktop Entry]\n";
+    ASSERT_EQ(uninstall(prefix, "", log), 0) << read_text(log);
+    for (const std::string& entry : tree(prefix)) {
+        SCOPED_TRACE(entry);
+        EXPECT_TRUE(fs::is_directory(prefix / entry) || entry == "share/applications/other.desktop");
+        EXPECT_EQ(entry.find("gyrelle"), std::string::npos);
+    }
+    EXPECT_TRUE(fs::is_directory(prefix / "share/applications"));
+    fs::remove_all(work);
+}
+
+// The manifest holds the last install's prefix: told another, the uninstall
+// stops before it removes anything.
+TEST(Uninstall, RefusesTheManifestOfAnotherPrefix) {
+    const fs::path work = fresh_dir("gyrelle-uninstall");
+    const fs::path stage = work / "stage", log = work / "log.txt";
+    ASSERT_EQ(install("/opt/gyrelle-a", stage, log), 0) << read_text(log);
+    const std::set<std::string> installed = tree(stage);
+    EXPECT_NE(uninstall("/opt/gyrelle-b", stage, log), 0);
+    EXPECT_NE(read_text(log).find("another prefix"), std::string::npos) << read_text(log);
+    EXPECT_EQ(tree(stage), installed);
+    fs::remove_all(work);
+}
 
 }  // namespace
