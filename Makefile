@@ -20,7 +20,7 @@ FUZZ_SECONDS ?= 60
 # Every sanitizer report ends the run with a failure, leaks included.
 SANITIZER_ENV := ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
-.PHONY: play test format deps build release bench bench-web install screenshots clean web serve-web sanitize soak soak-online fuzz serve-services
+.PHONY: play test format deps build release bench bench-web install uninstall screenshots clean web serve-web sanitize soak soak-online fuzz serve-services
 
 deps:
 	@scripts/ensure-deps.sh
@@ -41,11 +41,13 @@ test: build
 
 # The suite again under AddressSanitizer and UndefinedBehaviorSanitizer (the
 # `sanitize` preset), with a soak of a million autoplayed frames among it:
-# four runs of 250 000 from four seeds, side by side.
+# four runs of 250 000 from four seeds, side by side. The tests labelled
+# `build` configure and build the game afresh, uninstrumented: the debug
+# suite has run them.
 sanitize: deps
 	@cmake --preset sanitize -DGYRELLE_BUILD_BENCH=OFF -DGYRELLE_WERROR=$(WERROR) > /dev/null
 	@cmake --build $(SANITIZE_DIR) -j $(JOBS)
-	@cd $(SANITIZE_DIR) && GYRELLE_SOAK_FRAMES=250000 GYRELLE_ONLINE_KILLS=3 $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)
+	@cd $(SANITIZE_DIR) && GYRELLE_SOAK_FRAMES=250000 GYRELLE_ONLINE_KILLS=3 $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS) -LE '^build$$'
 
 # Formats every C++ source and header by .clang-format (make test checks it).
 format:
@@ -68,8 +70,12 @@ soak-online: build
 fuzz: deps
 	@fuzz/run.sh $(FUZZ_SECONDS) build/fuzz
 
-release: deps
-	@cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release -DGYRELLE_BUILD_TESTS=OFF > /dev/null
+# The game alone, with its online client: no server, tests or benchmarks, so
+# only the game's own packages are needed.
+release:
+	@scripts/ensure-deps.sh game
+	@cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release -DGYRELLE_BUILD_TESTS=OFF -DGYRELLE_BUILD_BENCH=OFF \
+	  -DGYRELLE_BUILD_SERVER=OFF -DGYRELLE_BUILD_ONLINE_CLIENT=ON > /dev/null
 	@cmake --build $(RELEASE_DIR) -j $(JOBS) --target gyrelle
 
 play: release
@@ -85,12 +91,17 @@ play: release
 install: release
 	@cmake --install $(RELEASE_DIR) --prefix $(PREFIX)
 
+# Removes what the last `make install` wrote, as its manifest lists it; give
+# it the same PREFIX and DESTDIR.
+uninstall:
+	@cmake -D MANIFEST=$(RELEASE_DIR)/install_manifest.txt -D PREFIX=$(PREFIX) -P cmake/uninstall.cmake
+
 # Refreshes docs/screenshots/ through the headless harness.
 screenshots: release
 	@scripts/screenshots.sh $(RELEASE_DIR)/gyrelle
 
 bench: deps
-	@cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release > /dev/null
+	@cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release -DGYRELLE_BUILD_BENCH=ON -DGYRELLE_BUILD_SERVER=ON > /dev/null
 	@cmake --build $(RELEASE_DIR) -j $(JOBS) --target gyrelle_bench
 	@$(RELEASE_DIR)/bench/gyrelle_bench
 
@@ -116,7 +127,7 @@ serve-web: web
 SERVICES_PORT ?= 8090
 SERVICES_ORIGIN ?= http://localhost:$(PORT)
 serve-services: deps
-	@cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release > /dev/null
+	@cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release -DGYRELLE_BUILD_SERVER=ON > /dev/null
 	@cmake --build $(RELEASE_DIR) -j $(JOBS) --target gyrelle-server
 	@mkdir -p build
 	@$(RELEASE_DIR)/gyrelle-server --db sqlite:build/services.db --listen 127.0.0.1:$(SERVICES_PORT) \

@@ -5,6 +5,8 @@
 #
 #     scripts/ensure-deps.sh [SET]
 #
+#   game      the game alone, with its online client: what `make play` and
+#             `make install` build
 #   desktop   (the default) the game, the services' server, their tests and benchmarks
 #   postgresql  the PostgreSQL server programs the server's tests start
 #   test      the validators the install tests use for the desktop entry and
@@ -23,13 +25,20 @@ packages=()
 # clang): the command counts, not the package. Each is COMMAND:PACKAGE.
 commands=()
 optional=false
+# The game's own (the last for its online client, GYRELLE_BUILD_ONLINE_CLIENT),
+# the server's (GYRELLE_BUILD_SERVER), and the tests' and benchmarks'.
+game_packages=(cmake g++ make pkg-config
+               libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev nlohmann-json3-dev
+               libcurl4-openssl-dev)
+server_packages=(libcpp-httplib-dev libsqlite3-dev libpq-dev libssl-dev libicu-dev)
+check_packages=(libgtest-dev libgmock-dev libbenchmark-dev)
 case "$set_name" in
+  game)
+    what="The game needs"
+    packages=("${game_packages[@]}") ;;
   desktop)
     what="Gyrelle needs"
-    packages=(cmake g++ make pkg-config
-              libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
-              nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev
-              libcpp-httplib-dev libsqlite3-dev libpq-dev libssl-dev libcurl4-openssl-dev libicu-dev) ;;
+    packages=("${game_packages[@]}" "${server_packages[@]}" "${check_packages[@]}") ;;
   postgresql)
     what="The server's PostgreSQL tests are skipped until you install"
     packages=(postgresql)
@@ -54,7 +63,7 @@ case "$set_name" in
     packages=(libclang-rt-dev)
     commands=(clang++:clang) ;;
   *)
-    echo "usage: $0 [desktop|postgresql|test|web|web-test|style|fuzz]" >&2
+    echo "usage: $0 [game|desktop|postgresql|test|web|web-test|style|fuzz]" >&2
     exit 2 ;;
 esac
 

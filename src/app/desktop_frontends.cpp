@@ -1,7 +1,9 @@
 #include "app/desktop_frontends.h"
 
 #include "app/log_line.h"
+#ifdef GYRELLE_ONLINE_CLIENT
 #include "app/online/online_client.h"
+#endif
 #include "platform/log_line.h"
 #include "platform/sdl/software_canvas.h"
 #include "platform/sdl/window.h"
@@ -41,7 +43,9 @@ Frontends desktop_frontends() {
         window.play_h = play_h;
         return platform::sdl::run_window(host, manifest, window, platform::log_line);
     };
+#ifdef GYRELLE_ONLINE_CLIENT
     f.connect_online = online::connect;
+#endif
     return f;
 }
 

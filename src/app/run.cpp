@@ -125,6 +125,8 @@ int run_game(const std::string& argv0, const std::vector<std::string>& args, con
                 }
             }
         }
+    } else if (!o.services_url.empty() && !frontends.connect_online) {
+        platform::log_line("this build has no online client: the game keeps its local game services");
     }
 
     // A replay or a recording settles the seed, clock, platform and saves here.

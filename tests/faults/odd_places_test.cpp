@@ -217,6 +217,7 @@ TEST(PlantedLinks, AtTheTemporaryNamesChangeNothingOutsideTheFolder) {
 // their copies) are written through none of the links planted at their
 // temporary names, nor at the replay's own name.
 TEST(PlantedLinks, InTheOutboxAndAtTheAccountChangeNothingOutsideTheFolder) {
+    if (!GYRELLE_ONLINE_CLIENT) GTEST_SKIP() << "this build has no online client";
     faults::Scratch dir;
     const fs::path data = dir / "data";
     const fs::path victim = dir / "victim.txt";

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -51,6 +53,29 @@ fs::path fresh_dir(const std::string& stem) {
     std::string pattern = (fs::temp_directory_path() / (stem + "-XXXXXX")).string();
     if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary folder");
     return pattern;
+}
+
+// `cmake --install` of this build to `prefix`, staged under `destdir` unless
+// it is empty; the output lands in `log`.
+int install(const fs::path& prefix, const fs::path& destdir, const fs::path& log) {
+    return shell("env DESTDIR=" + quoted(destdir) + " " + quoted(GYRELLE_CMAKE_COMMAND) + " --install " +
+                 quoted(GYRELLE_BUILD_DIR) + " --prefix " + quoted(prefix) + " > " + quoted(log) + " 2>&1");
+}
+
+// What `make uninstall` runs, on the manifest of this build's last install.
+int uninstall(const fs::path& prefix, const fs::path& destdir, const fs::path& log) {
+    return shell("env DESTDIR=" + quoted(destdir) + " " + quoted(GYRELLE_CMAKE_COMMAND) +
+                 " -D MANIFEST=" + quoted(fs::path(GYRELLE_BUILD_DIR) / "install_manifest.txt") +
+                 " -D PREFIX=" + quoted(prefix) + " -P " +
+                 quoted(fs::path(GYRELLE_SOURCE_DIR) / "cmake/uninstall.cmake") + " > " + quoted(log) + " 2>&1");
+}
+
+// Every file and folder under `root`, relative to it.
+std::set<std::string> tree(const fs::path& root) {
+    std::set<std::string> entries;
+    for (const auto& entry : fs::recursive_directory_iterator(root))
+        entries.insert(fs::relative(entry.path(), root).string());
+    return entries;
 }
 
 // One install per process, shared by the tests that only read it.
@@ -200,10 +225,69 @@ TEST(Packaging, TheDesktopFilesAgreeWithOneAnotherAndTheVersion) {
     EXPECT_EQ(newest[1].str(), GYRELLE_PROJECT_VERSION);
 }
 
+// A software centre links the homepage, the source and the bug tracker and
+// shows the screenshots: all under the one homepage address, each shot one
+// of the README's at its own size.
+TEST(Packaging, TheMetainfoLinksUnderTheHomepageAndShowsTheReadmesScreenshots) {
+    const std::string metainfo = read_text(fs::path(GYRELLE_SOURCE_DIR) / "packaging" / (kAppId + ".metainfo.xml"));
+    std::smatch homepage;
+    ASSERT_TRUE(std::regex_search(metainfo, homepage, std::regex("<url type=\"homepage\">(https://[^<]+)</url>")));
+    for (const char* type : {"vcs-browser", "bugtracker"})
+        EXPECT_NE(metainfo.find(std::string("<url type=\"") + type + "\">" + homepage[1].str() + "/"),
+                  std::string::npos)
+            << type;
+    EXPECT_TRUE(std::regex_search(metainfo, std::regex("<developer id=\"[a-z0-9.]+\">\\s*<name>[^<]+</name>")));
+
+    const std::regex image("<image type=\"source\" width=\"(\\d+)\" height=\"(\\d+)\">([^<]+)</image>");
+    const std::string shots = homepage[1].str() + "/screenshots/";
+    int count = 0;
+    for (auto it = std::sregex_iterator(metainfo.begin(), metainfo.end(), image); it != std::sregex_iterator(); ++it) {
+        const std::smatch& m = *it;
+        const std::string url = m[3].str();
+        SCOPED_TRACE(url);
+        ++count;
+        ASSERT_EQ(url.rfind(shots, 0), 0u);
+        const fs::path png = fs::path(GYRELLE_SOURCE_DIR) / "docs/screenshots" / url.substr(shots.size());
+        ASSERT_TRUE(fs::is_regular_file(png));
+        // A PNG's width and height are the big-endian words at 16 and 20.
+        std::ifstream in(png, std::ios::binary);
+        unsigned char header[24] = {};
+        in.read(reinterpret_cast<char*>(header), sizeof header);
+        const auto word = [&](int at) {
+            return std::uint32_t{header[at]} << 24 | std::uint32_t{header[at + 1]} << 16 |
+                   std::uint32_t{header[at + 2]} << 8 | std::uint32_t{header[at + 3]};
+        };
+        EXPECT_EQ(std::to_string(word(16)), m[1].str());
+        EXPECT_EQ(std::to_string(word(20)), m[2].str());
+    }
+    EXPECT_GE(count, 3);
+}
+
+// AppStream 1.0 names the developer in <developer id="..."><name>; the
+// validators before it (Debian 12's is 0.16) report that element as an
+// unknown tag, and that report alone is let off them.
+bool only_the_developer_element_is_unknown(const std::string& log) {
+    std::smatch version;
+    if (!std::regex_search(log, version, std::regex("AppStream version: (\\d+)\\.")) || std::stoi(version[1]) >= 1)
+        return false;
+    const std::regex report("^[EWI]: .*$");
+    const std::regex excused("^I: [^ ]+:\\d+: unknown-tag developer$");
+    int excused_count = 0;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        if (!std::regex_match(line, report)) continue;
+        if (!std::regex_match(line, excused)) return false;
+        ++excused_count;
+    }
+    return excused_count == 1;
+}
+
 struct Validator {
     std::string tool;
     std::string args;
     std::string file;
+    // A failing log that is still a pass: the tool predates what the file uses.
+    bool (*excused)(const std::string& log) = nullptr;
 };
 void PrintTo(const Validator& v, std::ostream* os) {
     *os << v.tool;
@@ -217,13 +301,63 @@ TEST_P(Validation, PassesTheDesktopsOwnValidator) {
     const fs::path file = fs::path(GYRELLE_SOURCE_DIR) / "packaging" / v.file;
     const fs::path log = fs::temp_directory_path() / ("gyrelle-" + v.file + ".log");
     const int rc = shell(v.tool + " " + v.args + " " + quoted(file) + " > " + quoted(log) + " 2>&1");
-    EXPECT_EQ(rc, 0) << read_text(log);
+    if (rc != 0 && v.excused) shell(v.tool + " --version >> " + quoted(log) + " 2>&1");
+    EXPECT_TRUE(rc == 0 || (v.excused && v.excused(read_text(log)))) << read_text(log);
     fs::remove(log);
 }
 
 INSTANTIATE_TEST_SUITE_P(Packaging, Validation,
-                         testing::Values(Validator{"appstreamcli", "validate --no-net", kAppId + ".metainfo.xml"},
+                         testing::Values(Validator{"appstreamcli", "validate --strict --no-net",
+                                                   kAppId + ".metainfo.xml", only_the_developer_element_is_unknown},
                                          Validator{"desktop-file-validate", "", kAppId + ".desktop"}),
                          [](const auto& info) { return info.index == 0 ? "Metainfo" : "DesktopEntry"; });
+
+// `make uninstall` after a staged install, with the same DESTDIR and PREFIX:
+// the stage is left empty, and an install already at that prefix on this
+// machine (with a file of another program among it) is left as it was.
+TEST(Uninstall, OfAStagedInstallEmptiesTheStageAndLeavesTheRealPrefixAlone) {
+    const fs::path work = fresh_dir("gyrelle-uninstall");
+    const fs::path real = work / "usr", stage = work / "stage", log = work / "log.txt";
+    ASSERT_EQ(install(real, "", log), 0) << read_text(log);
+    std::ofstream(real / "share/applications/other.desktop") << "[Desktop Entry]\n";
+    const std::set<std::string> before = tree(real);
+
+    ASSERT_EQ(install(real, stage, log), 0) << read_text(log);
+    ASSERT_TRUE(fs::is_regular_file(stage / real.relative_path() / "bin/gyrelle"));
+    ASSERT_EQ(uninstall(real, stage, log), 0) << read_text(log);
+    EXPECT_TRUE(tree(stage).empty()) << read_text(log);
+    EXPECT_EQ(tree(real), before);
+    fs::remove_all(work);
+}
+
+// Straight from a prefix, the game's own folders go and the ones it shares
+// with other programs stay, with the other programs' files in them.
+TEST(Uninstall, FromAPrefixRemovesTheGameAndKeepsTheSharedFolders) {
+    const fs::path work = fresh_dir("gyrelle-uninstall");
+    const fs::path prefix = work / "prefix", log = work / "log.txt";
+    ASSERT_EQ(install(prefix, "", log), 0) << read_text(log);
+    std::ofstream(prefix / "share/applications/other.desktop") << "[Desktop Entry]\n";
+    ASSERT_EQ(uninstall(prefix, "", log), 0) << read_text(log);
+    for (const std::string& entry : tree(prefix)) {
+        SCOPED_TRACE(entry);
+        EXPECT_TRUE(fs::is_directory(prefix / entry) || entry == "share/applications/other.desktop");
+        EXPECT_EQ(entry.find("gyrelle"), std::string::npos);
+    }
+    EXPECT_TRUE(fs::is_directory(prefix / "share/applications"));
+    fs::remove_all(work);
+}
+
+// The manifest holds the last install's prefix: told another, the uninstall
+// stops before it removes anything.
+TEST(Uninstall, RefusesTheManifestOfAnotherPrefix) {
+    const fs::path work = fresh_dir("gyrelle-uninstall");
+    const fs::path stage = work / "stage", log = work / "log.txt";
+    ASSERT_EQ(install("/opt/gyrelle-a", stage, log), 0) << read_text(log);
+    const std::set<std::string> installed = tree(stage);
+    EXPECT_NE(uninstall("/opt/gyrelle-b", stage, log), 0);
+    EXPECT_NE(read_text(log).find("another prefix"), std::string::npos) << read_text(log);
+    EXPECT_EQ(tree(stage), installed);
+    fs::remove_all(work);
+}
 
 }  // namespace
