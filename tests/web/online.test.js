@@ -236,6 +236,30 @@ describe('the browser game online', { skip: missing }, () => {
     await h.waitFor(async () => ((await four.online()).world.fetched ? true : null), 'the world tables', 15000);
     await four.tapOnBoard(398, 71);  // Rename, at the right of a phone's 480-wide layout
     const field = await four.page.waitForSelector('#gyrelle-name', { timeout: 5000 });
+    await field.fill('A');
+    await field.press('Enter');
+    await four.page.waitForTimeout(400);
+    assert.ok(await four.page.$('#gyrelle-name'), 'a name the rule refuses keeps the field open');
+    // The refusal, in gold between the field and its buttons, stays clear of the screen's edges.
+    const gold = await four.page.evaluate(() => {
+      const m = window.GyrelleWeb.online.module;
+      const { box } = JSON.parse(m.UTF8ToString(m._gyrelle_text_field()));
+      const c = document.getElementById('layers');
+      const tall = box[3] - box[1];
+      const [top, bottom] = [Math.round((box[3] + 0.3 * tall) * c.height), Math.round((box[3] + 1.6 * tall) * c.height)];
+      const { data } = c.getContext('2d').getImageData(0, top, c.width, bottom - top);
+      let [left, right] = [c.width, -1];
+      for (let i = 0; i < data.length; i += 4)
+        if (data[i] > 200 && data[i + 1] > 150 && data[i + 1] < 230 && data[i + 2] < 130 && data[i + 3] > 200) {
+          const x = (i / 4) % c.width;
+          [left, right] = [Math.min(left, x), Math.max(right, x)];
+        }
+      return { left, right, width: c.width };
+    });
+    assert.ok(gold.right > gold.left, `the refusal is shown: ${JSON.stringify(gold)}`);
+    assert.ok(gold.left > 0 && gold.right < gold.width - 1, `and fits the 390-wide screen: ${JSON.stringify(gold)}`);
+    assert.equal((await four.online()).world.name_change, '', 'and nothing was sent');
+    await h.screenshot(four.page, 'online-rename-refused');
     await field.fill('Phone Four');
     await four.page.waitForTimeout(200);
     await h.screenshot(four.page, 'online-rename');
