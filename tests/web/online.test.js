@@ -6,7 +6,9 @@
 // other's entry. A third phone plays with the services out of reach: its
 // game starts all the same and its session goes up once they are back. A
 // fourth sees its run's score on the public table seconds after the run,
-// its game still going, and changes its name by the page's text field. The server comes from the desktop build
+// its game still going, and changes its name by the page's text field (a
+// name too short keeps the field open, saying why within the screen); the
+// page's links back to the game keep its query. The server comes from the desktop build
 // (GYRELLE_SERVER_BINARY, by default build/debug/gyrelle-server); without
 // it the suite is skipped, saying so.
 
@@ -275,5 +277,14 @@ describe('the browser game online', { skip: missing }, () => {
     assert.ok(names.includes('Phone Four'), `the public tables show it: ${JSON.stringify(names)}`);
     await four.page.waitForTimeout(300);
     await h.screenshot(four.page, 'online-renamed');
+  });
+
+  test('the page\'s links back to the game keep its query', async () => {
+    const query = await four.page.evaluate(() => location.search);
+    assert.match(query, /[?&]os=android(&|$)/);
+    const links = await four.page.evaluate(() => [...document.querySelectorAll('#again, #play-here')]
+      .map((a) => new URL(a.href).pathname + new URL(a.href).search));
+    const path = new URL(four.page.url()).pathname;
+    assert.deepEqual(links, [path + query, path + query], '"Play here" and "Play again" open this page again');
   });
 });
