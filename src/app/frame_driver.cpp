@@ -4,6 +4,7 @@
 
 #include "app/replay.h"
 #include "app/stop_signal.h"
+#include "platform/overlay.h"
 
 namespace app {
 
@@ -14,11 +15,19 @@ void FrameDriver::tick() {
         if (const auto* events = script_->at(frame))
             for (const auto& e : *events) world_.input().queue(e);
     if (autoplayer_) autoplay_(*autoplayer_);
+    // Events the world queued for itself in the last frame come back by
+    // themselves in a replay; only the ones from outside are recorded.
+    const std::size_t own = std::min(own_events_, world_.input().queued().size());
+    // The player's events pass the covering screen first, so what it holds
+    // back is left out of the record too; a script's were screened when recorded.
+    if (!drives_input())
+        if (platform::Overlay* top = world_.modal_overlay()) {
+            std::vector<platform::InputEvent> outside = world_.input().take_queued_from(own);
+            top->hold_back(outside);
+            for (const platform::InputEvent& e : outside) world_.input().queue(e);
+        }
     if (recorder_) {
-        // Events the world queued for itself in the last frame come back
-        // by themselves in a replay; only the ones from outside are recorded.
         const auto& queued = world_.input().queued();
-        const std::size_t own = std::min(own_events_, queued.size());
         recorder_->record(frame, {queued.begin() + static_cast<std::ptrdiff_t>(own), queued.end()});
     }
     world_.tick();

@@ -1,7 +1,8 @@
 #pragma once
 // One frame of the game as every front end runs it: the frame's scripted or
-// autoplayed input is queued, a recorder notes everything the frame's input
-// phase will see (the window's own events included), then the world ticks.
+// autoplayed input is queued, a screen covering the game may hold back some
+// of the player's, a recorder notes everything the frame's input phase will
+// see (the window's own events included), then the world ticks.
 
 #include <functional>
 

@@ -29,6 +29,7 @@ public:
 
     [[nodiscard]] bool signed_in() const override { return inner_.signed_in(); }
     void sign_in() override { inner_.sign_in(); }
+    [[nodiscard]] bool signing_in() const override { return inner_.signing_in(); }
     [[nodiscard]] bool available() const override { return inner_.available(); }
     void achievement_increment(const std::string& id, int by) override;
     void achievement_post(const std::string& id, double percent) override;

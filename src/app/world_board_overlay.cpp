@@ -33,6 +33,7 @@ constexpr Color kSave{70, 150, 90};
 constexpr double kRow = 28;
 constexpr double kDragStart = 12;  // how far a press moves before it is a drag, not a tap
 constexpr int kRecheckFrames = 180;
+constexpr std::size_t kLineChars = 34;  // a line of the body font this long fits the column
 const char* const kHeading = "fnt_stats";
 const char* const kBody = "fnt_tutorial";
 
@@ -131,17 +132,45 @@ void WorldBoardOverlay::take_typed() const {
     for (const platform::TextEdit& edit : world_.input().take_typed()) field_.apply(edit);
 }
 
+WorldBoardOverlay::FieldAction WorldBoardOverlay::field_action(const InputEvent& e) const {
+    using T = InputEvent::Type;
+    if (e.type == T::key_up && e.key == platform::Key::back) return FieldAction::cancel;
+    if (e.type == T::key_down && e.key == platform::Key::enter) return FieldAction::save;
+    if (e.type != T::pointer_up || e.device != 0 || dragging_) return FieldAction::none;
+    const Point at = on_layout(e.x, e.y);
+    const Layout l(platform::ServicesOverlay::layout_for(world_.display_width(), world_.display_height()));
+    if (l.save().holds(at.x, at.y)) return FieldAction::save;
+    if (l.cancel().holds(at.x, at.y)) return FieldAction::cancel;
+    return FieldAction::none;  // a tap elsewhere leaves the field open
+}
+
+void WorldBoardOverlay::hold_back(std::vector<InputEvent>& events) {
+    // Typing comes between frames, so the text the frame's saves would send is known now.
+    if (!editing_) return;
+    take_typed();
+    if (field_.problem().empty()) return;
+    for (auto it = events.begin(); it != events.end();) {
+        const FieldAction a = field_action(*it);
+        if (a == FieldAction::cancel) break;
+        if (a == FieldAction::save) {
+            refused_ = true;
+            it = events.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
 void WorldBoardOverlay::input(const InputEvent& e) {
     using T = InputEvent::Type;
-    if (editing_) take_typed();
-    if (e.type == T::key_up && e.key == platform::Key::back) {
-        if (editing_)
-            close_editor(false);
-        else
-            local_.close_screen();
-        return;
+    if (editing_) {
+        take_typed();
+        if (const FieldAction a = field_action(e); a != FieldAction::none) {
+            pressed_ = dragging_ = false;
+            return close_editor(a == FieldAction::save);
+        }
     }
-    if (e.type == T::key_down && e.key == platform::Key::enter && editing_) return close_editor(true);
+    if (e.type == T::key_up && e.key == platform::Key::back) return local_.close_screen();
     if (e.device != 0) return;  // one finger steers the screen
     const Point at = on_layout(e.x, e.y);
     switch (e.type) {
@@ -167,12 +196,8 @@ void WorldBoardOverlay::input(const InputEvent& e) {
 }
 
 void WorldBoardOverlay::tap(Point at) {
+    if (editing_) return;  // the field's own taps are taken before
     const Layout l(platform::ServicesOverlay::layout_for(world_.display_width(), world_.display_height()));
-    if (editing_) {
-        if (l.save().holds(at.x, at.y)) close_editor(true);
-        if (l.cancel().holds(at.x, at.y)) close_editor(false);
-        return;  // a tap elsewhere leaves the field open
-    }
     if (l.rename().holds(at.x, at.y)) return open_editor();
     const int n = static_cast<int>(local_.leaderboards().size());
     for (int i = 0; i < n; ++i)
@@ -195,6 +220,7 @@ std::array<double, 4> WorldBoardOverlay::name_field_box() const {
 
 void WorldBoardOverlay::open_editor() {
     editing_ = true;
+    refused_ = false;
     note_.clear();
     const std::string name = online_.world_boards().player_name;
     field_.set(name.empty() ? local_.player_name() : name);
@@ -206,7 +232,8 @@ void WorldBoardOverlay::close_editor(bool save) {
     editing_ = false;
     world_.input().want_text(false);
     if (!save) return;
-    // Whether it is sent or not, the field closes: what the game sees never hangs on the text.
+    // A save that reaches here closes the field, sent or not: one the rule
+    // refuses is held back before, where the player's events are screened.
     if (const std::string problem = field_.problem(); !problem.empty()) {
         note_ = "Name not changed: " + problem;
         return;
@@ -266,9 +293,9 @@ void WorldBoardOverlay::draw(platform::DisplayLayer& layer, int display_w, int d
 
     double y = 160;
     pen.text(kBody, l.cx, y, world.fetched ? player_line(shown) : "", kMine, HAlign::center);
-    for (const std::string& line :
+    for (const std::string& said :
          {world_status_line(world), note_.empty() ? name_change_line(world.name_change) : note_})
-        if (!line.empty()) {
+        for (const std::string& line : platform::overlay::wrapped_lines(said, kLineChars)) {
             y += 24;
             pen.text(kBody, l.cx, y, line, kGold, HAlign::center);
         }
@@ -298,7 +325,9 @@ void WorldBoardOverlay::draw(platform::DisplayLayer& layer, int display_w, int d
             const bool mine = e.rank == shown->player_rank;
             if (mine) pen.rect(l.left - 6, ry - kRow / 2 + 1, l.right + 6, ry + kRow / 2 - 1, kTab);
             pen.text(kBody, l.left, ry, std::to_string(e.rank) + ".", kDim);
-            pen.text(kBody, l.left + 52, ry, e.name, mine ? kMine : kText);
+            // The player's own row under the name they have now, renamed since the table came or not.
+            const std::string& who = mine && !world.player_name.empty() ? world.player_name : e.name;
+            pen.text(kBody, l.left + 52, ry, who, mine ? kMine : kText);
             pen.text(kBody, l.right, ry, whole(e.score), mine ? kMine : kText, HAlign::right);
         }
         if (max_scroll_ > 0) {
@@ -332,8 +361,16 @@ void WorldBoardOverlay::draw_editor(const Pen& pen) const {
     pen.text(kBody, f.x2, f.y2 + 20, std::to_string(chars) + " / " + std::to_string(online::kMaxNameChars),
              chars >= static_cast<long>(online::kMaxNameChars) ? kGold : kDim, HAlign::right);
     pen.text(kBody, f.x1, f.y2 + 20, "2 to 24 characters", kDim);
-    pen.text(kBody, l.cx, f.y2 + 52, problem.empty() ? "Enter or Save keeps it, Back cancels" : problem,
-             problem.empty() ? kDim : kGold, HAlign::center);
+    const std::string said = problem.empty() ? "Enter or Save keeps it, Back cancels"
+                             : refused_      ? "Name not changed: " + problem
+                                             : problem;
+    const std::vector<std::string> lines = platform::overlay::wrapped_lines(said, kLineChars);
+    // Between the counter and the buttons, a line or two.
+    double ly = f.y2 + 53 - 11 * static_cast<double>(lines.size() - 1);
+    for (const std::string& line : lines) {
+        pen.text(kBody, l.cx, ly, line, problem.empty() ? kDim : kGold, HAlign::center);
+        ly += 22;
+    }
     pill(pen, l.cancel(), kTab);
     label(pen, l.cancel(), "Cancel", kText);
     pill(pen, l.save(), problem.empty() ? kSave : kTab);

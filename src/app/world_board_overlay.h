@@ -11,6 +11,9 @@
 // typed, so a session played again without any tables (the server's
 // re-run) opens and closes the screen on the same frames. Dragging moves
 // only what is drawn; typing and the wheel come outside the game's input.
+// The one judgement of the text, a name the rule refuses, is made before
+// the frame's events are recorded: a save of it is held back there, so the
+// field stays open for the player and for the re-run alike.
 
 #include <array>
 #include <string>
@@ -32,6 +35,7 @@ public:
 
     [[nodiscard]] bool modal() const override { return local_.screen() == platform::ServicesScreen::leaderboards; }
     void input(const platform::InputEvent& e) override;
+    void hold_back(std::vector<platform::InputEvent>& events) override;
     void draw(platform::DisplayLayer& layer, int display_w, int display_h) const override;
 
     [[nodiscard]] int board_shown() const { return board_; }
@@ -48,6 +52,9 @@ private:
     [[nodiscard]] Point on_layout(double scene_x, double scene_y) const;
     // Takes what was typed into the open field (before a key that saves it, too).
     void take_typed() const;
+    enum class FieldAction { none, save, cancel };
+    // What an event does to the open name field.
+    [[nodiscard]] FieldAction field_action(const platform::InputEvent& e) const;
     void tap(Point at);
     void open_editor();
     void close_editor(bool save);
@@ -59,7 +66,8 @@ private:
     mutable int board_ = 0;  // opens on the board of the mode being played
     bool editing_ = false;
     mutable NameField field_;
-    std::string note_;  // why the last name typed was not sent
+    std::string note_;      // why the last name typed was not sent
+    bool refused_ = false;  // a save of the name in the open field was held back
     // A finger or button down on the screen: a tap, or once it moves far enough, a drag.
     bool pressed_ = false, dragging_ = false;
     Point press_{0, 0};

@@ -72,12 +72,26 @@ void TweenInit::on_create() {
     world().tweens().init();
 }
 
+void AsyncCtrl::on_create() {
+    bests_unposted_ = !world().services().signed_in();
+}
+
 void AsyncCtrl::on_async_services(const platform::ServicesResult& result) {
     if (result.number("id") != kSignedInPlayerResult) return;
     GlobalState& g = global();
     g.OurName = result.text("name");
     g.OurId = result.text("playerid");
     auto& services = world().services();
+    // Runs that ended signed out posted nothing: the sign-in brings each
+    // mode's best to its board, before anything asks for the boards. A
+    // returning player's report is no sign-in; their runs were posted.
+    if (bests_unposted_ && services.available()) {
+        for (std::size_t mode = 0; mode < ids::kModeLeaderboards.size(); ++mode)
+            if (g.highscore[mode] > 0)
+                services.post_score(release_config().service_id(ids::kModeLeaderboards[mode]),
+                                    g.highscore[mode].value());
+        bests_unposted_ = false;
+    }
     if (world().os() == platform::Os::android) {
         for (const char* board : {ids::LB_EXTRA, ids::LB_BIRD, ids::LB_ZIGZAG})
             services.load_leaderboard(release_config().service_id(board), 1, 100, 0);

@@ -24,7 +24,13 @@ class AsyncCtrl final : public platform::Entity {
 public:
     GYRELLE_KIND("async_ctrl")
     AsyncCtrl() { persistent = true; }
+    void on_create() override;
     void on_async_services(const platform::ServicesResult& result) override;
+
+private:
+    // The player was signed out as the game started, so the best scores
+    // saved so far may never have reached the services' leaderboards.
+    bool bests_unposted_ = false;
 };
 
 }  // namespace gyrelle

@@ -1,6 +1,8 @@
 #pragma once
 // Game-services identifiers and the names of the player's files.
 
+#include <array>
+
 namespace gyrelle {
 
 inline constexpr const char* kProgressFile = "gyrelle.json";
@@ -19,6 +21,8 @@ inline constexpr const char* LB_EXTRA = "LB_EXTRA";
 inline constexpr const char* ACH_TWO_PLAYER_GAMES = "ACH_TWO_PLAYER_GAMES";
 inline constexpr const char* ACH_CONTINUES = "ACH_CONTINUES";
 inline constexpr const char* ACH_NEW_HIGHSCORES = "ACH_NEW_HIGHSCORES";
+// Each mode's leaderboard, by the mode's index: bird, plane, zigzag.
+inline constexpr std::array<const char*, 3> kModeLeaderboards{LB_BIRD, LB_PLANE, LB_ZIGZAG};
 }  // namespace ids
 
 // The result id of the game service's report of the signed-in player.

@@ -1,5 +1,7 @@
 #include "platform/input.h"
 
+#include <algorithm>
+
 namespace platform {
 namespace {
 
@@ -19,6 +21,13 @@ void Input::release_all() {
         if (devices_[d].down) queue({InputEvent::Type::pointer_up, d, devices_[d].x, devices_[d].y, Key::up});
     for (int k = 0; k < kKeyCount; ++k)
         if (physical_down_[k]) queue({InputEvent::Type::key_up, 0, 0, 0, static_cast<Key>(k)});
+}
+
+std::vector<InputEvent> Input::take_queued_from(std::size_t first) {
+    const auto from = pending_.begin() + static_cast<std::ptrdiff_t>(std::min(first, pending_.size()));
+    std::vector<InputEvent> taken(from, pending_.end());
+    pending_.erase(from, pending_.end());
+    return taken;
 }
 
 std::vector<InputEvent> Input::divert_queued() {

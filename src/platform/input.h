@@ -44,6 +44,8 @@ public:
     void queue(const InputEvent& e) { pending_.push_back(e); }
     // The events the next input phase will apply, in order; a recorder reads them just before the tick.
     [[nodiscard]] const std::vector<InputEvent>& queued() const { return pending_; }
+    // Takes the queued events from `first` on out of the queue, to be screened and queued again.
+    std::vector<InputEvent> take_queued_from(std::size_t first);
     // Releases every key and finger, as after a focus change, so nothing stays stuck down.
     void release_all();
     // Takes the queued events away from the game while another screen

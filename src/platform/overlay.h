@@ -4,6 +4,8 @@
 // every frame, drawn or skipped, each in a layer of its own mapped onto the
 // whole display, so they stay outside the game's views and ports.
 
+#include <vector>
+
 #include "platform/draw_list.h"
 #include "platform/input.h"
 
@@ -18,6 +20,10 @@ public:
     [[nodiscard]] virtual bool modal() const { return false; }
     // A tap or key event taken from the game while modal, in order.
     virtual void input(const InputEvent& /*e*/) {}
+    // While modal, before a frame's events from outside (the player's, not
+    // a replay's) are recorded and applied: takes out those it refuses
+    // outright, so that neither it, the game nor a replay ever sees them.
+    virtual void hold_back(std::vector<InputEvent>& /*events*/) {}
     // Records this frame's picture into `layer`: sets its view (the layer's
     // coordinate space, stretched over the display) and adds its commands.
     // Nothing recorded, nothing drawn.

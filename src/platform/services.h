@@ -29,6 +29,8 @@ public:
     virtual ~GameServices() = default;
     [[nodiscard]] virtual bool signed_in() const = 0;
     virtual void sign_in() = 0;
+    // A sign-in has started and not yet answered.
+    [[nodiscard]] virtual bool signing_in() const = 0;
     [[nodiscard]] virtual bool available() const = 0;
     virtual void achievement_increment(const std::string& id, int by) = 0;
     virtual void achievement_post(const std::string& id, double percent) = 0;
@@ -47,6 +49,7 @@ class RecordingGameServices final : public GameServices {
 public:
     [[nodiscard]] bool signed_in() const override { return signed_in_; }
     void sign_in() override { calls_.push_back("sign_in"); }
+    [[nodiscard]] bool signing_in() const override { return false; }
     [[nodiscard]] bool available() const override { return available_; }
     void achievement_increment(const std::string& id, int by) override;
     void achievement_post(const std::string& id, double percent) override;

@@ -133,7 +133,7 @@ void LocalGameServices::show_achievements() {
 
 void LocalGameServices::show_leaderboards() {
     calls_.add("show_leaderboards");
-    if (signed_in_) screen_ = ServicesScreen::leaderboards;
+    if (signed_in_ || signing_in_) screen_ = ServicesScreen::leaderboards;
 }
 
 void LocalGameServices::load_leaderboard(const std::string& board, int first, int last, int filter) {

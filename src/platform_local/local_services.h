@@ -4,7 +4,8 @@
 // best entries, all kept in the data folder's file that the game names. It
 // answers like a phone's service does: sign-in and requests come back a few
 // frames later as asynchronous results, and its screens cover the game until
-// dismissed.
+// dismissed. The leaderboards screen may open while a sign-in is under way:
+// it says so, and lists the boards once the player is in.
 
 #include <optional>
 #include <string>
@@ -77,7 +78,7 @@ public:
     [[nodiscard]] ServicesScreen screen() const { return screen_; }
     void close_screen() { screen_ = ServicesScreen::none; }
 
-    [[nodiscard]] bool signing_in() const { return signing_in_; }
+    [[nodiscard]] bool signing_in() const override { return signing_in_; }
     [[nodiscard]] const std::string& player_name() const { return player_name_; }
     [[nodiscard]] std::string player_id() const { return "local-" + player_name_; }
     [[nodiscard]] const std::vector<LocalAchievement>& achievements() const { return achievements_; }

@@ -2,8 +2,10 @@
 // What the services' full-screen overlays share: their palette, a pen that
 // records shapes and texts into one display layer, and how they print a score.
 
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "platform/draw_list.h"
 #include "platform/number_text.h"
@@ -30,6 +32,32 @@ struct Pen {
         layer.commands.emplace_back(DrawText{font, s, x, y, h, VAlign::middle, 0, c, 1});
     }
 };
+
+// The lines of a text broken at its spaces, none longer than `most`
+// characters unless a single word is: the overlays know no glyph widths,
+// so a line is kept short enough to fit their column in any of the fonts.
+inline std::vector<std::string> wrapped_lines(const std::string& text, std::size_t most) {
+    const auto chars = [](const std::string& s) {
+        std::size_t n = 0;
+        for (const char c : s) n += (static_cast<unsigned char>(c) & 0xc0) != 0x80;
+        return n;
+    };
+    std::vector<std::string> lines;
+    std::string line;
+    std::size_t from = 0;
+    while (from <= text.size()) {
+        const std::size_t space = std::min(text.find(' ', from), text.size());
+        const std::string word = text.substr(from, space - from);
+        if (!line.empty() && chars(line) + 1 + chars(word) > most) {
+            lines.push_back(line);
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+        from = space + 1;
+    }
+    if (!line.empty()) lines.push_back(line);
+    return lines;
+}
 
 // A whole number without a decimal point; anything else as the stream prints it.
 inline std::string whole(double v) {

@@ -108,13 +108,17 @@ void ServicesOverlay::draw(DisplayLayer& layer, int display_w, int display_h) co
     pen.rect(0, 0, w, kHeaderHeight, kHeader);
     const bool achievements = screen == ServicesScreen::achievements;
     pen.text(fonts_.heading, cx, 36, achievements ? "Achievements" : "Leaderboards", kText, HAlign::center);
-    pen.text(fonts_.text, cx, 70, "Signed in as " + services_.player_name(), kDim, HAlign::center);
-
     const double top = kHeaderHeight + 12, bottom = h - kFooterHeight;
-    if (achievements)
-        draw_achievements(pen, services_, cx, top, bottom);
-    else
-        draw_leaderboards(pen, services_, cx, top, bottom);
+    if (services_.signing_in()) {
+        // Opened while the sign-in is under way: the boards come once it answers.
+        pen.text(fonts_.text, cx, 70, "Signing in...", kDim, HAlign::center);
+    } else {
+        pen.text(fonts_.text, cx, 70, "Signed in as " + services_.player_name(), kDim, HAlign::center);
+        if (achievements)
+            draw_achievements(pen, services_, cx, top, bottom);
+        else
+            draw_leaderboards(pen, services_, cx, top, bottom);
+    }
     pen.text(fonts_.text, cx, h - kFooterHeight / 2, "Tap or press Back to close", kDim, HAlign::center);
 }
 

@@ -51,7 +51,9 @@ void ShowleaderboardButton::on_alarm(int n) {
 
 void ShowleaderboardButton::on_released() {
     click();
-    if (services_ready(world())) world().services().show_leaderboards();
+    // A first press opens the boards too, which say the player is being
+    // signed in and show the scores once that answers.
+    if (services_ready(world()) || world().services().signing_in()) world().services().show_leaderboards();
     alarm[kPulseTimer] = -1;
 }
 

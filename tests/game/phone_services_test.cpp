@@ -1,5 +1,9 @@
 // The game against its own local game services, as the app runs it.
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
 #include "core/boot.h"
 #include "core/identifiers.h"
 #include "game_fixture.h"
@@ -85,16 +89,63 @@ TEST_F(PhoneServicesTest, OnTheDesktopNothingSignsInUntilAButtonAsks) {
     run(40);
     EXPECT_TRUE(services->calls().empty());
     only_button<ShowleaderboardButton>();
-    tap();  // starts the sign-in; nothing to show yet
-    EXPECT_EQ(services->screen(), platform::ServicesScreen::none);
-    run(30);
-    EXPECT_EQ(global().OurName, "ada");
-    tap();
+    tap();  // starts the sign-in, and the boards open on it
+    EXPECT_TRUE(services->signing_in());
     EXPECT_EQ(services->screen(), platform::ServicesScreen::leaderboards);
     run(1);
     EXPECT_TRUE(world().input().system_paused());  // as on a phone, the screen pauses the app
+    run(30);
+    EXPECT_EQ(global().OurName, "ada");
     tap();
     EXPECT_EQ(services->screen(), platform::ServicesScreen::none);
+    tap();
+    EXPECT_EQ(services->screen(), platform::ServicesScreen::leaderboards) << "signed in, it opens at once";
+}
+
+// The texts the services' screen shows now.
+std::vector<std::string> shown_texts(const platform::ServicesOverlay& overlay) {
+    platform::DisplayLayer layer;
+    overlay.draw(layer, 480, 800);
+    std::vector<std::string> out;
+    for (const platform::DrawCommand& c : layer.commands)
+        if (const auto* t = std::get_if<platform::DrawText>(&c)) out.push_back(t->text);
+    return out;
+}
+
+// What the screen lists under a board's title, up to the next one.
+std::vector<std::string> under(const std::vector<std::string>& texts, const std::string& title) {
+    auto it = std::find(texts.begin(), texts.end(), title);
+    if (it == texts.end()) return {};
+    std::vector<std::string> out;
+    const std::vector<std::string> ends = {"Bird", "Plane", "Zigzag", "Hall of fame", "Tap or press Back to close"};
+    for (++it; it != texts.end() && std::find(ends.begin(), ends.end(), *it) == ends.end(); ++it) out.push_back(*it);
+    return out;
+}
+
+TEST_F(PhoneServicesTest, SigningInPostsTheBestsEarnedSignedOutAndTheBoardSaysItIsSigningInMeanwhile) {
+    std::filesystem::create_directories(data_dir());
+    std::ofstream(data_dir() / kProgressFile) << R"({"highscore_plane": 6, "highscore_bird": 0})";
+    start_with_services(Os::desktop);
+    run(40);
+    ASSERT_EQ(global().highscore[kModePlane], 6);
+    only_button<ShowleaderboardButton>();
+    tap();
+    std::vector<std::string> texts = shown_texts(*overlay);
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Signing in..."), texts.end());
+    EXPECT_EQ(std::find(texts.begin(), texts.end(), "No scores yet"), texts.end()) << "no boards before the sign-in";
+    run(30);
+    ASSERT_TRUE(services->available());
+    texts = shown_texts(*overlay);
+    EXPECT_EQ(std::find(texts.begin(), texts.end(), "Signing in..."), texts.end());
+    EXPECT_EQ(under(texts, "Plane"), (std::vector<std::string>{"1.", "ada", "6"}));
+    EXPECT_EQ(under(texts, "Bird"), std::vector<std::string>{"No scores yet"}) << "a best of 0 is no score";
+
+    // Signed in from now on, the next start posts nothing again: the board keeps one 6.
+    start_with_services(Os::desktop);
+    run(40);
+    ASSERT_TRUE(services->available());
+    services->show_leaderboards();
+    EXPECT_EQ(under(shown_texts(*overlay), "Plane"), (std::vector<std::string>{"1.", "ada", "6"}));
 }
 
 TEST_F(PhoneServicesTest, PostsReachTheServiceOnlyWhileItIsAvailable) {

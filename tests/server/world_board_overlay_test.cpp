@@ -6,11 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
 
+#include "app/frame_driver.h"
 #include "app/game_scenes.h"
 #include "app/online_replayed.h"
 #include "app/phone_services.h"
+#include "app/replay.h"
 #include "server_test_support.h"
 
 namespace app {
@@ -34,7 +38,11 @@ public:
         }
     }
     [[nodiscard]] WorldBoards world_boards() const override { return boards_; }
-    void change_name(const std::string& name) override { names.push_back(name); }
+    // Taken at once, as the server answers.
+    void change_name(const std::string& name) override {
+        names.push_back(name);
+        boards_.player_name = name;
+    }
     std::vector<std::string> names;
 
 private:
@@ -76,6 +84,19 @@ struct Screen {
         overlay.draw(layer, world.display_width(), world.display_height());
     }
 };
+
+std::vector<std::string> texts_of(Screen& s) {
+    platform::DisplayLayer layer{{0, 0, 480, 800}, {}};
+    s.overlay.draw(layer, s.world.display_width(), s.world.display_height());
+    std::vector<std::string> out;
+    for (const platform::DrawCommand& c : layer.commands)
+        if (const auto* t = std::get_if<platform::DrawText>(&c)) out.push_back(t->text);
+    return out;
+}
+
+long count_of(const std::vector<std::string>& texts, const std::string& text) {
+    return std::count(texts.begin(), texts.end(), text);
+}
 
 std::string test_name() {
     return ::testing::UnitTest::GetInstance()->current_test_info()->name();
@@ -122,7 +143,9 @@ TEST(WorldBoardOverlay, TheNameFieldSavesOnEnterOrSaveAndCancelsOnBack) {
     EXPECT_FALSE(s.open()) << "and Back again closes the board";
 }
 
-TEST(WorldBoardOverlay, ANameTooShortIsNotSentAndTheFieldClosesAllTheSame) {
+// As a re-run plays a save: the player's own saves of a name the rule
+// refuses are held back before they reach the screen (below).
+TEST(WorldBoardOverlay, ASaveThatReachesTheFieldClosesItButANameTooShortIsNotSent) {
     TablesOnline online;
     Screen s(test_name(), online);
     s.tap(398, 71);
@@ -170,6 +193,72 @@ TEST(WorldBoardOverlay, WhatTheGameSeesHangsOnlyOnTheEventsNeverOnTablesOrText) 
     }
     EXPECT_FALSE(live.open());
     EXPECT_EQ(tables.names, std::vector<std::string>{"Ann the Great"});
+}
+
+// The player's events as the front ends drive them, through the frame
+// driver into the session's replay; then that replay played again without
+// the tables or the text, as the server does.
+TEST(WorldBoardOverlay, ARefusedNameKeepsTheFieldOpenForThePlayerAndForTheReRun) {
+    TablesOnline tables;
+    Screen live(test_name() + "-live", tables);
+    FrameDriver driver(live.world);
+    ReplayWriter writer;
+    const std::filesystem::path file = std::filesystem::path(live.dir) / "session.replay";
+    std::string error;
+    ASSERT_TRUE(writer.open(file, ReplayHeader{}, error)) << error;
+    driver.set_recorder(&writer);
+    const double save_y = std::round(live.world.display_height() * 0.22) + 218;
+    struct Step {
+        const char* typed;  // the field's whole text first, when not null
+        T type;
+        double x, y;
+        platform::Key key;
+        bool editing;  // after the frame
+    };
+    const Step steps[] = {
+        {nullptr, T::pointer_down, 398, 71, platform::Key::up, false},
+        {nullptr, T::pointer_up, 398, 71, platform::Key::up, true},  // Rename
+        {"A", T::key_down, 0, 0, platform::Key::enter, true},
+        {nullptr, T::key_up, 0, 0, platform::Key::enter, true},
+        {nullptr, T::pointer_down, 300, save_y, platform::Key::up, true},
+        {nullptr, T::pointer_up, 300, save_y, platform::Key::up, true},  // Save
+        {"Ann Lee", T::key_down, 0, 0, platform::Key::enter, false},
+        {nullptr, T::key_up, 0, 0, platform::Key::enter, false},
+        {nullptr, T::pointer_down, 240, 500, platform::Key::up, false},
+        {nullptr, T::pointer_up, 240, 500, platform::Key::up, false},  // closes the board
+    };
+    std::vector<std::pair<bool, bool>> seen;  // open, editing after each frame
+    for (const Step& step : steps) {
+        if (step.typed) live.world.input().type({platform::TextEdit::Kind::replace, step.typed});
+        live.world.input().queue({step.type, 0, step.x, step.y, step.key});
+        driver.tick();
+        EXPECT_EQ(live.overlay.editing_name(), step.editing) << "after " << static_cast<int>(step.type);
+        seen.emplace_back(live.open(), live.overlay.editing_name());
+        const std::vector<std::string> texts = texts_of(live);
+        if (step.typed && std::string(step.typed) == "A") {
+            EXPECT_EQ(count_of(texts, "Name not changed: the name must be"), 1) << "said in two lines";
+            EXPECT_EQ(count_of(texts, "2 to 24 characters long"), 1);
+        }
+        if (step.typed && std::string(step.typed) == "Ann Lee") {
+            EXPECT_EQ(count_of(texts, "Ann Lee"), 1) << "the player's own row has the new name at once";
+            EXPECT_EQ(count_of(texts, "P40"), 0);
+        }
+    }
+    EXPECT_FALSE(live.open());
+    EXPECT_EQ(tables.names, std::vector<std::string>{"Ann Lee"}) << "only the name the rule takes is sent";
+    ASSERT_TRUE(writer.finish(live.world.frame(), false, error)) << error;
+
+    ReplayResult recorded = load_replay(file);
+    ASSERT_EQ(recorded.error, "");
+    ReplayedOnlineServices none;
+    Screen rerun(test_name() + "-rerun", none);
+    FrameDriver replaying(rerun.world);
+    replaying.set_script(&recorded.replay.script);
+    for (const auto& [open, editing] : seen) {
+        replaying.tick();
+        EXPECT_EQ(rerun.open(), open) << "frame " << rerun.world.frame();
+        EXPECT_EQ(rerun.overlay.editing_name(), editing) << "frame " << rerun.world.frame();
+    }
 }
 
 TEST(NameField, TakesOnlyWhatTheNameRuleAllows) {

@@ -3,7 +3,8 @@
 // results and a share link opens, the system pausing the app pauses the
 // game, progress survives a reload, the game starts offline once loaded, a
 // landscape screen letterboxes at the sides, the game services' screens
-// cover the game, Back twice in the menu ends the game, and a second tab
+// cover the game (the leaderboards' opening on the sign-in, with the best
+// earned before it), Back twice in the menu ends the game, and a second tab
 // waits for the first to hand over the saves. The steps run in order on one
 // browser profile; each leaves a screenshot in build/web/screenshots.
 
@@ -229,11 +230,15 @@ describe('the browser build', () => {
     const s = await h.state(page);
     const button = h.entities(s, 'showleaderboard_button')[0];
     assert.ok(button, 'the menu has a leaderboard button');
-    await h.tapAt(page, button.x, button.y);  // signs in first
-    await h.waitForState(page, (st) => st.services.signed_in, 'signing in');
-    await page.waitForTimeout(300);
-    await h.tapAt(page, button.x, button.y);
-    await h.waitForState(page, (st) => st.services.screen === 'leaderboards', 'the leaderboards screen');
+    await h.tapAt(page, button.x, button.y);  // signs in, and the screen says so meanwhile
+    const signing = await h.waitForState(page, (st) => st.services.screen === 'leaderboards', 'the leaderboards screen');
+    assert.equal(signing.services.signing_in, true, 'the screen opens on the sign-in');
+    const shown = await h.waitForState(page, (st) => st.services.signed_in && st.services.screen === 'leaderboards',
+                                       'signing in');
+    const best = shown.global.highscore[shown.global.mode];
+    const board = shown.services.leaderboards.find((b) => b.title === ['Bird', 'Plane', 'Zigzag'][shown.global.mode]);
+    assert.ok(best > 0, 'the run before set a best');
+    assert.ok(board.entries.some((e) => e.score === best), 'the best earned signed out is on its board');
     const layerAlpha = () => page.evaluate(() => {
       const c = document.getElementById('layers');
       return c.width ? c.getContext('2d').getImageData(c.width / 2, c.height / 2, 1, 1).data[3] : 0;

@@ -6,7 +6,9 @@
 // other's entry. A third phone plays with the services out of reach: its
 // game starts all the same and its session goes up once they are back. A
 // fourth sees its run's score on the public table seconds after the run,
-// its game still going, and changes its name by the page's text field. The server comes from the desktop build
+// its game still going, and changes its name by the page's text field (a
+// name too short keeps the field open, saying why within the screen); the
+// page's links back to the game keep its query. The server comes from the desktop build
 // (GYRELLE_SERVER_BINARY, by default build/debug/gyrelle-server); without
 // it the suite is skipped, saying so.
 
@@ -236,6 +238,30 @@ describe('the browser game online', { skip: missing }, () => {
     await h.waitFor(async () => ((await four.online()).world.fetched ? true : null), 'the world tables', 15000);
     await four.tapOnBoard(398, 71);  // Rename, at the right of a phone's 480-wide layout
     const field = await four.page.waitForSelector('#gyrelle-name', { timeout: 5000 });
+    await field.fill('A');
+    await field.press('Enter');
+    await four.page.waitForTimeout(400);
+    assert.ok(await four.page.$('#gyrelle-name'), 'a name the rule refuses keeps the field open');
+    // The refusal, in gold between the field and its buttons, stays clear of the screen's edges.
+    const gold = await four.page.evaluate(() => {
+      const m = window.GyrelleWeb.online.module;
+      const { box } = JSON.parse(m.UTF8ToString(m._gyrelle_text_field()));
+      const c = document.getElementById('layers');
+      const tall = box[3] - box[1];
+      const [top, bottom] = [Math.round((box[3] + 0.3 * tall) * c.height), Math.round((box[3] + 1.6 * tall) * c.height)];
+      const { data } = c.getContext('2d').getImageData(0, top, c.width, bottom - top);
+      let [left, right] = [c.width, -1];
+      for (let i = 0; i < data.length; i += 4)
+        if (data[i] > 200 && data[i + 1] > 150 && data[i + 1] < 230 && data[i + 2] < 130 && data[i + 3] > 200) {
+          const x = (i / 4) % c.width;
+          [left, right] = [Math.min(left, x), Math.max(right, x)];
+        }
+      return { left, right, width: c.width };
+    });
+    assert.ok(gold.right > gold.left, `the refusal is shown: ${JSON.stringify(gold)}`);
+    assert.ok(gold.left > 0 && gold.right < gold.width - 1, `and fits the 390-wide screen: ${JSON.stringify(gold)}`);
+    assert.equal((await four.online()).world.name_change, '', 'and nothing was sent');
+    await h.screenshot(four.page, 'online-rename-refused');
     await field.fill('Phone Four');
     await four.page.waitForTimeout(200);
     await h.screenshot(four.page, 'online-rename');
@@ -251,5 +277,14 @@ describe('the browser game online', { skip: missing }, () => {
     assert.ok(names.includes('Phone Four'), `the public tables show it: ${JSON.stringify(names)}`);
     await four.page.waitForTimeout(300);
     await h.screenshot(four.page, 'online-renamed');
+  });
+
+  test('the page\'s links back to the game keep its query', async () => {
+    const query = await four.page.evaluate(() => location.search);
+    assert.match(query, /[?&]os=android(&|$)/);
+    const links = await four.page.evaluate(() => [...document.querySelectorAll('#again, #play-here')]
+      .map((a) => new URL(a.href).pathname + new URL(a.href).search));
+    const path = new URL(four.page.url()).pathname;
+    assert.deepEqual(links, [path + query, path + query], '"Play here" and "Play again" open this page again');
   });
 });

@@ -129,11 +129,18 @@
       } catch (e) {
         /* not ours to close */
       }
-      // The same page again, with its ?os= and the rest.
-      document.getElementById('again').href = location.pathname + location.search;
+      this.keepQuery();
       document.getElementById('ended').hidden = false;
+    }
+
+    // The page's links back to the game open the same page again, with its
+    // ?os=, its services and the rest, however they are followed (a tap,
+    // a new tab, before the page's scripts have caught the tap).
+    keepQuery() {
+      for (const a of document.querySelectorAll('a[data-to-game]')) a.href = location.pathname + location.search;
     }
   }
 
   GW.page = new Page();
+  GW.page.keepQuery();
 })();
