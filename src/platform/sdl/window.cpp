@@ -64,6 +64,13 @@ SDL_Renderer* make_renderer(SDL_Window* window, bool want_vsync, LogFn& log) {
     return sdl;
 }
 
+// Closing the window, or Ctrl+Q as desktop programs quit: both leave the
+// loop the same way, so the game saves on its way out alike.
+bool asks_to_quit(const SDL_Event& e) {
+    if (e.type == SDL_QUIT || (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE)) return true;
+    return e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_q && (e.key.keysym.mod & KMOD_CTRL) != 0;
+}
+
 // The window's first size, in SDL window units.
 void initial_size(const WindowOptions& o, int* w, int* h) {
     double scale = o.scale;
@@ -131,7 +138,7 @@ void run_loop(Host& host, SDL_Window* window, SDL_Renderer* sdl, Renderer& rende
         input.follow_text_field(host.input());
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
-            if (e.type == SDL_QUIT || (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE)) return;
+            if (asks_to_quit(e)) return;
             if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F11 && !e.key.repeat) {
                 fullscreen.toggle(window);
                 refresh_layout();
