@@ -5,6 +5,7 @@
 #include "app/online/online_client.h"
 #endif
 #include "platform/log_line.h"
+#include "platform/sdl/display_check.h"
 #include "platform/sdl/software_canvas.h"
 #include "platform/sdl/window.h"
 
@@ -43,6 +44,7 @@ Frontends desktop_frontends() {
         window.play_h = play_h;
         return platform::sdl::run_window(host, manifest, window, platform::log_line);
     };
+    f.why_no_window = platform::sdl::why_no_window_here;
 #ifdef GYRELLE_ONLINE_CLIENT
     f.connect_online = online::connect;
 #endif

@@ -6,8 +6,8 @@
 
 #include <filesystem>
 #include <fstream>
-#include <nlohmann/json.hpp>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -64,7 +64,9 @@ std::string key(long frame, const char* name, const char* how) {
 struct Menu {
     long first = -1;  // the first frame of the menu
     // Enter plays a one-player game once the play button has slid in.
-    [[nodiscard]] std::string enter() const { return key(first + 60, "enter", "down") + key(first + 61, "enter", "up"); }
+    [[nodiscard]] std::string enter() const {
+        return key(first + 60, "enter", "down") + key(first + 61, "enter", "up");
+    }
     // The wheel's arrow that turns the plane to the bird; the two-player button.
     [[nodiscard]] std::string turn_to_bird() const {
         return std::to_string(first + 59) + " down 364 704\n" + std::to_string(first + 60) + " up 364 704\n";
