@@ -10,7 +10,8 @@
 #   desktop   (the default) the game, the services' server, their tests and benchmarks
 #   postgresql  the PostgreSQL server programs the server's tests start
 #   test      the validators the install tests use for the desktop entry and
-#             metainfo (optional: those checks are skipped without them)
+#             metainfo, and the X server and utilities the window's tests
+#             look at it with (optional: those checks are skipped without them)
 #   web       the browser build
 #   web-test  the browser build's tests: node, npm, Chromium, WebKitGTK's
 #             WebDriver and MiniBrowser under Xvfb, and Firefox ESR
@@ -44,8 +45,8 @@ case "$set_name" in
     packages=(postgresql)
     optional=true ;;
   test)
-    what="The desktop entry and metainfo checks are skipped until you install"
-    packages=(appstream desktop-file-utils)
+    what="The desktop entry, metainfo and window checks are skipped until you install"
+    packages=(appstream desktop-file-utils xvfb x11-utils)
     optional=true ;;
   web)
     what="The web build needs"

@@ -4,7 +4,9 @@
 #ifdef GYRELLE_ONLINE_CLIENT
 #include "app/online/online_client.h"
 #endif
+#include "app/window_icon.h"
 #include "platform/log_line.h"
+#include "platform/sdl/display_check.h"
 #include "platform/sdl/software_canvas.h"
 #include "platform/sdl/window.h"
 
@@ -41,8 +43,11 @@ Frontends desktop_frontends() {
         window.mute = o.mute;
         window.play_w = play_w;
         window.play_h = play_h;
+        window.app_id = GYRELLE_APP_ID;
+        window.icon_png = window_icon_png();
         return platform::sdl::run_window(host, manifest, window, platform::log_line);
     };
+    f.why_no_window = platform::sdl::why_no_window_here;
 #ifdef GYRELLE_ONLINE_CLIENT
     f.connect_online = online::connect;
 #endif

@@ -69,6 +69,12 @@ int run_game(const std::string& argv0, const std::vector<std::string>& args, con
         platform::log_line("this build has no window; run it with --headless");
         return 2;
     }
+    if (!o.headless && frontends.why_no_window) {
+        if (const std::string why = frontends.why_no_window(); !why.empty()) {
+            platform::log_line(why);
+            return 1;
+        }
+    }
 
     // The saves' folder is named, checked and made before anything else,
     // and nothing the run writes besides the saves may land in it.
@@ -187,14 +193,16 @@ int run_game(const std::string& argv0, const std::vector<std::string>& args, con
         };
         const int code = run_headless(
             driver, run, [] { return gyrelle::dump_global(gyrelle::global()); }, factory);
-        if (session.saves_on_exit()) save_on_the_way_out(world);
+        if (session.saves_on_exit() && world.frame() > 0) save_on_the_way_out(world);
         world.storage().wait_for_writes();  // every save noted before the session is sealed
         return finish_online(online.get(), posted, session.finish(world.frame(), code));
     }
 
     DrivenHost host(driver);
     const int code = frontends.run_window(host, manifest, o, world.display_width(), world.display_height());
-    if (session.saves_on_exit()) save_on_the_way_out(world);
+    // Before its first frame the game has read none of the player's saves:
+    // a window that failed to open must not write its empty state over them.
+    if (session.saves_on_exit() && world.frame() > 0) save_on_the_way_out(world);
     world.storage().wait_for_writes();
     return finish_online(online.get(), posted, session.finish(world.frame(), code));
 }

@@ -23,6 +23,9 @@ struct Frontends {
     // Runs the game in a window until it closes; returns the exit code.
     std::function<int(platform::Host&, const platform::AssetManifest&, const Options&, int play_w, int play_h)>
         run_window;
+    // Empty when a window would be seen; else why not, asked before anything
+    // is read or written, so that a game nobody could see never starts.
+    std::function<std::string()> why_no_window;
     // The online game services at a URL, keeping their files in a data folder.
     std::function<std::unique_ptr<OnlineServices>(const std::string& url, const std::filesystem::path& data_dir)>
         connect_online;

@@ -216,6 +216,8 @@ TEST(Packaging, TheDesktopFilesAgreeWithOneAnotherAndTheVersion) {
     const std::string metainfo = read_text(dir / (kAppId + ".metainfo.xml"));
     EXPECT_NE(desktop.find("\nIcon=" + kAppId + "\n"), std::string::npos);
     EXPECT_NE(desktop.find("\nExec=gyrelle"), std::string::npos);
+    // The window names itself so, and the desktop matches it to this entry.
+    EXPECT_NE(desktop.find("\nStartupWMClass=" + kAppId + "\n"), std::string::npos);
     EXPECT_NE(metainfo.find("<id>" + kAppId + "</id>"), std::string::npos);
     EXPECT_NE(metainfo.find("<launchable type=\"desktop-id\">" + kAppId + ".desktop</launchable>"), std::string::npos);
     EXPECT_TRUE(fs::is_regular_file(dir / "icons" / (kAppId + ".svg")));

@@ -158,3 +158,67 @@ TEST(Window, F11CoversTheDisplayAndGivesTheWindowedSizeBack) {
         EXPECT_NEAR(p.y, 400, 3);
     }
 }
+
+namespace {
+
+// Pushes one event at its third frame and would run on to its 30th.
+class QuitHost : public Host {
+public:
+    explicit QuitHost(SDL_Event e) : event_(e) {}
+    void tick() override {
+        ++ticks;
+        input_.begin_frame();
+        if (ticks == 3) SDL_PushEvent(&event_);
+    }
+    const DrawList& draw_list() const override { return list_; }
+    Input& input() override { return input_; }
+    Audio& audio() override { return audio_; }
+    bool exit_requested() const override { return ticks >= 30; }
+    std::vector<OpenedUrl> take_opened_urls() override { return {}; }
+
+    int ticks = 0;
+
+private:
+    SDL_Event event_;
+    DrawList list_ = plain_list(480, 800);
+    Input input_;
+    Audio audio_;
+};
+
+SDL_Event key_down(SDL_Keycode sym, Uint16 mod) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = sym;
+    e.key.keysym.mod = mod;
+    return e;
+}
+
+}  // namespace
+
+// Ctrl+Q leaves the window's loop as closing the window does, at once and
+// as a normal end (the game then saves on its way out); Q alone does not.
+TEST(Window, CtrlQQuitsAsClosingTheWindowDoes) {
+    SDL_Event close{};
+    close.type = SDL_QUIT;
+    struct Case {
+        const char* name;
+        SDL_Event event;
+        bool quits;
+    };
+    for (const Case& c :
+         {Case{"closed", close, true}, Case{"ctrl+q", key_down(SDLK_q, KMOD_LCTRL), true},
+          Case{"right ctrl+q", key_down(SDLK_q, KMOD_RCTRL), true}, Case{"q", key_down(SDLK_q, KMOD_NONE), false}}) {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        QuitHost host(c.event);
+        platform::sdl::WindowOptions options;
+        options.mute = true;
+        options.vsync = false;
+        const int rc = platform::sdl::run_window(host, fixture_manifest(), options);
+        unsetenv("SDL_VIDEODRIVER");
+        EXPECT_EQ(rc, 0) << c.name;
+        if (c.quits)
+            EXPECT_LE(host.ticks, 5) << c.name;
+        else
+            EXPECT_EQ(host.ticks, 30) << c.name;
+    }
+}

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -19,6 +18,8 @@
 #include "platform/sdl/sdl_input.h"
 #include "platform/sdl/sdl_renderer.h"
 #include "platform/sdl/texture_canvas.h"
+#include "platform/sdl/window_fit.h"
+#include "platform/sdl/window_identity.h"
 
 namespace platform::sdl {
 namespace {
@@ -64,16 +65,28 @@ SDL_Renderer* make_renderer(SDL_Window* window, bool want_vsync, LogFn& log) {
     return sdl;
 }
 
-// The window's first size, in SDL window units.
-void initial_size(const WindowOptions& o, int* w, int* h) {
-    double scale = o.scale;
-    if (scale <= 0) {
-        SDL_Rect usable{0, 0, o.play_w, o.play_h};
-        if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {0, 0, o.play_w, o.play_h};
-        scale = std::min(0.9 * usable.h / o.play_h, 0.9 * usable.w / o.play_w);
-    }
-    *w = std::max(1, static_cast<int>(std::lround(o.play_w * scale)));
-    *h = std::max(1, static_cast<int>(std::lround(o.play_h * scale)));
+// Closing the window, or Ctrl+Q as desktop programs quit: both leave the
+// loop the same way, so the game saves on its way out alike.
+bool asks_to_quit(const SDL_Event& e) {
+    if (e.type == SDL_QUIT || (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE)) return true;
+    return e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_q && (e.key.keysym.mod & KMOD_CTRL) != 0;
+}
+
+RectI usable_area(const WindowOptions& o) {
+    SDL_Rect usable{0, 0, o.play_w, o.play_h};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {0, 0, o.play_w, o.play_h};
+    return {usable.x, usable.y, usable.w, usable.h};
+}
+
+// Once the window manager has framed the window, a window too tall with its
+// title bar is made smaller, so that the bar is not pushed off the screen.
+void keep_the_frame_on_screen(SDL_Window* window, const WindowOptions& o, const RectI& usable, RectI& place) {
+    WindowBorders b;
+    if (SDL_GetWindowBordersSize(window, &b.top, &b.left, &b.bottom, &b.right) != 0) return;
+    if (place.w + b.left + b.right <= usable.w && place.h + b.top + b.bottom <= usable.h) return;
+    place = fit_window(o.play_w, o.play_h, o.scale, usable, b);
+    SDL_SetWindowSize(window, place.w, place.h);
+    SDL_SetWindowPosition(window, place.x, place.y);
 }
 
 struct VideoSubsystem {
@@ -131,7 +144,7 @@ void run_loop(Host& host, SDL_Window* window, SDL_Renderer* sdl, Renderer& rende
         input.follow_text_field(host.input());
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
-            if (e.type == SDL_QUIT || (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE)) return;
+            if (asks_to_quit(e)) return;
             if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F11 && !e.key.repeat) {
                 fullscreen.toggle(window);
                 refresh_layout();
@@ -165,6 +178,7 @@ void run_loop(Host& host, SDL_Window* window, SDL_Renderer* sdl, Renderer& rende
 
 int run_window(Host& host, const AssetManifest& manifest, const WindowOptions& options, LogFn log) {
     SDL_SetHint(SDL_HINT_APP_NAME, options.title.c_str());
+    name_the_program(options.app_id);
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");  // the click that focuses the window counts
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
@@ -178,16 +192,17 @@ int run_window(Host& host, const AssetManifest& manifest, const WindowOptions& o
     if (!options.mute) audio = std::make_unique<SdlAudio>(manifest, log);
     BackendAttachment attach(host.audio(), audio && audio->available() ? audio.get() : nullptr);
 
-    int w = 0, h = 0;
-    initial_size(options, &w, &h);
+    const RectI usable = usable_area(options);
+    RectI place = fit_window(options.play_w, options.play_h, options.scale, usable);
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    SDL_Window* window =
-        SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+    SDL_Window* window = SDL_CreateWindow(options.title.c_str(), place.x, place.y, place.w, place.h, flags);
     if (!window) {
         log_line(log, std::string("window: cannot open: ") + SDL_GetError());
         return 1;
     }
+    show_icon(window, options.icon_png, log);
+    if (!options.fullscreen) keep_the_frame_on_screen(window, options, usable, place);
     SDL_SetWindowMinimumSize(window, std::max(1, options.play_w / 4), std::max(1, options.play_h / 4));
 
     SDL_Renderer* sdl = make_renderer(window, options.vsync, log);
@@ -203,7 +218,7 @@ int run_window(Host& host, const AssetManifest& manifest, const WindowOptions& o
 
     {
         Renderer renderer(std::make_unique<TextureCanvas>(sdl, manifest, log));
-        run_loop(host, window, sdl, renderer, audio.get(), options, w, h, log);
+        run_loop(host, window, sdl, renderer, audio.get(), options, place.w, place.h, log);
     }
     SDL_DestroyRenderer(sdl);
     SDL_DestroyWindow(window);

@@ -4,6 +4,7 @@
 // logic in step with the display.
 
 #include <string>
+#include <string_view>
 
 #include "platform/assets.h"
 #include "platform/host.h"
@@ -18,6 +19,10 @@ struct WindowOptions {
     int play_w = 480, play_h = 800;  // the display the game draws for
     bool mute = false;               // no sound device is opened at all
     bool vsync = true;               // off: pace by sleeping instead
+    // The desktop's name for the program (its entry's file name): the
+    // window's X11 class and Wayland application id. Empty leaves SDL's.
+    std::string app_id;
+    std::string_view icon_png;  // the window's icon as a PNG file's bytes; empty for none
 };
 
 // Runs until the window is closed or the game asks to exit. Returns 0, or 1
