@@ -5,10 +5,8 @@
 
 #include "core/global_state.h"
 #include "core/number_text.h"
-#include "core/scene_numbers.h"
 #include "platform/host.h"
 #include "platform/world.h"
-#include "ui/room_transition.h"
 
 namespace gyrelle {
 
@@ -49,19 +47,8 @@ void DrawTutorial::on_create() {
     h = 264;
 }
 
-void DrawTutorial::start_fade_timer() {
-    if (alarm[0] < 0) alarm[0] = static_cast<int>(std::lround(0.2 * platform::kFrameRate));
-}
-
 void DrawTutorial::on_global_held() {
-    start_fade_timer();
-}
-
-// Back before the first touch leaves the game, as it does from the end of a
-// run: nothing else is there to take it yet, the pause waits for the band
-// to go. Once a run is under way Back waits for the pause.
-void DrawTutorial::on_key_release(platform::Key k) {
-    if (k == platform::Key::back && !die && alarm[0] < 0) change_room(world(), kRoMenu);
+    if (alarm[0] < 0) alarm[0] = static_cast<int>(std::lround(0.2 * platform::kFrameRate));
 }
 
 void DrawTutorial::on_alarm(int n) {
@@ -69,10 +56,6 @@ void DrawTutorial::on_alarm(int n) {
 }
 
 void DrawTutorial::on_step() {
-    // A keyboard player's first Up or Space is the first touch. Only the
-    // keys themselves: a finger already counts through the pointer.
-    const platform::Input& input = world().input();
-    if (input.keyboard(platform::Key::up).held || input.keyboard(platform::Key::space).held) start_fade_timer();
     if (!die) return;
     if (image_alpha > 0)
         platform::approach(image_alpha, 0, 0.2);

@@ -14,7 +14,6 @@ public:
     DrawTutorial() { depth = -50; }
     void on_create() override;
     void on_global_held() override;
-    void on_key_release(platform::Key k) override;
     void on_alarm(int n) override;
     void on_step() override;
     void on_draw() override;
@@ -24,9 +23,6 @@ public:
     std::string tutorial_text;
     bool die = false;
     platform::Real h = 264;
-
-private:
-    void start_fade_timer();
 };
 
 class IngameDraw final : public platform::Entity {

@@ -54,15 +54,7 @@ void Player::on_create() {
 Player::Controls Player::read_controls() const {
     auto& input = world().input();
     if (player == 2) return {input.key(platform::Key::space).held, input.key(platform::Key::space).pressed};
-    if (!global().twoplayers.truthy()) {
-        // Alone, the flyer answers the pointer and, on a keyboard, Up and
-        // Space alike. Only the keys themselves count here: the screen's
-        // region for Up would add a second finger to the pointer.
-        const platform::ButtonState& up = input.keyboard(platform::Key::up);
-        const platform::ButtonState& space = input.keyboard(platform::Key::space);
-        const platform::ButtonState& pointer = input.pointer();
-        return {pointer.held || up.held || space.held, pointer.pressed || up.pressed || space.pressed};
-    }
+    if (!global().twoplayers.truthy()) return {input.pointer().held, input.pointer().pressed};
     return {input.key(platform::Key::up).held, input.key(platform::Key::up).pressed};
 }
 

@@ -100,10 +100,6 @@ void Input::begin_frame() {
         s.released = (physical_released_[k] && !region_down[k]) ||
                      (region_down_before_[k] && !region_down[k] && !physical_down_[k]) || region_tap;
         s.held = now || tapped(s);
-        ButtonState& board = keyboard_[k];
-        board.pressed = physical_pressed_[k];
-        board.released = physical_released_[k];
-        board.held = physical_down_[k] || tapped(board);
     }
     region_down_before_ = region_down;
 }

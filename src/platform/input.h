@@ -62,8 +62,6 @@ public:
 
     // A key is held while its key is down or a finger is inside one of its regions.
     [[nodiscard]] const ButtonState& key(Key k) const { return keys_[static_cast<int>(k)]; }
-    // The key itself, on a keyboard: no key region's finger counts.
-    [[nodiscard]] const ButtonState& keyboard(Key k) const { return keyboard_[static_cast<int>(k)]; }
 
     // On-screen key regions; they belong to the scene and go with it.
     int add_key_region(RectI area, Key k);
@@ -106,7 +104,6 @@ private:
     std::array<bool, kKeyCount> physical_down_{};
     std::array<bool, kKeyCount> region_down_before_{};
     std::array<ButtonState, kKeyCount> keys_{};
-    std::array<ButtonState, kKeyCount> keyboard_{};
     std::array<bool, kKeyCount> physical_pressed_{}, physical_released_{};
     std::vector<Region> regions_;
     bool system_paused_ = false;

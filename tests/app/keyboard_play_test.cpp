@@ -1,6 +1,6 @@
-// A keyboard player's run through the headless harness: the keys go in as
-// an --input script, the same path a replay takes, and the dump shows
-// what they did to the flyers and the scene.
+// The keys in a run, through the headless harness: they go in as an
+// --input script, the same path a replay takes, and the dump shows what
+// they did to the flyers and the scene.
 
 #include <gtest/gtest.h>
 
@@ -23,10 +23,9 @@ using nlohmann::json;
 // Runs the game headless on `script` for `frames` frames, dumping `dump_at`
 // (every frame when empty); the dumps by frame.
 std::map<long, json> play(const fs::path& dir, const std::string& script, long frames,
-                          const std::vector<long>& dump_at = {}, const std::string& saves = "") {
+                          const std::vector<long>& dump_at = {}) {
     fs::remove_all(dir / "data");
     fs::create_directories(dir / "data");
-    if (!saves.empty()) std::ofstream(dir / "data" / "gyrelle.json") << saves;
     std::ofstream(dir / "in.txt") << script;
     fs::remove(dir / "out.jsonl");
     std::string which;
@@ -67,10 +66,7 @@ struct Menu {
     [[nodiscard]] std::string enter() const {
         return key(first + 60, "enter", "down") + key(first + 61, "enter", "up");
     }
-    // The wheel's arrow that turns the plane to the bird; the two-player button.
-    [[nodiscard]] std::string turn_to_bird() const {
-        return std::to_string(first + 59) + " down 364 704\n" + std::to_string(first + 60) + " up 364 704\n";
-    }
+    // The two-player button.
     [[nodiscard]] std::string two_players() const {
         return std::to_string(first + 57) + " down 376 499\n" + std::to_string(first + 58) + " up 376 499\n";
     }
@@ -83,64 +79,37 @@ protected:
         menu.first = first;
     }
     // The frame a run opened with `way_in` enters the game scene.
-    long game_frame(const std::string& way_in, const std::string& saves = "") {
-        return first_frame_in(play(dir, way_in, menu.first + 200, {}, saves), "ro_game");
+    long game_frame(const std::string& way_in) {
+        return first_frame_in(play(dir, way_in, menu.first + 200, {}), "ro_game");
     }
 
     ScratchDir dir{"gyrelle-keys", ::testing::UnitTest::GetInstance()->current_test_info()->name()};
     Menu menu;
 };
 
-TEST_F(KeyboardPlay, UpOrSpaceHeldClimbsThePlaneAndReleasedLetsItFall) {
+// Alone, the flyer answers the pointer only: the keys neither start nor
+// steer it, nor fade the tutorial band, and Back waits for the band to go.
+TEST_F(KeyboardPlay, AloneTheKeysLeaveTheFlyerAndTheTutorialBe) {
     ASSERT_GT(menu.first, 0);
     const std::string way_in = menu.enter();
     const long game = game_frame(way_in);
     ASSERT_GT(game, 0);
-    for (const char* name : {"up", "space"}) {
-        const long down = game + 5, up = game + 35, end = up + 20;
-        auto lines = play(dir, way_in + key(down, name, "down") + key(up, name, "up"), end, {down - 1, up - 1, end});
-        ASSERT_EQ(lines[end]["global"]["mode"], 1);
-        EXPECT_EQ(flyer(lines[down - 1])["active"], 0) << name;
-        const json held = flyer(lines[up - 1]);
-        ASSERT_TRUE(held.is_object()) << name;
-        EXPECT_EQ(held["active"], 1) << name;
-        EXPECT_GT(held["radius"].get<double>(), 128 + 40) << name << ": about 2 pixels a frame outward";
-        EXPECT_LT(held["vspd"].get<double>(), 0) << name;
-        EXPECT_GT(flyer(lines[end])["vspd"].get<double>(), 0) << name << ": falls once let go";
-        EXPECT_GT(lines[end]["global"]["jumps"].get<double>(), 0) << name << ": the half-seconds score";
+    const long down = game + 40, up = game + 70, end = up + 60;
+    std::string keys;
+    for (const char* name : {"up", "space"}) keys += key(down, name, "down") + key(up, name, "up");
+    keys += key(up + 5, "back", "down") + key(up + 6, "back", "up");
+    auto lines = play(dir, way_in + keys, end, {up - 1, end});
+    ASSERT_EQ(lines[end]["global"]["mode"], 1);
+    EXPECT_EQ(lines[end]["scene"], "ro_game");
+    for (const long frame : {up - 1, end}) {
+        const json held = flyer(lines[frame]);
+        ASSERT_TRUE(held.is_object()) << frame;
+        EXPECT_EQ(held["active"], 0) << frame;
+        bool fading = true;
+        for (const json& e : lines[frame]["entities"])
+            if (e["kind"] == "draw_tutorial") fading = e["fields"]["die"] == 1;
+        EXPECT_FALSE(fading) << frame << ": the band still waits for a touch";
     }
-}
-
-TEST_F(KeyboardPlay, ATapOfSpaceFlapsTheBirdOnceAndEndsTheTutorial) {
-    ASSERT_GT(menu.first, 0);
-    // Bought already: the wheel's arrow turns from the plane to the bird.
-    const std::string saves = R"({"coins": 12, "mode_locked_bird": 0})";
-    const std::string way_in =
-        menu.turn_to_bird() + key(menu.first + 113, "enter", "down") + key(menu.first + 114, "enter", "up");
-    const long game = game_frame(way_in, saves);
-    ASSERT_GT(game, 0);
-    const long tap = game + 40, end = tap + 40;
-    auto lines =
-        play(dir, way_in + key(tap, "space", "down") + key(tap + 1, "space", "up"), end, {tap - 1, tap, end}, saves);
-    ASSERT_EQ(lines[tap]["global"]["mode"], 0);
-    EXPECT_DOUBLE_EQ(flyer(lines[tap])["vspd"].get<double>(), -5 + 0.4);  // the flap, then a frame's pull
-    EXPECT_EQ(lines[tap - 1]["global"]["jumps"], 0);
-    EXPECT_EQ(lines[end]["global"]["jumps"], 1);  // one tap, one flap
-    bool fading = false;
-    for (const json& e : lines[end]["entities"])
-        if (e["kind"] == "draw_tutorial") fading = e["fields"]["die"] == 1;
-    EXPECT_TRUE(fading);
-}
-
-TEST_F(KeyboardPlay, EscapeDuringTheTutorialLeavesForTheMenu) {
-    ASSERT_GT(menu.first, 0);
-    const std::string way_in = menu.enter();
-    const long game = game_frame(way_in);
-    ASSERT_GT(game, 0);
-    const long back = game + 40, end = back + 80;  // once the curtain has lifted off the game
-    auto lines = play(dir, way_in + key(back, "back", "down") + key(back + 1, "back", "up"), end, {back + 1, end});
-    EXPECT_EQ(lines[back + 1]["scene"], "ro_game");
-    EXPECT_EQ(lines[end]["scene"], "ro_menu");
 }
 
 TEST_F(KeyboardPlay, InAMatchUpFliesPlayerOneAndSpacePlayerTwo) {

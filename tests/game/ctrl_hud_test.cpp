@@ -87,7 +87,7 @@ TEST_F(TutorialTest, ShowsWhileTheModeIsNew) {
 
 TEST_F(TutorialTest, FadesAfterTheFirstTouchOnly) {
     start_game(kModeBird);
-    key(Key::enter, true);  // not a key that flies
+    key(Key::space, true);
     run(30);
     ASSERT_NE(overlay(), nullptr);
     EXPECT_FALSE(overlay()->die);
@@ -103,39 +103,6 @@ TEST_F(TutorialTest, FadesAfterTheFirstTouchOnly) {
     ASSERT_NE(overlay(), nullptr);  // the 52 frames of fading
     run(1);
     EXPECT_EQ(overlay(), nullptr);
-}
-
-// A keyboard player's first Up or Space is the first touch, alone or in a match.
-TEST_F(TutorialTest, UpOrSpaceFadesItAsATouchDoes) {
-    for (const bool match : {false, true})
-        for (const Key k : {Key::up, Key::space}) {
-            start_game(kModeBird, match);
-            key(k, true);
-            run(1);
-            key(k, false);
-            run(12);
-            ASSERT_NE(overlay(), nullptr);
-            EXPECT_TRUE(overlay()->die) << match;
-        }
-}
-
-// Before the first touch Back leaves for the menu, as from the end of a run;
-// once the run is under way it does not.
-TEST_F(TutorialTest, BackBeforeTheFirstTouchLeavesForTheMenu) {
-    for (const bool touched : {false, true}) {
-        start_game(kModePlane);
-        if (touched) {
-            press();
-            run(1);
-        }
-        key(Key::back, true);
-        run(1);
-        key(Key::back, false);
-        run(1);
-        EXPECT_EQ(world().exists<RoomTransition>(), !touched) << touched;
-        run(40);
-        EXPECT_EQ(world().scene(), touched ? kRoGame : kRoMenu) << touched;
-    }
 }
 
 TEST_F(TutorialTest, MatchShowsTwoMirroredBands) {

@@ -67,9 +67,7 @@ TEST_F(PauseTest, BackKeyWaitsForTheTutorialAndAnActiveFlyer) {
     run(1);
     key(Key::back, false);
     run(1);
-    EXPECT_EQ(controller().pause, 0);  // the tutorial still shows: Back leaves instead
-    EXPECT_TRUE(world().exists<RoomTransition>());
-    drop_curtain();
+    EXPECT_EQ(controller().pause, 0);  // the tutorial still shows
     world().each<DrawTutorial>([](DrawTutorial& t) { t.instance_destroy(); });
     run(60);
     key(Key::back, true);

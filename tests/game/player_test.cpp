@@ -75,46 +75,11 @@ TEST_F(PlayerTest, ZigzagStartsInwardAndReverses) {
     EXPECT_EQ(flyer().alarm[0], 30 - 6);  // the score timer kept running from the first press
 }
 
-// Alone at a keyboard, Up and Space each act as the pointer does.
-TEST_F(PlayerTest, UpAndSpaceFlyASinglePlayerFlyerAsThePointerDoes) {
-    for (const Key k : {Key::up, Key::space}) {
-        start_game(kModeBird);
-        clear_spikes();
-        key(k, true);
-        run(1);
-        EXPECT_EQ(flyer().active, 1);
-        EXPECT_NEAR(flyer().vspd.value(), -5 + 0.4, 1e-9);
-        run(3);  // held, a key flaps once
-        key(k, false);
-        run(1);
-        key(k, true);
-        run(1);
-        EXPECT_NEAR(flyer().vspd.value(), -5 + 0.4, 1e-9);
-        EXPECT_EQ(global().jumps, 2);
-
-        start_game(kModePlane);
-        clear_spikes();
-        key(k, true);
-        run(9);
-        EXPECT_NEAR(flyer().vspd.value(), -1.8, 1e-9);  // the held climb of HeldPlaneSettlesIntoItsClimb
-        key(k, false);
-        run(10);
-        EXPECT_GT(flyer().vspd, 0);
-    }
-}
-
-// The whole screen is Up's key region in a one-player game, so any finger
-// holds Up; the flyer still follows the first finger alone, as before keys flew.
-TEST_F(PlayerTest, OnlyTheFirstFingerFliesWhateverTheUpRegionHolds) {
-    start_game(kModePlane);
-    clear_spikes();
-    press(240, 600, 0);
-    press(100, 600, 1);
-    run(5);
-    release(240, 600, 0);
-    run(20);
-    EXPECT_TRUE(world().input().key(Key::up).held);
-    EXPECT_GT(flyer().vspd, 0);  // falling: the second finger does not climb
+TEST_F(PlayerTest, UpKeyDoesNotSteerASinglePlayerFlyer) {
+    start_game(kModeBird);
+    key(Key::up, true);
+    run(2);
+    EXPECT_EQ(flyer().active, 0);
 }
 
 TEST_F(PlayerTest, DirectionGoesFromZeroToExactly360) {
