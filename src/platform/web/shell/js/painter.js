@@ -165,15 +165,18 @@
     return [x0, y0, x1 - x0, y1 - y0];
   }
 
-  // `image` turned about (atX, atY), counterclockwise on screen, and mirrored within its box.
+  // `image` turned about (atX, atY), counterclockwise on screen, and
+  // mirrored within its box, on a context drawing untransformed. The
+  // transform is put back by hand: each save() leaves the browser a state
+  // object to collect, which with a few turned sprites a frame grew the
+  // renderer by megabytes between its rare full collections.
   function drawTurned(ctx, image, atX, atY, left, top, boxW, boxH, angle, flips) {
-    ctx.save();
     ctx.translate(atX, atY);
     if (angle !== 0) ctx.rotate((-angle * Math.PI) / 180);
     ctx.translate(boxW / 2 - left, boxH / 2 - top);
     ctx.scale(flips & 1 ? -1 : 1, flips & 2 ? -1 : 1);
     ctx.drawImage(image, -boxW / 2, -boxH / 2, boxW, boxH);
-    ctx.restore();
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
   }
 
   // Where a sprite call's image lands (before any smoothing at its edges).
