@@ -61,7 +61,11 @@ FitResult fit_display(int dw, int dh) {
     // port past the display's edge would hide it: show all of it instead.
     const bool cut_short = shaped.view_h < kPlayH;
     const bool past_edge = shaped.port_w > dw || shaped.port_h > dh;
-    return cut_short || past_edge ? whole_area_fit(dw, dh) : shaped;
+    // A view wider than the play area would leave the menu's left-anchored
+    // rows at its left and the ring off centre in an empty field: every
+    // display wider in shape than 480 : 800 shows the whole area instead.
+    const bool wider_than_play_area = dw * kPlayH > dh * kPlayW;
+    return cut_short || past_edge || wider_than_play_area ? whole_area_fit(dw, dh) : shaped;
 }
 
 void scale_window(platform::World& w) {

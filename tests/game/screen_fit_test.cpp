@@ -28,7 +28,8 @@ struct Row {
 
 // Displays whose own shape gives the whole play area keep that fit (tall
 // phones get a longer view, narrow ones a shrunk top-left port); wherever that
-// would cut the area short or run the port past the display's edge, the whole
+// would cut the area short, run the port past the display's edge or widen the
+// view past the area (any display wider in shape than 0.6), the whole
 // 480 x 800 area is shown in the largest port of its shape, centred.
 constexpr Row kRows[] = {
     {480, 800, 480, 800, {0, 0, 480, 800}, false},
@@ -36,8 +37,14 @@ constexpr Row kRows[] = {
     {720, 1560, 480, 1040, {0, 0, 720, 1560}, false},
     {1080, 2340, 480, 1040, {0, 0, 1080, 2340}, false},
     {400, 800, 480, 800, {0, 0, 400, 666}, true},
-    {400, 300, 480, 800, {0, 0, 180, 300}, true},
-    {1920, 1080, 1422, 800, {0, 0, 1920, 1080}, false},  // landscape, at least 800 tall: the area is all there
+    {400, 300, 480, 800, {110, 0, 180, 300}, true},  // narrow, and landscape: centred as well
+    // Wider in shape than 0.6 and at least 800 tall: landscape, square, a turned tablet.
+    {1920, 1080, 480, 800, {636, 0, 648, 1080}, false},
+    {2048, 1536, 480, 800, {563, 0, 921, 1536}, false},
+    {1280, 800, 480, 800, {400, 0, 480, 800}, false},
+    {1830, 824, 480, 800, {668, 0, 494, 824}, false},
+    {800, 800, 480, 800, {160, 0, 480, 800}, false},
+    {2560, 1600, 480, 800, {800, 0, 960, 1600}, false},
     // View shorter than 800: tablets, landscape, and 480 x 714 whose view is 713 tall.
     {600, 900, 480, 800, {30, 0, 540, 900}, false},
     {800, 960, 480, 800, {112, 0, 576, 960}, false},
@@ -266,7 +273,7 @@ TEST_F(ScreenFitTest, ViewWidthReadersUseTheFittedView) {
         Os os;
         int dw, dh;
         double view_w;
-    } cases[] = {{Os::android, 1920, 1080, 1422}, {Os::android, 540, 960, 480}, {Os::desktop, 960, 540, 480}};
+    } cases[] = {{Os::android, 1920, 1080, 480}, {Os::android, 540, 960, 480}, {Os::desktop, 960, 540, 480}};
     for (const Case& c : cases) {
         auto& w = enter(c.os, c.dw, c.dh, kRoMenu);
         ASSERT_NE(w.first<CreditsButton>(), nullptr);

@@ -18,6 +18,9 @@ const DEVICES = [
   { name: '1080x2340', width: 360, height: 780, scale: 3, display: { w: 720, h: 1560 }, view: { w: 480, h: 1040 } },
   { name: 'tablet-768x1024-2x', width: 768, height: 1024, scale: 2, display: { w: 1536, h: 2048 } },
   { name: 'turned-844x390-3x', width: 844, height: 390, scale: 3, display: { w: 1688, h: 780 } },
+  // Landscape at least 800 tall: the whole area in the middle, not a view as wide as the screen.
+  { name: 'tablet-turned-1024x768-2x', width: 1024, height: 768, scale: 2, display: { w: 2048, h: 1536 },
+    port: { x: 563, y: 0, w: 921, h: 1536 } },
 ];
 
 async function menu(page) {
@@ -82,6 +85,13 @@ describe('on a phone or tablet', () => {
           assert.deepEqual(s.view, { x: 0, y: 0, ...device.view });
           assert.deepEqual(s.port, { x: 0, y: 0, ...device.display }, 'a tall phone is filled');
         }
+        if (device.port) {
+          assert.deepEqual(s.view, { x: 0, y: 0, w: 480, h: 800 }, 'the whole play area');
+          assert.deepEqual(s.port, device.port, 'centred');
+        }
+        // The wheel sits in the middle of the view: its left arrow points left, its right one right.
+        const arrows = h.entities(s, 'mode_changer').sort((a, b) => a.x - b.x);
+        assert.deepEqual(arrows.map((a) => [a.x, Math.sign(a.image_xscale)]), [[116, -1], [364, 1]]);
         // Never cut, never distorted.
         const { port, view } = s;
         assert.ok(port.x >= 0 && port.y >= 0 && port.x + port.w <= s.display.w && port.y + port.h <= s.display.h);
