@@ -106,7 +106,8 @@ TEST(ReplayFile, TheHeaderReadsBackAsWritten) {
     h.files = {{"gyrelle.json", "{\n  \"coins\": 80\n}\n"}, {"gyrelle.data.bak", std::string("\0\xff\"\\\t\r#", 7)}};
     const std::string text =
         app::format_header(h) +
-        app::format_event(7, {platform::InputEvent::Type::pointer_down, 1, 240.125, 0.1, platform::Key::up}) +
+        app::format_event(7, {platform::InputEvent::Type::pointer_down, 1, 240.125, 0.1, platform::Key::up}) + "\n" +
+        app::format_event(8, {platform::InputEvent::Type::display, 0, 1688, 780, platform::Key::up}) +
         "\n# frames 99\n";
     const app::ReplayResult r = app::parse_replay(text);
     ASSERT_EQ(r.error, "");
@@ -127,6 +128,10 @@ TEST(ReplayFile, TheHeaderReadsBackAsWritten) {
     EXPECT_EQ(events->front().device, 1);
     EXPECT_EQ(events->front().x, 240.125);
     EXPECT_EQ(events->front().y, 0.1) << "numbers are written so they read back exactly";
+    const auto* turn = r.replay.script.at(8);
+    ASSERT_NE(turn, nullptr);
+    EXPECT_EQ(turn->front().type, platform::InputEvent::Type::display);
+    EXPECT_EQ((std::array{turn->front().x, turn->front().y}), (std::array{1688.0, 780.0}));
     // It is an input script too.
     EXPECT_EQ(app::parse_input_script(text).error, "");
 }
