@@ -1,5 +1,7 @@
 #include "app/desktop_frontends.h"
 
+#include <memory>
+
 #include "app/log_line.h"
 #ifdef GYRELLE_ONLINE_CLIENT
 #include "app/online/online_client.h"
@@ -13,17 +15,28 @@
 namespace app {
 namespace {
 
+// The picture of the display each frame was drawn for: a phone turned in
+// the run is shot at its new size, from the scene it was fitted again in.
 class CanvasRenderer final : public OffscreenRenderer {
 public:
-    CanvasRenderer(const platform::AssetManifest& m, int w, int h) : canvas_(w, h, m, platform::log_line) {}
-    void submit(const platform::DrawList& list) override { canvas_.submit(list); }
-    bool save_png(const std::filesystem::path& file, std::string& error) override {
-        return canvas_.save_png(file, &error);
+    CanvasRenderer(const platform::AssetManifest& m, int w, int h) : manifest_(m), canvas_(make(w, h)) {}
+    void submit(const platform::DrawList& list) override {
+        if (list.display_w != canvas_->width() || list.display_h != canvas_->height())
+            canvas_ = make(list.display_w, list.display_h);
+        canvas_->submit(list);
     }
-    [[nodiscard]] bool ok() const { return canvas_.ok(); }
+    bool save_png(const std::filesystem::path& file, std::string& error) override {
+        return canvas_->save_png(file, &error);
+    }
+    [[nodiscard]] bool ok() const { return canvas_->ok(); }
 
 private:
-    platform::sdl::SoftwareCanvas canvas_;
+    std::unique_ptr<platform::sdl::SoftwareCanvas> make(int w, int h) const {
+        return std::make_unique<platform::sdl::SoftwareCanvas>(w, h, manifest_, platform::log_line);
+    }
+
+    const platform::AssetManifest& manifest_;
+    std::unique_ptr<platform::sdl::SoftwareCanvas> canvas_;
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "app/options.h"
 #include "platform/file_read.h"
 #include "platform/text_lines.h"
 
@@ -63,8 +64,14 @@ std::string parse_line(const std::vector<std::string>& w, InputScript& script) {
     } else if (verb == "background") {
         if (w.size() != 2) return "'background' takes nothing more";
         e.type = InputEvent::Type::background;
+    } else if (verb == "display") {
+        std::pair<int, int> size;
+        if (w.size() != 3 || !parse_display_size(w[2], size)) return "'display' takes the new size as WxH";
+        e.type = InputEvent::Type::display;
+        e.x = size.first;
+        e.y = size.second;
     } else {
-        return "unknown event '" + verb + "' (down, move, up, key or background)";
+        return "unknown event '" + verb + "' (down, move, up, key, background or display)";
     }
     script.by_frame[frame].push_back(e);
     return {};

@@ -251,6 +251,10 @@ std::string format_event(long frame, const InputEvent& e) {
         case InputEvent::Type::background:
             word("background");
             break;
+        case InputEvent::Type::display:
+            word("display");
+            word(std::to_string(static_cast<int>(e.x)) + "x" + std::to_string(static_cast<int>(e.y)));
+            break;
     }
     return line;
 }

@@ -17,7 +17,8 @@ std::string canonical_state_text(const nlohmann::json& dump) {
     if (!dump.is_object()) return dump.dump();
     nlohmann::json copy = dump;
     copy.erase("hash");
-    // What the run behaves as, fixed from its start (a replay's header names it).
+    // What the run started as (a replay's header names it); a display
+    // turned to later shows in the view, port and surface it is fitted to.
     copy.erase("os");
     copy.erase("display");
     if (auto audio = copy.find("audio"); audio != copy.end() && audio->is_object()) audio->erase("started");

@@ -10,9 +10,11 @@
 #include <cstdlib>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/frame_driver.h"
@@ -74,6 +76,8 @@ struct WebApp {
     std::unique_ptr<platform::web::WebLoop> loop;
     std::string state;   // the last state handed to the page
     bool ended = false;  // the game ended itself and saved on its way out
+    // A display the page settled at before the world was built.
+    std::optional<std::pair<int, int>> display_later;
 };
 
 WebApp* running = nullptr;
@@ -183,6 +187,7 @@ bool build_world(WebApp& a) {
     a.world->audio().set_backend(a.audio.get());
     a.loop = std::make_unique<platform::web::WebLoop>(*host, a.canvas, a.page, a.manifest, a.world->display_width(),
                                                       a.world->display_height());
+    if (a.display_later) a.loop->display_changed(a.display_later->first, a.display_later->second);
     return true;
 }
 
@@ -295,6 +300,18 @@ EMSCRIPTEN_KEEPALIVE void gyrelle_visibility(int visible) {
         // The page may never come back: what was played so far is kept for the next visit.
         if (running->online) checkpoint(*running->online, *running->world, true);
     }
+}
+
+// The page settled at a new size (it turned, or was resized), in canvas
+// pixels. Only the phone fits itself to its display; on the desktop the
+// page scales the play area into whatever it is given.
+EMSCRIPTEN_KEEPALIVE void gyrelle_display(int w, int h) {
+    WebApp* a = running ? running : starting;
+    if (!a || !a->options.android) return;
+    if (a->loop)
+        a->loop->display_changed(w, h);
+    else
+        a->display_later = {w, h};  // for the world's first frame, once the online services let it start
 }
 
 EMSCRIPTEN_KEEPALIVE void gyrelle_blur() {

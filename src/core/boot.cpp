@@ -56,6 +56,8 @@ void Boot::on_create() {
     if (android) {
         scale_window(w);
         if (w.display_width() < 480) w.create<Frameskip>(0, 0);
+        // A phone turned later is fitted again when the next scene starts.
+        w.before_scene_start = refit_if_turned;
     }
 
     load_progress(g, w.storage());

@@ -61,7 +61,11 @@ FitResult fit_display(int dw, int dh) {
     // port past the display's edge would hide it: show all of it instead.
     const bool cut_short = shaped.view_h < kPlayH;
     const bool past_edge = shaped.port_w > dw || shaped.port_h > dh;
-    return cut_short || past_edge ? whole_area_fit(dw, dh) : shaped;
+    // A view wider than the play area would leave the menu's left-anchored
+    // rows at its left and the ring off centre in an empty field: every
+    // display wider in shape than 480 : 800 shows the whole area instead.
+    const bool wider_than_play_area = dw * kPlayH > dh * kPlayW;
+    return cut_short || past_edge || wider_than_play_area ? whole_area_fit(dw, dh) : shaped;
 }
 
 void scale_window(platform::World& w) {
@@ -74,8 +78,8 @@ void scale_window(platform::World& w) {
         v.view = view;
         v.port = port;
         // The current (start-up) scene draws through its view as well, so the
-        // splash keeps its shape on any display.
-        v.enabled = s >= w.scene();
+        // splash keeps its shape on any display; a later fit keeps them all on.
+        v.enabled = v.enabled || s >= w.scene();
     }
     // The display around the port shows the ground, as the play area's edges do.
     w.set_backdrop([] { return global().color_ground; });
@@ -83,6 +87,19 @@ void scale_window(platform::World& w) {
     g.max_h = fit.view_h;
     g.max_w = fit.view_w;
     w.set_gui_size(fit.view_w, fit.view_h);
+}
+
+void refit_if_turned(platform::World& w) {
+    if (!w.adopt_reported_display()) return;
+    scale_window(w);
+    // As at start-up, only a display narrower than the play area skips frames.
+    const bool narrow = w.display_width() < kPlayW;
+    Frameskip* skip = w.first<Frameskip>();
+    if (narrow && !skip) w.create<Frameskip>(0, 0);
+    if (!narrow && skip) {
+        w.destroy(*skip);
+        w.set_draw_enabled(true);  // its last step may have left the game's drawing off
+    }
 }
 
 void Frameskip::on_step() {

@@ -20,6 +20,11 @@ FitResult fit_display(int dw, int dh);
 // Applies the fit to the drawing surface, the GUI and the views of every
 // scene, and paints what lies outside the port in the ground colour.
 void scale_window(platform::World& w);
+// Fits again, frame skip included, when the display has turned or changed
+// size since the last fit. Run as a scene starts, so that the new scene is
+// laid out for the display as a fresh start would be, and one under way
+// (a run in flight) keeps its fit to the end.
+void refit_if_turned(platform::World& w);
 
 class Frameskip final : public platform::Entity {
 public:

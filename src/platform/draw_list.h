@@ -90,6 +90,8 @@ struct DrawList {
     RectI view{0, 0, 480, 800};  // the part of the scene shown (x, y is the shake offset)
     RectI port{0, 0, 480, 800};  // where on the display surface the view goes
     Color backdrop = kBlack;     // the display around the port
+    // The display the port lies in: the one the picture is made for.
+    int display_w = 480, display_h = 800;
     int surface_w = 480, surface_h = 800;
     int gui_w = 480, gui_h = 800;
     // False on a frame whose draw events were switched off: the backend

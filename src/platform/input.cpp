@@ -33,7 +33,7 @@ std::vector<InputEvent> Input::take_queued_from(std::size_t first) {
 std::vector<InputEvent> Input::divert_queued() {
     std::vector<InputEvent> kept, taken;
     for (const InputEvent& e : pending_) {
-        bool keep = e.type == InputEvent::Type::background;
+        bool keep = e.type == InputEvent::Type::background || e.type == InputEvent::Type::display;
         if (e.type == InputEvent::Type::key_up) keep = physical_down_[static_cast<int>(e.key)];
         if (e.type == InputEvent::Type::pointer_up && e.device >= 0 && e.device < kMaxDevices)
             keep = devices_[e.device].down;
@@ -52,6 +52,11 @@ void Input::begin_frame() {
     for (const InputEvent& e : pending_) {
         if (e.type == InputEvent::Type::background) {
             system_paused_ = true;
+            continue;
+        }
+        if (e.type == InputEvent::Type::display) {
+            const auto side = [](double v) { return v >= 1 && v <= kMaxDisplaySide; };
+            if (side(e.x) && side(e.y)) reported_display_.emplace(static_cast<int>(e.x), static_cast<int>(e.y));
             continue;
         }
         if (e.type == InputEvent::Type::key_down || e.type == InputEvent::Type::key_up) {

@@ -18,7 +18,9 @@ enum class Key : std::uint8_t { up, space, enter, back };
 inline constexpr int kKeyCount = 4;
 
 struct InputEvent {
-    enum class Type : std::uint8_t { pointer_down, pointer_move, pointer_up, key_down, key_up, background };
+    // `display`: the display turned or changed size; x and y are its new
+    // width and height in pixels.
+    enum class Type : std::uint8_t { pointer_down, pointer_move, pointer_up, key_down, key_up, background, display };
     Type type = Type::pointer_move;
     int device = 0;       // 0 is the mouse or first finger; further fingers count up
     double x = 0, y = 0;  // scene coordinates
@@ -49,8 +51,9 @@ public:
     // Releases every key and finger, as after a focus change, so nothing stays stuck down.
     void release_all();
     // Takes the queued events away from the game while another screen
-    // covers it: only the system's pause report and the letting go of a
-    // finger or key already held still reach it. Returns what was taken.
+    // covers it: only the system's reports (a pause, the display's size)
+    // and the letting go of a finger or key already held still reach it.
+    // Returns what was taken.
     std::vector<InputEvent> divert_queued();
     // Applies the queued events; called once per frame in the input phase.
     void begin_frame();
@@ -70,6 +73,10 @@ public:
 
     // True in the frame in which the system reported that it paused the app.
     [[nodiscard]] bool system_paused() const { return system_paused_; }
+    // The display's size as the system last reported it, once it has
+    // (sides of 1 to kMaxDisplaySide pixels; other reports are dropped).
+    static constexpr int kMaxDisplaySide = 16384;
+    [[nodiscard]] const std::optional<std::pair<int, int>>& reported_display() const { return reported_display_; }
 
     // Phones can read a quick double tap as a right click; nothing to switch off here.
     void set_double_tap_as_right_click(bool) {}
@@ -107,6 +114,7 @@ private:
     std::array<bool, kKeyCount> physical_pressed_{}, physical_released_{};
     std::vector<Region> regions_;
     bool system_paused_ = false;
+    std::optional<std::pair<int, int>> reported_display_;
     static constexpr std::size_t kMaxTypedEdits = 256;
     bool text_wanted_ = false;
     std::vector<TextEdit> typed_;

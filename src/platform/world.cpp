@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <tuple>
+#include <utility>
 
 #include "platform/collision.h"
 #include "platform/log_line.h"
@@ -167,6 +169,7 @@ void World::goto_scene(int number) {
 
 void World::enter_scene(int number) {
     scene_ = number;
+    if (before_scene_start) before_scene_start(*this);
     const SceneDef& def = scenes_[static_cast<std::size_t>(number)];
     for (const SceneStart& start : def.starting) start.create(*this, start.x, start.y);
     if (def.start_step) def.start_step(*this);
@@ -194,6 +197,13 @@ void World::set_surface_size(int w, int h) {
 void World::set_gui_size(int w, int h) {
     gui_w_ = std::max(1, w);
     gui_h_ = std::max(1, h);
+}
+
+bool World::adopt_reported_display() {
+    const auto& reported = input_.reported_display();
+    if (!reported || *reported == std::pair{display_w_, display_h_}) return false;
+    std::tie(display_w_, display_h_) = *reported;
+    return true;
 }
 
 void World::randomize() {
@@ -369,6 +379,8 @@ void World::run_draw() {
     const SceneView& v = views_[static_cast<std::size_t>(scene_)];
     list.view = v.view;
     list.port = v.enabled ? v.port : RectI{0, 0, display_w_, display_h_};
+    list.display_w = display_w_;
+    list.display_h = display_h_;
     list.backdrop = backdrop_ ? backdrop_() : kBlack;
     list.surface_w = surface_w_;
     list.surface_h = surface_h_;

@@ -181,8 +181,14 @@ public:
     void set_ads(Ads* a) { ads_ = a ? a : &default_ads_; }
     Notifications& notifications() { return notifications_; }
     [[nodiscard]] Os os() const { return os_; }
+    // The display the picture is made for. A size the system reports later
+    // (the display turned, the page was resized) waits in the input until
+    // the game adopts it, so that nothing is laid out anew mid-scene.
     [[nodiscard]] int display_width() const { return display_w_; }
     [[nodiscard]] int display_height() const { return display_h_; }
+    // Takes the display size last reported, if it differs from the one in
+    // use; true when the display is another from now on.
+    bool adopt_reported_display();
     void open_url(const std::string& url, const std::string& target = "");
     // Every address opened so far; the latest kKeptUrls in a longer session.
     [[nodiscard]] const std::vector<OpenedUrl>& opened_urls() const { return all_urls_; }
@@ -194,6 +200,8 @@ public:
 
     // Runs after draw end, before a requested scene change takes effect.
     std::function<void(World&)> after_draw_end;
+    // Runs as a scene is entered, before its starting entities are created.
+    std::function<void(World&)> before_scene_start;
     // Runs at the end of a frame in which the system paused the app (it
     // went to the background, or a screen came up over it): the app may
     // never come back, so this is where it keeps what it holds.

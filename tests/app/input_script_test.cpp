@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 using app::parse_input_script;
 using platform::InputEvent;
 using platform::Key;
@@ -15,7 +17,8 @@ TEST(InputScript, ReadsEveryEventKind) {
         "3 key space down\n"
         "4 key back up\n"
         "5 background\n"
-        "6 down 100 100 1\n");
+        "6 down 100 100 1\n"
+        "6 display 780x1688\n");
     ASSERT_EQ(r.error, "");
     ASSERT_EQ(r.script.at(1)->size(), 2u);
     EXPECT_EQ(r.script.at(1)->at(1).type, InputEvent::Type::pointer_move);
@@ -25,6 +28,8 @@ TEST(InputScript, ReadsEveryEventKind) {
     EXPECT_EQ(r.script.at(4)->at(0).type, InputEvent::Type::key_up);
     EXPECT_EQ(r.script.at(5)->at(0).type, InputEvent::Type::background);
     EXPECT_EQ(r.script.at(6)->at(0).device, 1);
+    EXPECT_EQ(r.script.at(6)->at(1).type, InputEvent::Type::display);
+    EXPECT_EQ((std::array{r.script.at(6)->at(1).x, r.script.at(6)->at(1).y}), (std::array{780.0, 1688.0}));
     EXPECT_EQ(r.script.at(7), nullptr);
 }
 
@@ -42,6 +47,9 @@ TEST(InputScript, NamesTheFaultyLine) {
         {"1 fly", "unknown event 'fly'"},
         {"1 down 1 1 9", "finger number"},
         {"1", "an event is missing"},
+        {"1 display 780", "'display' takes the new size as WxH"},
+        {"1 display 0x800", "'display' takes the new size as WxH"},
+        {"1 display 780x1688 2", "'display' takes the new size as WxH"},
     };
     for (const auto& c : cases) {
         const auto r = parse_input_script(c.text);

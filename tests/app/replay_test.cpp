@@ -106,7 +106,8 @@ TEST(ReplayFile, TheHeaderReadsBackAsWritten) {
     h.files = {{"gyrelle.json", "{\n  \"coins\": 80\n}\n"}, {"gyrelle.data.bak", std::string("\0\xff\"\\\t\r#", 7)}};
     const std::string text =
         app::format_header(h) +
-        app::format_event(7, {platform::InputEvent::Type::pointer_down, 1, 240.125, 0.1, platform::Key::up}) +
+        app::format_event(7, {platform::InputEvent::Type::pointer_down, 1, 240.125, 0.1, platform::Key::up}) + "\n" +
+        app::format_event(8, {platform::InputEvent::Type::display, 0, 1688, 780, platform::Key::up}) +
         "\n# frames 99\n";
     const app::ReplayResult r = app::parse_replay(text);
     ASSERT_EQ(r.error, "");
@@ -127,6 +128,10 @@ TEST(ReplayFile, TheHeaderReadsBackAsWritten) {
     EXPECT_EQ(events->front().device, 1);
     EXPECT_EQ(events->front().x, 240.125);
     EXPECT_EQ(events->front().y, 0.1) << "numbers are written so they read back exactly";
+    const auto* turn = r.replay.script.at(8);
+    ASSERT_NE(turn, nullptr);
+    EXPECT_EQ(turn->front().type, platform::InputEvent::Type::display);
+    EXPECT_EQ((std::array{turn->front().x, turn->front().y}), (std::array{1688.0, 780.0}));
     // It is an input script too.
     EXPECT_EQ(app::parse_input_script(text).error, "");
 }
@@ -195,6 +200,39 @@ TEST(Replay, ARecordedRunPlaysBackFrameForFrame) {
     ASSERT_EQ(b.size(), a.size());
     for (std::size_t i = 0; i < a.size(); ++i) ASSERT_EQ(b[i]["hash"], a[i]["hash"]) << "frame " << i + 1 << " differs";
     EXPECT_LT(a.back()["global"]["coins"].get<double>(), 31 - 30 + 5) << "the run took the continue";
+}
+
+// A phone turned in the splash is fitted again as the menu starts, and the
+// recording carries the turn: played back, it turns at the same frame.
+TEST(Replay, ARunRecordedWithATurnPlaysBackFrameForFrame) {
+    const auto dir = temp_dir("turn");
+    std::ofstream(dir / "turn.txt") << "30 display 780x1688\n";
+    const std::string dump = " --dump-at every --dump ";
+    const Result recorded =
+        run("--headless --frames 200 --seed 5 --now 2026-03-14T09:30:00 --os android --display 1688x780 --input " +
+            (dir / "turn.txt").string() + " --data-dir " + (dir / "data").string() + " --record " +
+            (dir / "run.replay").string() + dump + (dir / "a.jsonl").string());
+    ASSERT_EQ(recorded.code, 0) << recorded.output;
+    EXPECT_NE(read_text(dir / "run.replay").find("\n30 display 780x1688\n"), std::string::npos);
+    const Result played =
+        run("--headless --replay " + (dir / "run.replay").string() + dump + (dir / "b.jsonl").string());
+    ASSERT_EQ(played.code, 0) << played.output;
+    const auto a = read_dump(dir / "a.jsonl"), b = read_dump(dir / "b.jsonl");
+    ASSERT_EQ(b.size(), a.size());
+    for (std::size_t i = 0; i < a.size(); ++i) ASSERT_EQ(b[i]["hash"], a[i]["hash"]) << "frame " << i + 1 << " differs";
+
+    const json sideways = {{"x", 0}, {"y", 0}, {"w", 480}, {"h", 800}};
+    const json upright = {{"x", 0}, {"y", 0}, {"w", 480}, {"h", 1038}};
+    const json& splash = b.at(100);
+    ASSERT_EQ(splash["scene"], "ro_int");
+    EXPECT_EQ(splash["view"], sideways) << "the splash keeps its fit";
+    EXPECT_EQ(splash["display"], (json{{"w", 1688}, {"h", 780}}));
+    const json& menu = b.back();
+    ASSERT_EQ(menu["scene"], "ro_menu");
+    EXPECT_EQ(menu["view"], upright);
+    EXPECT_EQ(menu["port"], (json{{"x", 0}, {"y", 0}, {"w", 780}, {"h", 1688}}));
+    EXPECT_EQ(menu["display"], (json{{"w", 780}, {"h", 1688}}));
+    EXPECT_EQ(menu["global"]["max_h"], 1038);
 }
 
 TEST(Replay, RefusesWhatWouldChangeTheRun) {

@@ -5,6 +5,7 @@
 #include "game/player.h"
 #include "game/waves.h"
 #include "game_fixture.h"
+#include "screens/menu.h"
 #include "ui/buttons.h"
 
 namespace platform {
@@ -28,7 +29,8 @@ struct Row {
 
 // Displays whose own shape gives the whole play area keep that fit (tall
 // phones get a longer view, narrow ones a shrunk top-left port); wherever that
-// would cut the area short or run the port past the display's edge, the whole
+// would cut the area short, run the port past the display's edge or widen the
+// view past the area (any display wider in shape than 0.6), the whole
 // 480 x 800 area is shown in the largest port of its shape, centred.
 constexpr Row kRows[] = {
     {480, 800, 480, 800, {0, 0, 480, 800}, false},
@@ -36,8 +38,14 @@ constexpr Row kRows[] = {
     {720, 1560, 480, 1040, {0, 0, 720, 1560}, false},
     {1080, 2340, 480, 1040, {0, 0, 1080, 2340}, false},
     {400, 800, 480, 800, {0, 0, 400, 666}, true},
-    {400, 300, 480, 800, {0, 0, 180, 300}, true},
-    {1920, 1080, 1422, 800, {0, 0, 1920, 1080}, false},  // landscape, at least 800 tall: the area is all there
+    {400, 300, 480, 800, {110, 0, 180, 300}, true},  // narrow, and landscape: centred as well
+    // Wider in shape than 0.6 and at least 800 tall: landscape, square, a turned tablet.
+    {1920, 1080, 480, 800, {636, 0, 648, 1080}, false},
+    {2048, 1536, 480, 800, {563, 0, 921, 1536}, false},
+    {1280, 800, 480, 800, {400, 0, 480, 800}, false},
+    {1830, 824, 480, 800, {668, 0, 494, 824}, false},
+    {800, 800, 480, 800, {160, 0, 480, 800}, false},
+    {2560, 1600, 480, 800, {800, 0, 960, 1600}, false},
     // View shorter than 800: tablets, landscape, and 480 x 714 whose view is 713 tall.
     {600, 900, 480, 800, {30, 0, 540, 900}, false},
     {800, 960, 480, 800, {112, 0, 576, 960}, false},
@@ -261,12 +269,60 @@ TEST_F(ScreenFitTest, NoPauseIsLostToTheFrameSkip) {
     }
 }
 
+// A display reported turned or resized is fitted at the next scene's start,
+// as a fresh start on it would be; the scene under way keeps its fit.
+TEST_F(ScreenFitTest, ATurnIsFittedAtTheNextSceneStart) {
+    struct Turn {
+        int from_w, from_h, to_w, to_h;
+        RectI view, port;
+        bool skip;
+    } turns[] = {
+        {1688, 780, 780, 1688, {0, 0, 480, 1038}, {0, 0, 780, 1688}, false},
+        {780, 1688, 1688, 780, {0, 0, 480, 800}, {610, 0, 468, 780}, false},
+        {400, 800, 800, 400, {0, 0, 480, 800}, {280, 0, 240, 400}, false},  // the frame skip goes
+        {800, 400, 400, 800, {0, 0, 480, 800}, {0, 0, 400, 666}, true},     // and comes
+    };
+    for (const Turn& t : turns) {
+        const std::string at = std::to_string(t.from_w) + "x" + std::to_string(t.from_h);
+        auto& w = enter(Os::android, t.from_w, t.from_h, kRoGame);
+        const platform::DrawList before = w.draw_list();
+        const double max_h = global().max_h.value();
+        w.input().queue({platform::InputEvent::Type::display, 0, static_cast<double>(t.to_w),
+                         static_cast<double>(t.to_h), platform::Key::up});
+        run(3);
+        while (!w.draw_list().drawn) w.tick();
+        EXPECT_EQ((std::array{w.draw_list().view, w.draw_list().port}), (std::array{before.view, before.port})) << at;
+        EXPECT_EQ(w.display_width(), t.from_w) << at << ": the run keeps its display";
+        EXPECT_EQ(global().max_h, max_h) << at;
+
+        while (w.draw_list().drawn && w.count<Frameskip>() > 0) w.tick();  // leave from a skipped frame
+        w.goto_scene(kRoMenu);
+        w.tick();
+        EXPECT_EQ(w.display_width(), t.to_w) << at;
+        for (int scene : {kRoInt, kRoMenu, kRoGame, kRoCredits}) {
+            EXPECT_EQ(w.view_of(scene).view, t.view) << at << " scene " << scene;
+            EXPECT_EQ(w.view_of(scene).port, t.port) << at << " scene " << scene;
+            EXPECT_TRUE(w.view_of(scene).enabled) << at << " scene " << scene;
+        }
+        EXPECT_EQ((std::array{global().max_w.value(), global().max_h.value()}),
+                  (std::array<double, 2>{static_cast<double>(t.view.w), static_cast<double>(t.view.h)}))
+            << at;
+        EXPECT_EQ(w.first<MenuCtrl>()->mc_orbity, t.view.h) << at << ": the menu is laid out for the new view";
+        EXPECT_EQ(w.count<Frameskip>(), t.skip ? 1 : 0) << at;
+        EXPECT_EQ(drawn_frames(3), std::vector<bool>(3, true)) << at;
+        const platform::DrawList& list = w.draw_list();
+        EXPECT_EQ((std::array{list.surface_w, list.surface_h, list.gui_w, list.gui_h, list.display_w, list.display_h}),
+                  (std::array{t.view.w, t.view.h, t.view.w, t.view.h, t.to_w, t.to_h}))
+            << at;
+    }
+}
+
 TEST_F(ScreenFitTest, ViewWidthReadersUseTheFittedView) {
     struct Case {
         Os os;
         int dw, dh;
         double view_w;
-    } cases[] = {{Os::android, 1920, 1080, 1422}, {Os::android, 540, 960, 480}, {Os::desktop, 960, 540, 480}};
+    } cases[] = {{Os::android, 1920, 1080, 480}, {Os::android, 540, 960, 480}, {Os::desktop, 960, 540, 480}};
     for (const Case& c : cases) {
         auto& w = enter(c.os, c.dw, c.dh, kRoMenu);
         ASSERT_NE(w.first<CreditsButton>(), nullptr);

@@ -2,9 +2,10 @@
 // (a touch screen, no mouse, the device's pixel density): the page runs the
 // game as the phone platform, fitted to the page's size in device pixels
 // exactly as `--os android --display WxH` fits it; a tall phone is filled
-// to its edges; a turned page shows the fitted picture whole; a whole run
-// plays by touch; the browser's back is the game's Back; ?os= chooses the
-// platform; and the page opens web addresses only.
+// to its edges; a turned page shows the fitted picture whole, and the next
+// scene is fitted to it; a whole run plays by touch; the browser's back is
+// the game's Back; ?os= chooses the platform; and the page opens web
+// addresses only.
 
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -18,7 +19,22 @@ const DEVICES = [
   { name: '1080x2340', width: 360, height: 780, scale: 3, display: { w: 720, h: 1560 }, view: { w: 480, h: 1040 } },
   { name: 'tablet-768x1024-2x', width: 768, height: 1024, scale: 2, display: { w: 1536, h: 2048 } },
   { name: 'turned-844x390-3x', width: 844, height: 390, scale: 3, display: { w: 1688, h: 780 } },
+  // Landscape at least 800 tall: the whole area in the middle, not a view as wide as the screen.
+  { name: 'tablet-turned-1024x768-2x', width: 1024, height: 768, scale: 2, display: { w: 2048, h: 1536 },
+    port: { x: 563, y: 0, w: 921, h: 1536 } },
 ];
+
+// Sends a touch through Chromium's protocol at a scene point (none to end it).
+async function touch(page, cdp, type, x, y) {
+  const p = type === 'touchEnd' ? null : await h.pagePoint(page, x, y);
+  await cdp.send('Input.dispatchTouchEvent', { type, touchPoints: p ? [{ x: p.x, y: p.y, id: 1 }] : [] });
+}
+
+async function tap(page, cdp, x, y) {
+  await touch(page, cdp, 'touchStart', x, y);
+  await page.waitForTimeout(60);
+  await touch(page, cdp, 'touchEnd');
+}
 
 async function menu(page) {
   return h.waitForState(page, h.menuSettled, 'the menu, settled', 20000);
@@ -82,6 +98,13 @@ describe('on a phone or tablet', () => {
           assert.deepEqual(s.view, { x: 0, y: 0, ...device.view });
           assert.deepEqual(s.port, { x: 0, y: 0, ...device.display }, 'a tall phone is filled');
         }
+        if (device.port) {
+          assert.deepEqual(s.view, { x: 0, y: 0, w: 480, h: 800 }, 'the whole play area');
+          assert.deepEqual(s.port, device.port, 'centred');
+        }
+        // The wheel sits in the middle of the view: its left arrow points left, its right one right.
+        const arrows = h.entities(s, 'mode_changer').sort((a, b) => a.x - b.x);
+        assert.deepEqual(arrows.map((a) => [a.x, Math.sign(a.image_xscale)]), [[116, -1], [364, 1]]);
         // Never cut, never distorted.
         const { port, view } = s;
         assert.ok(port.x >= 0 && port.y >= 0 && port.x + port.w <= s.display.w && port.y + port.h <= s.display.h);
@@ -144,6 +167,53 @@ describe('on a phone or tablet', () => {
     }
   });
 
+  test('turned upright, the next scene fills the new shape; a run under way keeps its fit to its end', async () => {
+    const browser = await h.launch({ width: 844, height: 390, scale: 2, mobile: true });
+    try {
+      const { page } = browser;
+      const cdp = await browser.context.newCDPSession(page);
+      await h.openGame(page, server.url);
+      const sideways = await menu(page);
+      assert.deepEqual(sideways.display, { w: 1688, h: 780 });
+      const button = h.entities(sideways, 'oneplayer_button')[0];
+      await tap(page, cdp, button.x, button.y);
+      const game = await h.waitForState(page, (st) => st.scene === 'ro_game' && h.entities(st, 'player').length > 0,
+                                        'the game');
+
+      await page.setViewportSize({ width: 390, height: 844 });
+      await h.waitFor(() => page.evaluate(() => {
+        const d = window.gyrelle.stats().display;
+        return d && d.w === 780 && d.h === 1688 ? d : null;
+      }), 'the page to tell the game of its new shape');
+      // The run goes on in the fit it started with, scaled whole into the
+      // upright page, to its end: a tap sets the flyer off, and it falls.
+      const turned = await h.state(page);
+      await tap(page, cdp, 240, 560);
+      const ended = await h.waitForState(page, (st) => h.entities(st, 'your_score').length > 0, 'the end of the run');
+      const size = ({ w, h }) => ({ w, h });  // a crash shakes the view's offset
+      for (const st of [turned, ended]) {
+        assert.equal(st.scene, 'ro_game');
+        assert.deepEqual([size(st.view), st.port, st.display], [size(game.view), game.port, sideways.display]);
+        assert.equal(st.global.max_h, 800);
+      }
+      await h.waitForState(page, (st) => h.entities(st, 'home_button').length > 0, 'the home button');
+      await page.keyboard.press('Escape');
+
+      // The menu is fitted as an upright start is.
+      const upright = await menu(page);
+      assert.deepEqual(upright.display, { w: 780, h: 1688 });
+      assert.deepEqual({ view: upright.view, port: upright.port }, h.fittedByTheHarness(upright.display));
+      assert.deepEqual(upright.view, { x: 0, y: 0, w: 480, h: 1038 });
+      assert.equal(upright.global.max_h, 1038);
+      assert.equal(h.entities(upright, 'menu_ctrl')[0].fields.mc_orbity, 1038, 'laid out for it');
+      assert.deepEqual(await h.canvasBacking(page), { w: 780, h: 1688 });
+      await h.screenshot(page, 'phone-turned-upright-menu');
+      assert.deepEqual(browser.problems, []);
+    } finally {
+      await browser.close();
+    }
+  });
+
   describe('a whole run by touch, and the browser\'s back', () => {
     let browser, page, cdp;
     before(async () => {
@@ -155,19 +225,12 @@ describe('on a phone or tablet', () => {
     });
     after(async () => { await browser?.close(); });
 
-    async function touch(type, x, y) {
-      const p = type === 'touchEnd' ? null : await h.pagePoint(page, x, y);
-      await cdp.send('Input.dispatchTouchEvent', { type, touchPoints: p ? [{ x: p.x, y: p.y, id: 1 }] : [] });
-    }
-    async function tap(x, y) {
-      await touch('touchStart', x, y);
-      await page.waitForTimeout(60);
-      await touch('touchEnd');
-    }
+    const touchHere = (type, x, y) => touch(page, cdp, type, x, y);
+    const tapHere = (x, y) => tap(page, cdp, x, y);
     async function play() {
       const s = await menu(page);
       const button = h.entities(s, 'oneplayer_button')[0];
-      await tap(button.x, button.y);
+      await tapHere(button.x, button.y);
       return h.waitForState(page, (st) => st.scene === 'ro_game' && h.entities(st, 'player').length > 0 &&
                                           !st.entities.some((e) => e.kind === 'room_transition'), 'the game');
     }
@@ -181,10 +244,10 @@ describe('on a phone or tablet', () => {
         const p = h.entities(st, 'player')[0];
         if (!p || h.entities(st, 'draw_tutorial').length === 0 || Date.now() > until) break;
         const want = p.fields.radius < 150;
-        if (want !== holding) await touch(want ? 'touchStart' : 'touchEnd', 240, 560);
+        if (want !== holding) await touchHere(want ? 'touchStart' : 'touchEnd', 240, 560);
         holding = want;
       }
-      if (holding) await touch('touchEnd');
+      if (holding) await touchHere('touchEnd');
       return h.entities(st, 'player').length > 0 && h.entities(st, 'draw_tutorial').length === 0;
     }
     async function back() {
@@ -194,14 +257,14 @@ describe('on a phone or tablet', () => {
     test('a run plays by touch: play, hold to climb, crash, results', async () => {
       const game = await play();
       const start = h.entities(game, 'player')[0].fields.radius;
-      await touch('touchStart', 240, 560);
+      await touchHere('touchStart', 240, 560);
       await h.waitForState(page, (st) => {
         const p = h.entities(st, 'player')[0];
         return p && p.fields.active === 1 && p.fields.radius > start + 20;
       }, 'the flyer to climb');
       await h.screenshot(page, 'phone-run-climbing');
       await h.waitForState(page, (st) => h.entities(st, 'your_score').length > 0, 'the results');
-      await touch('touchEnd');
+      await touchHere('touchEnd');
       await page.waitForTimeout(1500);
       await h.screenshot(page, 'phone-run-results');
     });
@@ -217,7 +280,7 @@ describe('on a phone or tablet', () => {
       const s = await menu(page);
       const button = h.entities(s, 'credits_button').find((b) => Math.abs(b.x - b.fields.xtarget) < 2);
       assert.ok(button, 'the credits button has slid in');
-      await tap(button.x - 24, button.y);  // it hangs left of its point at the right edge
+      await tapHere(button.x - 24, button.y);  // it hangs left of its point at the right edge
       await h.waitForState(page, (st) => st.scene === 'ro_credits' && !st.entities.some((e) => e.kind === 'room_transition'),
                            'the credits');
       await back();
@@ -240,7 +303,7 @@ describe('on a phone or tablet', () => {
         await back();
       }
       await h.screenshot(page, 'phone-paused');
-      await tap(240, 560);  // the next touch resumes
+      await tapHere(240, 560);  // the next touch resumes
       await h.waitForState(page, (st) => st.entities.some((e) => e.kind === 'pause_button' && e.fields.pause === 0),
                            'the game to go on');
     });

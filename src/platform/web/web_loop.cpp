@@ -10,17 +10,25 @@ WebLoop::WebLoop(Host& host, CanvasApi& canvas, Page& page, const AssetManifest&
       renderer_(canvas, manifest),
       play_w_(play_w),
       play_h_(play_h),
-      layout_(OutputLayout::fitted(play_w, play_h, play_w, play_h)) {
+      canvas_w_(play_w),
+      canvas_h_(play_h),
+      layout_(layout_now()) {
     input_.set_space(host_.draw_list().view, host_.draw_list().port, layout_);
 }
 
-OutputLayout WebLoop::layout_for(int canvas_w, int canvas_h) const {
-    return OutputLayout::fitted(std::max(1, canvas_w), std::max(1, canvas_h), play_w_, play_h_);
+OutputLayout WebLoop::layout_now() const {
+    return OutputLayout::fitted(std::max(1, canvas_w_), std::max(1, canvas_h_), play_w_, play_h_);
 }
 
-void WebLoop::tick_once(const OutputLayout& layout) {
+void WebLoop::tick_once() {
     host_.tick();
-    renderer_.submit(host_.draw_list(), layout);
+    // A display the game turned to is drawn for from the frame after its
+    // scene change on; until then the old picture is scaled whole.
+    const DrawList& list = host_.draw_list();
+    play_w_ = std::max(1, list.display_w);
+    play_h_ = std::max(1, list.display_h);
+    layout_ = layout_now();
+    renderer_.submit(list, layout_);
     for (const OpenedUrl& url : host_.take_opened_urls()) page_.open_url(url);
     if (host_.exit_requested() && !ended_) {
         ended_ = true;
@@ -30,9 +38,11 @@ void WebLoop::tick_once(const OutputLayout& layout) {
 
 bool WebLoop::frame(double now_ms, int canvas_w, int canvas_h) {
     if (ended_) return false;
-    layout_ = layout_for(canvas_w, canvas_h);
+    canvas_w_ = canvas_w;
+    canvas_h_ = canvas_h;
+    layout_ = layout_now();
     const int frames = pacer_.frames_for(now_ms / 1000.0);
-    for (int i = 0; i < frames && !ended_; ++i) tick_once(layout_);
+    for (int i = 0; i < frames && !ended_; ++i) tick_once();
     renderer_.show(layout_);
     input_.set_space(host_.draw_list().view, host_.draw_list().port, layout_);
     return !ended_;
@@ -60,11 +70,15 @@ bool WebLoop::key(bool down, std::string_view key, std::string_view code, bool r
     return true;
 }
 
+void WebLoop::display_changed(int w, int h) {
+    host_.input().queue({InputEvent::Type::display, 0, static_cast<double>(w), static_cast<double>(h), Key::up});
+}
+
 void WebLoop::hidden() {
     const Translation t = input_.hidden();
     if (t.events.empty()) return;
     apply(t);
-    if (!ended_) tick_once(layout_);
+    if (!ended_) tick_once();
     // Time stands still while hidden; the first refresh after starts afresh.
     pacer_.reset();
 }

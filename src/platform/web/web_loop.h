@@ -25,6 +25,8 @@ public:
 
 class WebLoop {
 public:
+    // `play_w` x `play_h`: the display the game draws for at first; later
+    // it is whichever display each frame was drawn for.
     WebLoop(Host& host, CanvasApi& canvas, Page& page, const AssetManifest& manifest, int play_w, int play_h);
 
     // `now_ms` is the refresh's timestamp. Returns false once the game has ended.
@@ -35,6 +37,9 @@ public:
     void pointer_up(long id, PointerKind kind, double x, double y);
     // True when the key means something to the game (the page then keeps it from the browser).
     bool key(bool down, std::string_view key, std::string_view code, bool repeat);
+    // The page settled at a new size, in canvas pixels: the display the
+    // game may fit itself to from its next scene on.
+    void display_changed(int w, int h);
 
     // The page was hidden: the app is paused by the system. One logic frame
     // runs at once so the game can react (pause, save) before the page freezes.
@@ -46,9 +51,10 @@ public:
     [[nodiscard]] const WebRenderer& renderer() const { return renderer_; }
 
 private:
-    void tick_once(const OutputLayout& layout);
+    void tick_once();
     void apply(const Translation& t);
-    [[nodiscard]] OutputLayout layout_for(int canvas_w, int canvas_h) const;
+    // The canvas as last measured, showing the display of the latest frame.
+    [[nodiscard]] OutputLayout layout_now() const;
 
     Host& host_;
     Page& page_;
@@ -58,7 +64,8 @@ private:
     // (a slow phone) would spend each refresh catching up on the last one,
     // and fall further behind. The game then runs slower instead.
     FramePacer pacer_{FramePacer::Options{.max_catch_up = 2}};
-    int play_w_, play_h_;
+    int play_w_, play_h_;  // the display the latest frame was drawn for
+    int canvas_w_, canvas_h_;
     OutputLayout layout_;
     bool ended_ = false;
 };

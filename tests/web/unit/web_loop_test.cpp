@@ -87,6 +87,23 @@ TEST_F(WebLoopTest, PointerEventsReachTheGameInSceneCoordinates) {
     EXPECT_FALSE(loop.key(true, "x", "KeyX", false));
 }
 
+TEST_F(WebLoopTest, ANewDisplayReachesTheGameAndEachFrameIsShownForItsOwn) {
+    loop.display_changed(1600, 960);
+    loop.frame(0, 1600, 960);
+    ASSERT_TRUE(host.in.reported_display());
+    EXPECT_EQ(*host.in.reported_display(), (std::pair{1600, 960}));
+    // Once the game draws for the new display, the canvas shows it edge to edge.
+    host.list.display_w = 1600;
+    host.list.display_h = 960;
+    host.list.view = {0, 0, 800, 480};
+    host.list.port = {0, 0, 1600, 960};
+    loop.frame(1000.0 / 60, 1600, 960);
+    loop.pointer_down(1, PointerKind::touch, 0, 800, 480);
+    loop.frame(2000.0 / 60, 1600, 960);
+    EXPECT_DOUBLE_EQ(host.in.pointer_x(), 400);
+    EXPECT_DOUBLE_EQ(host.in.pointer_y(), 240);
+}
+
 TEST_F(WebLoopTest, HidingRunsOneFrameThatSeesTheSystemPause) {
     loop.frame(0, 480, 800);
     loop.pointer_down(1, PointerKind::mouse, 0, 10, 10);

@@ -50,6 +50,7 @@
     if (os === 'android') {
       const [w, h] = canvasSize();
       args.push('--display', w + 'x' + h);
+      displayGiven = [w, h];
     }
     // The online services' address, for tests; a release names its own in config.json.
     const services = new URLSearchParams(location.search).get('services');
@@ -83,7 +84,7 @@
   // most MAX_PIXEL_RATIO. On a phone that is the display the game fitted
   // itself to at start; when the page turns or resizes later, the game's
   // picture is scaled into the new box whole and centred, as the play area
-  // is on the desktop.
+  // is on the desktop, until the game fits itself to the new display.
   // Asking the canvas its size makes the browser lay the page out first, so
   // the answer is kept until the page resizes or the box changes.
   let knownSize = null;
@@ -94,9 +95,30 @@
     }
     return knownSize;
   }
-  const forgetSize = () => { knownSize = null; };
-  window.addEventListener('resize', forgetSize);
-  if (window.ResizeObserver) new ResizeObserver(forgetSize).observe(canvas);
+
+  // On a phone the game hears of a new display once the page has kept its
+  // size for a moment: a turn, or a window's edge dragged, fires a flurry
+  // of resizes, and only where it settles is worth a fitting. The game fits
+  // itself to it from its next scene on.
+  const SETTLE_MS = 300;
+  let game = null;  // the running module
+  let displayGiven = null;  // the display the game was last told of (on a phone)
+  let settling = null;
+  function reportDisplay() {
+    if (!game || !displayGiven) return;
+    const [w, h] = canvasSize();
+    if (w === displayGiven[0] && h === displayGiven[1]) return;
+    displayGiven = [w, h];
+    game._gyrelle_display(w, h);
+  }
+  function sizeChanged() {
+    knownSize = null;
+    if (!displayGiven) return;
+    clearTimeout(settling);
+    settling = setTimeout(reportDisplay, SETTLE_MS);
+  }
+  window.addEventListener('resize', sizeChanged);
+  if (window.ResizeObserver) new ResizeObserver(sizeChanged).observe(canvas);
 
   GW.canvas.onFailed = (why) => {
     if (firstFrameMs === null) loading.textContent = 'Gyrelle could not start: ' + why;
@@ -109,6 +131,8 @@
     GW.onePlayer.listen();
     GW.online.attach(module);
     GW.savesNotice.attach(GW.storage);
+    game = module;
+    reportDisplay();  // the page may have turned while the game loaded
 
     const frame = (timestamp) => {
       const [w, h] = canvasSize();
@@ -150,6 +174,7 @@
         opened: GW.page.opened.slice(),
         refused: GW.page.refused.slice(),
         handedOver: GW.onePlayer.stopped,
+        display: displayGiven && { w: displayGiven[0], h: displayGiven[1] },
       }),
     };
   }
