@@ -189,6 +189,11 @@
     return a[0] < b[0] + b[2] && b[0] < a[0] + a[2] && a[1] < b[1] + b[3] && b[1] < a[1] + a[3];
   }
 
+  function overlapsAny(box, boxes) {
+    for (const b of boxes) if (overlaps(box, b)) return true;
+    return false;
+  }
+
   // Boxes whose union costs no more pixels than the two apart become that
   // union, until no two do. Painting a pixel twice gives the same picture,
   // so boxes that stay apart may overlap.
@@ -477,8 +482,7 @@
       const rest = f.ops.slice(keep);
       for (let i = 0; i < f.ops.length; i++) markSteady(f.ops[i], shown.ops, i);
       const rects = shown ? this.changedRects(shown.ops, f.ops, f) : null;
-      if (!rects) this.paintArea(this.mainCtx, f, rest, [0, 0, f.w, f.h]);
-      else for (const r of rects) this.paintArea(this.mainCtx, f, rest, r);
+      this.paintAreas(this.mainCtx, f, rest, rects || [[0, 0, f.w, f.h]]);
       this.shown = f;
     }
 
@@ -533,21 +537,23 @@
       return { picture: f, lead, canvas };
     }
 
-    // The background and every call that touches `r`, clipped to it.
-    paintArea(ctx, f, ops, r) {
-      const [x, y, w, h] = r;
+    // The background in each of `rects`, and over it every call that
+    // touches any of them, clipped to them all at once: a call is painted
+    // once, and the context's state saved once (each save leaves the
+    // browser a state object to collect).
+    paintAreas(ctx, f, ops, rects) {
       resetContext(ctx, this.quality());
       ctx.save();
       ctx.beginPath();
-      ctx.rect(x, y, w, h);
+      for (const [x, y, w, h] of rects) ctx.rect(x, y, w, h);
       ctx.clip();
-      ctx.drawImage(this.back.canvas, x, y, w, h, x, y, w, h);
+      for (const [x, y, w, h] of rects) ctx.drawImage(this.back.canvas, x, y, w, h, x, y, w, h);
       const [px, py, pw, ph] = f.port;
       ctx.beginPath();
       ctx.rect(px, py, pw, ph);
       ctx.clip();
       for (const op of ops) {
-        if (!overlaps(this.box(op), r)) continue;
+        if (!overlapsAny(this.box(op), rects)) continue;
         this.steadyCall = op.steady;
         this[op.kind].apply(this, op.args);
         this.steadyCall = false;
