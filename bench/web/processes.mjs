@@ -136,7 +136,20 @@ export function busiestRenderer(between) {
 // A process's proportional set size in bytes (its share of the memory it
 // maps, shared pages split between their users), or null once it is gone.
 export function pssBytes(pid) {
+  const m = memoryOf(pid);
+  return m ? m.pss : null;
+}
+
+// A process's PSS in bytes, whole and by kind of page: anonymous (its own
+// heaps, which only it uses), file-backed (the browser's code, its share of
+// which moves as other processes running the same browser come and go) and
+// shared memory (with the browser's other processes); null once it is gone.
+export function memoryOf(pid) {
   const text = read(`/proc/${pid}/smaps_rollup`);
-  const m = text && text.match(/^Pss:\s+(\d+) kB/m);
-  return m ? Number(m[1]) * 1024 : null;
+  if (!text) return null;
+  const kb = (name) => {
+    const m = text.match(new RegExp(`^${name}:\\s+(\\d+) kB`, 'm'));
+    return m ? Number(m[1]) * 1024 : 0;
+  };
+  return { pss: kb('Pss'), anon: kb('Pss_Anon'), file: kb('Pss_File'), shmem: kb('Pss_Shmem') };
 }

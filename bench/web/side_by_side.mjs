@@ -31,7 +31,7 @@ import { fileURLToPath } from 'node:url';
 import { execFileSync } from 'node:child_process';
 import { serveCounting } from './serve.mjs';
 import { gyrelle, hextris, playSteps } from './games.mjs';
-import { busiestRenderer, cpuBetween, cpuSnapshot, pssBytes } from './processes.mjs';
+import { busiestRenderer, cpuBetween, cpuSnapshot, memoryOf } from './processes.mjs';
 import { measureWebKit, webkitMissing } from './webkit.mjs';
 
 const repo = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
@@ -213,6 +213,15 @@ async function measure(browser, game, root, throttledQuery) {
   return { play, slow, bytes, rawBytes, requests, runs: mem.runs || 0, problems: [...problems, ...slowVisit.problems] };
 }
 
+// What of a renderer's PSS is its own: its anonymous pages and its share of
+// the memory it shares with the browser's other processes. The rest, the
+// browser's code, is the same for any page, and its share moves as other
+// processes running the same browser (another test, another benchmark)
+// start and end: one ending mid-run once added 23 MB to the renderer's PSS.
+function ownPages(m) {
+  return m.anon + m.shmem;
+}
+
 // The renderer's memory over `minutes` of play: at the second minute and at the end.
 async function memoryOver(browser, game, root, minutes) {
   const server = await serveCounting(root);
@@ -222,9 +231,9 @@ async function memoryOver(browser, game, root, minutes) {
   const first = await playFor(page, cdp, game, touch, mem, 10);
   const pid = first.renderer;
   await playFor(page, cdp, game, touch, mem, Math.min(minutes, 2) * 60 - 10);
-  const atTwo = pssBytes(pid);
+  const atTwo = memoryOf(pid);
   if (minutes > 2) await playFor(page, cdp, game, touch, mem, (minutes - 2) * 60);
-  const atEnd = pssBytes(pid);
+  const atEnd = memoryOf(pid);
   await context.close();
   await server.close();
   return { atTwo, atEnd };
@@ -349,8 +358,12 @@ const figures = [
   ['  the same uncompressed (MB)', (r) => r.rawBytes / 1e6, 3],
   ['requests in the first visit', (r) => r.requests, 0],
   ...(MEMORY_MINUTES > 0
-    ? [[`renderer memory at minute ${Math.min(MEMORY_MINUTES, 2)} (MB PSS)`, (r) => r.memory.atTwo / 1e6, 0],
-       ...(MEMORY_MINUTES > 2 ? [[`renderer memory at minute ${MEMORY_MINUTES} (MB PSS)`, (r) => r.memory.atEnd / 1e6, 0]] : [])]
+    ? [[`renderer memory at minute ${Math.min(MEMORY_MINUTES, 2)} (MB PSS)`, (r) => r.memory.atTwo.pss / 1e6, 0],
+       [`  its own pages (anonymous and shared)`, (r) => ownPages(r.memory.atTwo) / 1e6, 0],
+       ...(MEMORY_MINUTES > 2
+         ? [[`renderer memory at minute ${MEMORY_MINUTES} (MB PSS)`, (r) => r.memory.atEnd.pss / 1e6, 0],
+            [`  its own pages (anonymous and shared)`, (r) => ownPages(r.memory.atEnd) / 1e6, 0]]
+         : [])]
     : []),
 ];
 const pad = (s, n) => String(s).padEnd(n);
@@ -388,7 +401,8 @@ const goals = [
   ['served before the first picture <= the peer\'s whole first visit', ours.bytesBefore <= peer.bytes],
   ['whole first visit <= 0.5 MB as served', ours.bytes <= 0.5e6],
   ...(MEMORY_MINUTES > 2
-    ? [[`renderer memory flat (<= +10 MB from minute 2 to ${MEMORY_MINUTES})`, ours.memory.atEnd - ours.memory.atTwo <= 10e6]]
+    ? [[`renderer memory flat (its own pages <= +10 MB from minute 2 to ${MEMORY_MINUTES})`,
+        ownPages(ours.memory.atEnd) - ownPages(ours.memory.atTwo) <= 10e6]]
     : []),
   ['WebKit all-process CPU per frame <= 0.7 x the peer\'s', webkit ? webkit.ratio <= 0.7 : null],
 ];
