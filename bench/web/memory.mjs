@@ -7,6 +7,8 @@
 // instead samples what the page's script allocates over that long and
 // prints the call paths that allocate most: what the script lets go of
 // each frame is what makes the engine grow its young heap, step by step.
+// With GC=1 each minute's figures follow a full collection, so what stays
+// apart from them is garbage not yet collected.
 // Usage: node bench/web/memory.mjs gyrelle|hextris SITE [MINUTES]
 
 import { createRequire } from 'node:module';
@@ -86,6 +88,7 @@ async function everyMinute() {
   console.log(['minute', 'PSS', 'anonymous', 'file', 'shared', ...COLUMNS.map(([label]) => label), 'canvases made'].join('\t'));
   for (let minute = 1; minute <= Number(minutes); minute++) {
     await playSteps(page, game, touch, mem, 60);
+    if (process.env.GC === '1') await cdp.send('HeapProfiler.collectGarbage');
     const dump = await memoryDump();
     // The page's renderer: the one with the most malloc (the tracing buffer aside, the others are small).
     const [pid, sizes] = [...dump].sort((a, b) => (b[1].get('malloc') || 0) - (a[1].get('malloc') || 0))[0];
