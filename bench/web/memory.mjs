@@ -11,16 +11,11 @@
 // apart from them is garbage not yet collected.
 // Usage: node bench/web/memory.mjs gyrelle|hextris SITE [MINUTES]
 
-import { createRequire } from 'node:module';
-import { dirname, join, resolve } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { execFileSync } from 'node:child_process';
+import { resolve } from 'node:path';
+import { launchChromium, PHONE } from './chromium.mjs';
 import { serveCounting } from './serve.mjs';
 import { gyrelle, hextris, playSteps } from './games.mjs';
 import { memoryOf } from './processes.mjs';
-
-const repo = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
-const { chromium } = createRequire(join(repo, 'tests/web/package.json'))('playwright-core');
 
 const [which, site, minutes = '10'] = process.argv.slice(2);
 const game = { gyrelle, hextris }[which];
@@ -28,16 +23,10 @@ if (!game || !site) {
   console.error('usage: memory.mjs gyrelle|hextris SITE [MINUTES]');
   process.exit(2);
 }
-const chromiumPath = execFileSync('sh', ['-c', 'command -v chromium || command -v chromium-browser'],
-                                  { encoding: 'utf8' }).trim();
-const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-              '--disable-component-update', '--disable-sync', '--autoplay-policy=no-user-gesture-required',
-              '--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE localhost, EXCLUDE 127.0.0.1'];
-if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-const browser = await chromium.launch({ executablePath: chromiumPath, headless: true, args });
+const browser = await launchChromium();
 const browserCdp = await browser.newBrowserCDPSession();
 const server = await serveCounting(resolve(site));
-const context = await browser.newContext({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, hasTouch: true });
+const context = await browser.newContext(PHONE);
 await context.addInitScript(() => {
   window.__canvasesMade = 0;
   const create = Document.prototype.createElement;

@@ -23,20 +23,17 @@
 // WEBKIT=0 leaves WebKit out; WEBKIT_GL=1 lets WebKit composite with its
 // GL emulated on the CPU rather than paint without compositing.)
 
-import { createRequire } from 'node:module';
 import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { execFileSync } from 'node:child_process';
 import { serveCounting } from './serve.mjs';
 import { gyrelle, hextris, playSteps } from './games.mjs';
 import { busiestRenderer, cpuBetween, cpuSnapshot, memoryOf } from './processes.mjs';
 import { measureWebKit, webkitMissing } from './webkit.mjs';
+import { launchChromium, PHONE } from './chromium.mjs';
 
 const repo = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
-// The browser tests' copy of playwright-core serves here too.
-const { chromium } = createRequire(join(repo, 'tests/web/package.json'))('playwright-core');
 
 const [gyrelleSite, peerSite, shotDir = join(repo, 'build/bench-web')] = process.argv.slice(2);
 if (!gyrelleSite || !peerSite) {
@@ -48,12 +45,6 @@ const THROTTLED_SECONDS = Number(process.env.THROTTLED_SECONDS || 10);
 const COLD_LOADS = Number(process.env.COLD_LOADS || 10);
 const MEMORY_MINUTES = Number(process.env.MEMORY_MINUTES ?? 10);
 const THROTTLE = 6;
-const PHONE = {
-  viewport: { width: 390, height: 844 },
-  deviceScaleFactor: 3,
-  hasTouch: true,
-  isMobile: process.env.MOBILE === '1',
-};
 
 // Installed before any of the page's own scripts: notes when the first
 // drawing call reaches any canvas, the page's or a worker's (then puts the
@@ -118,10 +109,6 @@ function pageProbe() {
         ['fillRect', 'drawImage', 'fill', 'stroke', 'fillText', 'putImageData']);
   watch(window.WebGLRenderingContext && WebGLRenderingContext.prototype, ['drawArrays', 'drawElements']);
   watch(window.WebGL2RenderingContext && WebGL2RenderingContext.prototype, ['drawArrays', 'drawElements']);
-}
-
-function chromiumPath() {
-  return execFileSync('sh', ['-c', 'command -v chromium || command -v chromium-browser'], { encoding: 'utf8' }).trim();
 }
 
 const sleep = (ms) => new Promise((ok) => setTimeout(ok, ms));
@@ -288,13 +275,8 @@ const median = (v) => {
 };
 
 const gpuFlags = process.env.CHROMIUM_FLAGS !== undefined ? process.env.CHROMIUM_FLAGS.split(' ').filter(Boolean) : ['--disable-gpu'];
-const args = ['--headless', ...gpuFlags, '--disable-quic', '--no-first-run', '--disable-background-networking',
-              '--disable-component-update', '--disable-sync', '--autoplay-policy=no-user-gesture-required',
-              // Neither game reaches beyond this machine.
-              '--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE localhost, EXCLUDE 127.0.0.1'];
-if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
 const profile = mkdtempSync(join(tmpdir(), 'gyrelle-bench-'));
-const browser = await chromium.launch({ executablePath: chromiumPath(), headless: true, args });
+const browser = await launchChromium(gpuFlags);
 const beforeSite = process.env.BEFORE || '';
 const games = [
   ...(beforeSite ? [{ game: { ...gyrelle, name: 'Gyrelle-before' }, root: resolve(beforeSite), throttled: '&painter=page' }] : []),

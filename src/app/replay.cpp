@@ -14,6 +14,7 @@
 #include "core/identifiers.h"
 #include "platform/clock.h"
 #include "platform/file_read.h"
+#include "platform/file_write.h"
 #include "platform/storage.h"
 #include "platform/text_lines.h"
 
@@ -22,16 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using platform::InputEvent;
-
-bool write_all(int fd, std::string_view bytes) {
-    for (std::size_t done = 0; done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
 
 std::string number_text(double v) {
     char buf[64];
@@ -365,7 +356,7 @@ bool restore_saved_files(const fs::path& data_dir, const std::vector<SavedFile>&
     for (const SavedFile& f : files) {
         const fs::path file = data_dir / f.name;
         const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        const bool written = fd >= 0 && write_all(fd, f.bytes);
+        const bool written = fd >= 0 && platform::write_all(fd, f.bytes);
         if (fd >= 0) ::close(fd);
         if (!written) {
             error = "cannot write " + file.string();
@@ -380,7 +371,7 @@ ReplayWriter::~ReplayWriter() {
 }
 
 bool ReplayWriter::write(const std::string& text) {
-    if (write_all(fd_, text)) return true;
+    if (platform::write_all(fd_, text)) return true;
     failed_ = true;
     return false;
 }

@@ -73,10 +73,10 @@ void label(const Pen& pen, const Box& b, const std::string& text, Color c) {
 
 // The board of the mode the player has chosen, among the screen's boards; 0 when it has none there.
 int board_of_mode(const std::vector<platform::LocalLeaderboard>& boards) {
-    const char* const by_mode[] = {gyrelle::ids::LB_BIRD, gyrelle::ids::LB_PLANE, gyrelle::ids::LB_ZIGZAG};
+    const auto& by_mode = gyrelle::ids::kModeLeaderboards;
     const int mode = gyrelle::global().mode_index();
-    if (mode < 0 || mode > 2) return 0;
-    const std::string id = gyrelle::release_config().service_id(by_mode[mode]);
+    if (mode < 0 || mode >= static_cast<int>(by_mode.size())) return 0;
+    const std::string id = gyrelle::release_config().service_id(by_mode[static_cast<std::size_t>(mode)]);
     for (std::size_t i = 0; i < boards.size(); ++i)
         if (boards[i].item.id == id) return static_cast<int>(i);
     return 0;

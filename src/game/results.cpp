@@ -19,14 +19,8 @@ constexpr double kTextTop = 248;  // below the ring centre
 constexpr double kShadowDrop = 3;
 
 const char* leaderboard_of(int mode) {
-    switch (mode) {
-        case kModeBird:
-            return ids::LB_BIRD;
-        case kModeZigzag:
-            return ids::LB_ZIGZAG;
-        default:
-            return ids::LB_PLANE;
-    }
+    const bool known = mode >= 0 && mode < static_cast<int>(ids::kModeLeaderboards.size());
+    return known ? ids::kModeLeaderboards[static_cast<std::size_t>(mode)] : ids::LB_PLANE;
 }
 
 // Unlocked at these values and above (unlike the rating, which needs more).

@@ -10,6 +10,7 @@
 
 #include "platform/file_read.h"
 #include "platform/file_seal.h"
+#include "platform/file_write.h"
 
 namespace platform {
 namespace fs = std::filesystem;
@@ -18,22 +19,6 @@ namespace {
 
 std::string errno_text() {
     return std::strerror(errno);
-}
-
-// Writes all of `text` to `fd`, riding out interrupted and partial writes.
-bool write_all(int fd, const std::string& text) {
-    const char* p = text.data();
-    std::size_t left = text.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 // One write of a commit; `owner` is the file it saves (itself, or the one it backs up).

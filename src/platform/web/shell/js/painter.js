@@ -86,18 +86,11 @@
     return [x0, y0, x1 - x0, y1 - y0];
   }
 
-  // A call's arguments as text, numbers to a thousandth: what the game
-  // recomputes each frame drifts in its last digits, which no pixel shows.
-  function opKey(kind, args) {
-    let key = kind;
-    for (const a of args) key += ',' + (typeof a === 'number' ? Math.round(a * 1000) : a);
-    return key;
-  }
-
-  // Whether two calls paint the same, as their keys would tell, without
-  // making the keys: a picture's calls are compared with the last one's
-  // every frame, and text made for it each time was most of what the
-  // page's script let go of, which in time grew the script's young heap.
+  // Whether two calls paint the same: numbers to a thousandth, since what
+  // the game recomputes each frame drifts in its last digits, which no
+  // pixel shows. Each picture's calls are compared with the last one's, so
+  // this makes nothing: text keys made for it were most of what the page's
+  // script let go of each frame, which in time grew the script's young heap.
   function sameCall(a, b) {
     return a.kind === b.kind && a.args.length === b.args.length && sameArgs(a.args, b.args, a.args.length);
   }
@@ -149,9 +142,13 @@
     return out;
   }
 
-  // A turned sprite's call without its alpha, which is applied when it is copied.
+  // A turned sprite's call, its alpha left out (it is applied when the
+  // sprite is copied), as text, numbers to a thousandth as calls are
+  // compared (sameArgs).
   function turnedKey(args) {
-    return opKey('turned', args.slice(0, 14));
+    let key = 'turned';
+    for (const a of args) key += ',' + (typeof a === 'number' ? Math.round(a * 1000) : a);
+    return key;
   }
 
   function grow([x, y, w, h], m) {
