@@ -22,15 +22,15 @@
 
 #include "app/autoplay.h"
 #include "app/game_scenes.h"
+#include "backends/sdl/sdl_renderer.h"
+#include "backends/sdl/software_canvas.h"
 #include "core/global_state.h"
 #include "core/scene_numbers.h"
 #include "fx/effects.h"
 #include "game/gems.h"
 #include "game/player.h"
 #include "game/waves.h"
-#include "platform/sdl/sdl_renderer.h"
-#include "platform/sdl/software_canvas.h"
-#include "platform/world.h"
+#include "runtime/world.h"
 #include "ui/room_transition.h"
 
 namespace {

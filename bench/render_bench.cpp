@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/assets.h"
-#include "platform/draw_list.h"
-#include "platform/sdl/quad_raster.h"
-#include "platform/sdl/software_canvas.h"
+#include "backends/sdl/quad_raster.h"
+#include "backends/sdl/software_canvas.h"
+#include "runtime/assets.h"
+#include "runtime/draw_list.h"
 
 namespace {
 

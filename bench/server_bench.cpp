@@ -27,7 +27,7 @@
 #include "app/online/replay_cut.h"
 #include "app/replay.h"
 #include "core/release_config.h"
-#include "platform/host.h"
+#include "runtime/host.h"
 #include "scratch_postgres.h"
 #include "server/api.h"
 #include "server/server_run.h"

@@ -2,8 +2,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "platform/math.h"
-#include "platform/world.h"
+#include "runtime/math.h"
+#include "runtime/world.h"
 
 namespace {
 

@@ -1,34 +1,35 @@
 # The libraries the desktop build (CMakeLists.txt) and the browser build
 # (cmake/web.cmake) share, each folder's sources named here and nowhere else:
 #
-#   gyrelle_app -> gyrelle_scenes -> gyrelle_game -> gyrelle_platform
-#            \--> gyrelle_platform_local -----------^
+#   gyrelle_app -> gyrelle_scenes -> gyrelle_game -> gyrelle_runtime
+#            \--> gyrelle_local_services ---------^
 #
 # Each build adds its backend, its online transport and its programs on top.
 # Both must have made the target nlohmann_json::nlohmann_json first.
 
 set(GYRELLE_SRC ${PROJECT_SOURCE_DIR}/src)
 
-# The runtime: no backend, nothing of the game; the service interfaces with
-# a recording stand-in each.
-file(GLOB PLATFORM_SOURCES CONFIGURE_DEPENDS ${GYRELLE_SRC}/platform/*.cpp)
-add_library(gyrelle_platform STATIC ${PLATFORM_SOURCES})
-target_include_directories(gyrelle_platform PUBLIC ${GYRELLE_SRC})
-target_link_libraries(gyrelle_platform PUBLIC nlohmann_json::nlohmann_json)
+# The runtime: no backend, nothing of the game; the phone services'
+# interfaces (runtime/phone/services.h) with a recording stand-in each.
+file(GLOB RUNTIME_SOURCES CONFIGURE_DEPENDS ${GYRELLE_SRC}/runtime/*.cpp)
+add_library(gyrelle_runtime STATIC ${RUNTIME_SOURCES} ${GYRELLE_SRC}/runtime/phone/services.cpp)
+target_include_directories(gyrelle_runtime PUBLIC ${GYRELLE_SRC})
+target_link_libraries(gyrelle_runtime PUBLIC nlohmann_json::nlohmann_json)
 
-# The phone's services kept on this machine: game services, a banner
-# stand-in and their screens, written in the fonts and kept in the file the
-# game gives them.
-file(GLOB PLATFORM_LOCAL_SOURCES CONFIGURE_DEPENDS ${GYRELLE_SRC}/platform_local/*.cpp)
-add_library(gyrelle_platform_local STATIC ${PLATFORM_LOCAL_SOURCES})
-target_link_libraries(gyrelle_platform_local PUBLIC gyrelle_platform)
+# The phone's services kept on this machine, beside their interfaces: game
+# services, a banner stand-in and their screens, written in the fonts and
+# kept in the file the game gives them.
+file(GLOB LOCAL_SERVICES_SOURCES CONFIGURE_DEPENDS ${GYRELLE_SRC}/runtime/phone/*.cpp)
+list(REMOVE_ITEM LOCAL_SERVICES_SOURCES ${GYRELLE_SRC}/runtime/phone/services.cpp)
+add_library(gyrelle_local_services STATIC ${LOCAL_SERVICES_SOURCES})
+target_link_libraries(gyrelle_local_services PUBLIC gyrelle_runtime)
 
 # The game itself, written against the runtime only.
 file(GLOB GAME_SOURCES CONFIGURE_DEPENDS
   ${GYRELLE_SRC}/core/*.cpp ${GYRELLE_SRC}/game/*.cpp ${GYRELLE_SRC}/screens/*.cpp
   ${GYRELLE_SRC}/ui/*.cpp ${GYRELLE_SRC}/fx/*.cpp ${GYRELLE_SRC}/services/*.cpp)
 add_library(gyrelle_game STATIC ${GAME_SOURCES})
-target_link_libraries(gyrelle_game PUBLIC gyrelle_platform)
+target_link_libraries(gyrelle_game PUBLIC gyrelle_runtime)
 
 # The table of scenes, the one file that knows what starts each scene.
 set(SCENES_SOURCES ${GYRELLE_SRC}/app/game_scenes.cpp)
@@ -53,6 +54,6 @@ file(GLOB APP_SOURCES CONFIGURE_DEPENDS ${GYRELLE_SRC}/app/*.cpp ${GYRELLE_SRC}/
 list(REMOVE_ITEM APP_SOURCES ${SCENES_SOURCES} ${DESKTOP_PROGRAM_SOURCES} ${PAGE_PROGRAM_SOURCES}
   ${NODE_PROGRAM_SOURCES} ${CURL_CLIENT_SOURCES})
 add_library(gyrelle_app STATIC ${APP_SOURCES})
-target_link_libraries(gyrelle_app PUBLIC gyrelle_scenes gyrelle_platform_local)
+target_link_libraries(gyrelle_app PUBLIC gyrelle_scenes gyrelle_local_services)
 target_compile_definitions(gyrelle_app PRIVATE GYRELLE_VERSION="${PROJECT_VERSION}"
   GYRELLE_SOURCE_ASSETS="${PROJECT_SOURCE_DIR}/assets")

@@ -6,7 +6,7 @@
 #   gyrelle_headless    the headless harness under node, for replays
 
 set(WEB_SITE_DIR ${CMAKE_BINARY_DIR}/site)
-set(WEB_SHELL_DIR ${CMAKE_SOURCE_DIR}/src/platform/web/shell)
+set(WEB_SHELL_DIR ${CMAKE_SOURCE_DIR}/src/backends/web/shell)
 set(WEB_SCRIPTS ${CMAKE_SOURCE_DIR}/scripts)
 set(WEB_ASSETS ${CMAKE_SOURCE_DIR}/assets)
 
@@ -26,7 +26,7 @@ add_compile_options(-fwasm-exceptions)
 add_link_options(-fwasm-exceptions)
 
 # Floating-point <charconv>, missing from this libc++.
-set(WEB_COMPAT_DIR ${CMAKE_SOURCE_DIR}/src/platform/web/compat)
+set(WEB_COMPAT_DIR ${CMAKE_SOURCE_DIR}/src/backends/web/compat)
 add_compile_options("SHELL:-include ${WEB_COMPAT_DIR}/float_charconv.h")
 
 # nlohmann-json under the name the shared libraries link.
@@ -35,15 +35,15 @@ target_include_directories(web_nlohmann_json SYSTEM INTERFACE ${WEB_INCLUDE_SHIM
 add_library(nlohmann_json::nlohmann_json ALIAS web_nlohmann_json)
 
 include(${CMAKE_CURRENT_LIST_DIR}/libraries.cmake)
-target_sources(gyrelle_platform PRIVATE ${WEB_COMPAT_DIR}/float_charconv.cpp)
+target_sources(gyrelle_runtime PRIVATE ${WEB_COMPAT_DIR}/float_charconv.cpp)
 
 # The backend: its plain C++ (unit-tested), and the js_ files, which talk to
 # the page's JavaScript.
-file(GLOB WEB_BACKEND_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/web/*.cpp)
-file(GLOB WEB_JS_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/web/js_*.cpp)
+file(GLOB WEB_BACKEND_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/backends/web/*.cpp)
+file(GLOB WEB_JS_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/backends/web/js_*.cpp)
 list(REMOVE_ITEM WEB_BACKEND_SOURCES ${WEB_JS_SOURCES})
 add_library(gyrelle_web_core STATIC ${WEB_BACKEND_SOURCES})
-target_link_libraries(gyrelle_web_core PUBLIC gyrelle_platform)
+target_link_libraries(gyrelle_web_core PUBLIC gyrelle_runtime)
 add_library(gyrelle_web_js STATIC ${WEB_JS_SOURCES})
 target_link_libraries(gyrelle_web_js PUBLIC gyrelle_web_core)
 
@@ -64,13 +64,13 @@ target_link_libraries(gyrelle_web_client PUBLIC gyrelle_app)
 set(GYRELLE_WEB_COLD_OPT "-Oz;-finline-functions" CACHE STRING "The optimisation of the code outside the frame")
 set(WEB_HOT_SOURCES)
 foreach(f world collision exact_math draw painter input random tween sprite_memo screen_mapping audio clock frame_pacer)
-  list(APPEND WEB_HOT_SOURCES ${GYRELLE_SRC}/platform/${f}.cpp)
+  list(APPEND WEB_HOT_SOURCES ${GYRELLE_SRC}/runtime/${f}.cpp)
 endforeach()
 file(GLOB WEB_HOT_GAME_SOURCES CONFIGURE_DEPENDS
   ${GYRELLE_SRC}/game/*.cpp ${GYRELLE_SRC}/fx/*.cpp ${GYRELLE_SRC}/ui/*.cpp ${GYRELLE_SRC}/screens/*.cpp)
 list(APPEND WEB_HOT_SOURCES ${WEB_HOT_GAME_SOURCES} ${WEB_BACKEND_SOURCES} ${WEB_JS_SOURCES}
   ${GYRELLE_SRC}/app/frame_driver.cpp ${GYRELLE_SRC}/app/autoplay.cpp ${GYRELLE_SRC}/app/autoplay_pilot.cpp)
-foreach(t gyrelle_platform gyrelle_platform_local gyrelle_game gyrelle_scenes gyrelle_app
+foreach(t gyrelle_runtime gyrelle_local_services gyrelle_game gyrelle_scenes gyrelle_app
           gyrelle_web_core gyrelle_web_js gyrelle_web_client)
   target_compile_options(${t} PRIVATE ${GYRELLE_WEB_COLD_OPT})
 endforeach()

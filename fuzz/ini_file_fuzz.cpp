@@ -5,8 +5,8 @@
 #include <cstdlib>
 
 #include "fuzz_support.h"
-#include "platform/ini_file.h"
-#include "platform/storage.h"
+#include "runtime/ini_file.h"
+#include "runtime/storage.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::put_file("gyrelle.data", data, size);

@@ -9,7 +9,7 @@
 #include "core/identifiers.h"
 #include "core/progress.h"
 #include "fuzz_support.h"
-#include "platform/storage.h"
+#include "runtime/storage.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::put_file(gyrelle::kProgressFile, data, size);

@@ -1,14 +1,13 @@
 #!/usr/bin/env bash
 # The layers the build relies on: only the desktop backend touches SDL, the
-# runtime core knows nothing of the game, the game knows no backend and no
-# local stand-in of the phone's services, the browser backend shares nothing
-# with the desktop one but through the runtime core, the app library needs
-# no backend (only the programs' own files reach one), and the folders point
-# one way:
+# runtime knows nothing of the game and includes no backend, the game knows
+# no backend and none of the local stand-ins of the phone's services (only
+# their interfaces, runtime/phone/services.h), the two backends share
+# nothing but through the runtime, the app library needs no backend (only
+# the programs' own files reach one), and the folders point one way:
 #
-#   app -> game -> screens -> ui -> services -> core -> platform
-#    \                                     \-> fx ---^    ^
-#     \-> platform_local ---------------------------------/
+#   app -> game -> screens -> ui -> services -> core -> runtime <- backends
+#                                          \-> fx ---^
 #
 # A folder may include its own headers and those of any folder below it;
 # core and fx stand side by side and include neither each other.
@@ -18,33 +17,39 @@ cd "${1:-$(dirname "$0")/..}"
 status=0
 fail() { echo "layering: $1"; status=1; }
 
-sdl=$(grep -rlE '#include[[:space:]]*[<"]SDL' src | grep -v '^src/platform/sdl/' || true)
-[ -z "$sdl" ] || fail "SDL included outside src/platform/sdl: $sdl"
+sdl=$(grep -rlE '#include[[:space:]]*[<"]SDL' src | grep -v '^src/backends/sdl/' || true)
+[ -z "$sdl" ] || fail "SDL included outside src/backends/sdl: $sdl"
 
-core=$(grep -lE '#include[[:space:]]*"(core|game|screens|ui|fx|services|app|platform_local)/' src/platform/*.h src/platform/*.cpp || true)
-[ -z "$core" ] || fail "the runtime core includes game code or the local services: $core"
+runtime=$(grep -rlE '#include[[:space:]]*"(core|game|screens|ui|fx|services|app|backends)/' src/runtime || true)
+[ -z "$runtime" ] || fail "the runtime includes game code or a backend: $runtime"
 
-backend=$(grep -rlE '#include[[:space:]]*"platform/(sdl|web)/' src/core src/game src/screens src/ui src/fx src/services src/platform_local || true)
-[ -z "$backend" ] || fail "game code or the local services include a backend: $backend"
+backend=$(grep -rlE '#include[[:space:]]*"backends/' src/core src/game src/screens src/ui src/fx src/services || true)
+[ -z "$backend" ] || fail "game code includes a backend: $backend"
+
+stand_in=$(grep -rnE '#include[[:space:]]*"runtime/phone/' src/core src/game src/screens src/ui src/fx src/services |
+  grep -vE '"runtime/phone/services\.h"' | cut -d: -f1 | sort -u || true)
+[ -z "$stand_in" ] || fail "game code includes a local stand-in of the phone's services: $stand_in"
+
+crossed=$( (grep -rlE '#include[[:space:]]*"backends/web/' src/backends/sdl || true; grep -rlE '#include[[:space:]]*"backends/sdl/' src/backends/web || true) )
+[ -z "$crossed" ] || fail "a backend includes the other: $crossed"
 
 # The app library's sources as the build lists them (the test passes them): no
 # backend; only the programs' own files, which join their executables, reach one.
 for file in "${@:2}"; do
-  if grep -qE '#include[[:space:]]*"platform/(sdl|web)/' "$file"; then
+  if grep -qE '#include[[:space:]]*"backends/' "$file"; then
     fail "${file#"$PWD"/} is in the app library and includes a backend"
   fi
 done
 
 # Each game folder and the folders it may include besides its own.
 declare -A below=(
-  [app]="game screens ui services core fx platform_local platform"
-  [game]="screens ui services core fx platform"
-  [screens]="ui services core fx platform"
-  [ui]="services core fx platform"
-  [services]="core fx platform"
-  [core]="platform"
-  [fx]="platform"
-  [platform_local]="platform"
+  [app]="game screens ui services core fx runtime backends"
+  [game]="screens ui services core fx runtime"
+  [screens]="ui services core fx runtime"
+  [ui]="services core fx runtime"
+  [services]="core fx runtime"
+  [core]="runtime"
+  [fx]="runtime"
 )
 for layer in "${!below[@]}"; do
   [ -d "src/$layer" ] || fail "no folder src/$layer"

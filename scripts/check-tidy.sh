@@ -11,7 +11,7 @@ build=$(realpath "${1:?usage: check-tidy.sh BUILD_DIR [SOURCE_DIR]}")
 cd "${2:-$(dirname "$0")/..}"
 [ -f "$build/compile_commands.json" ] || { echo "check-tidy: no compile_commands.json in $build" >&2; exit 1; }
 mapfile -t files < <(git ls-files 'src/*.cpp' 2>/dev/null || find src -name '*.cpp')
-files=($(printf '%s\n' "${files[@]}" | grep -vE '^src/platform/web/|^src/app/(web|node)_main\.cpp$'))
+files=($(printf '%s\n' "${files[@]}" | grep -vE '^src/backends/web/|^src/app/(web|node)_main\.cpp$'))
 out=$(mktemp)
 trap 'rm -f "$out"' EXIT
 if run-clang-tidy -quiet -j "${JOBS:-4}" -p "$build" "${files[@]}" >"$out" 2>&1; then

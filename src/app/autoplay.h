@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "app/autoplay_pilot.h"
-#include "platform/random.h"
-#include "platform/world.h"
+#include "runtime/random.h"
+#include "runtime/world.h"
 
 namespace app {
 

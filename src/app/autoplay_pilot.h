@@ -5,7 +5,7 @@
 // there with the mode's own control: holding for the plane, flaps for the
 // bird, reversals for the zigzag.
 
-#include "platform/world.h"
+#include "runtime/world.h"
 
 namespace gyrelle {
 class Player;

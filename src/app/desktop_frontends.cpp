@@ -7,10 +7,10 @@
 #include "app/online/online_client.h"
 #endif
 #include "app/window_icon.h"
-#include "platform/log_line.h"
-#include "platform/sdl/display_check.h"
-#include "platform/sdl/software_canvas.h"
-#include "platform/sdl/window.h"
+#include "backends/sdl/display_check.h"
+#include "backends/sdl/software_canvas.h"
+#include "backends/sdl/window.h"
+#include "runtime/log_line.h"
 
 namespace app {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "app/replay.h"
 #include "app/stop_signal.h"
-#include "platform/overlay.h"
+#include "runtime/overlay.h"
 
 namespace app {
 

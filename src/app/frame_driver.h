@@ -7,8 +7,8 @@
 #include <functional>
 
 #include "app/input_script.h"
-#include "platform/host.h"
-#include "platform/world.h"
+#include "runtime/host.h"
+#include "runtime/world.h"
 
 namespace app {
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "app/state_hash.h"
-#include "platform/file_read.h"
+#include "runtime/file_read.h"
 
 #ifndef GYRELLE_VERSION
 #define GYRELLE_VERSION "dev"

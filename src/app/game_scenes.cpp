@@ -4,7 +4,7 @@
 #include "core/scene_numbers.h"
 #include "game/ctrl.h"
 #include "game/hud.h"
-#include "platform/world.h"
+#include "runtime/world.h"
 #include "screens/menu.h"
 #include "screens/splash_credits.h"
 #include "services/ads.h"

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "platform/scene.h"
+#include "runtime/scene.h"
 
 namespace gyrelle {
 

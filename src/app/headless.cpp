@@ -3,7 +3,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/log_line.h"
+#include "runtime/log_line.h"
 
 namespace app {
 

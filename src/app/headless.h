@@ -9,7 +9,7 @@
 #include "app/frame_driver.h"
 #include "app/options.h"
 #include "app/state_dump.h"
-#include "platform/world.h"
+#include "runtime/world.h"
 
 namespace app {
 

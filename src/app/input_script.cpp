@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "app/options.h"
-#include "platform/file_read.h"
-#include "platform/text_lines.h"
+#include "runtime/file_read.h"
+#include "runtime/text_lines.h"
 
 namespace app {
 namespace {

@@ -1,8 +1,8 @@
 #pragma once
 // The app's name for the one way the program reports an error line
-// (platform/log_line.h), for code written against app::log_line.
+// (runtime/log_line.h), for code written against app::log_line.
 
-#include "platform/log_line.h"
+#include "runtime/log_line.h"
 
 namespace app {
 

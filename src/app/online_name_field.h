@@ -9,7 +9,7 @@
 #include <string>
 
 #include "app/online/display_name.h"
-#include "platform/input.h"
+#include "runtime/input.h"
 
 namespace app {
 

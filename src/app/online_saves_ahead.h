@@ -6,7 +6,7 @@
 #include "app/online_services.h"
 #include "app/replay.h"
 #include "app/service_posts.h"
-#include "platform/world.h"
+#include "runtime/world.h"
 
 namespace app {
 

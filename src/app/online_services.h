@@ -12,7 +12,7 @@
 
 #include "app/online/session_clock.h"
 #include "app/service_posts.h"
-#include "platform/storage.h"
+#include "runtime/storage.h"
 
 namespace app {
 

@@ -5,8 +5,8 @@
 // does the same before the first frame, and the re-run posts what the
 // player's game posted.
 
-#include "platform/services.h"
-#include "platform/world.h"
+#include "runtime/phone/services.h"
+#include "runtime/world.h"
 
 namespace app {
 

@@ -4,7 +4,7 @@
 #include <charconv>
 #include <cstdlib>
 
-#include "platform/clock.h"
+#include "runtime/clock.h"
 
 namespace app {
 namespace {

@@ -5,10 +5,10 @@
 
 #include <string>
 
-#include "platform/world.h"
-#include "platform_local/local_ads.h"
-#include "platform_local/local_services.h"
-#include "platform_local/services_overlay.h"
+#include "runtime/phone/local_ads.h"
+#include "runtime/phone/local_services.h"
+#include "runtime/phone/services_overlay.h"
+#include "runtime/world.h"
 
 namespace app {
 

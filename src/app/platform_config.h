@@ -4,7 +4,7 @@
 // browser runs the very start-up that `--os android --display WxH` runs.
 
 #include "app/options.h"
-#include "platform/world.h"
+#include "runtime/world.h"
 
 namespace app {
 

@@ -12,11 +12,11 @@
 #include "app/data_folder_lock.h"
 #include "app/options.h"
 #include "core/identifiers.h"
-#include "platform/clock.h"
-#include "platform/file_read.h"
-#include "platform/file_write.h"
-#include "platform/storage.h"
-#include "platform/text_lines.h"
+#include "runtime/clock.h"
+#include "runtime/file_read.h"
+#include "runtime/file_write.h"
+#include "runtime/storage.h"
+#include "runtime/text_lines.h"
 
 namespace app {
 namespace {

@@ -20,8 +20,8 @@
 #include "app/world_board_overlay.h"
 #include "core/global_state.h"
 #include "core/release_config.h"
-#include "platform/log_line.h"
-#include "platform/world.h"
+#include "runtime/log_line.h"
+#include "runtime/world.h"
 
 #ifndef GYRELLE_VERSION
 #define GYRELLE_VERSION "dev"

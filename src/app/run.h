@@ -8,8 +8,8 @@
 #include "app/headless.h"
 #include "app/online_services.h"
 #include "app/options.h"
-#include "platform/assets.h"
-#include "platform/host.h"
+#include "runtime/assets.h"
+#include "runtime/host.h"
 
 namespace app {
 

@@ -8,9 +8,9 @@
 
 #include "app/data_folder.h"
 #include "app/stop_signal.h"
-#include "platform/clock.h"
-#include "platform/log_line.h"
-#include "platform_local/system_user.h"
+#include "runtime/clock.h"
+#include "runtime/log_line.h"
+#include "runtime/phone/system_user.h"
 
 namespace app {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/file_seal.h"
-#include "platform/text_lines.h"
+#include "runtime/file_seal.h"
+#include "runtime/text_lines.h"
 
 namespace app {
 

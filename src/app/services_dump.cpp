@@ -1,8 +1,8 @@
 #include "app/services_dump.h"
 
 #include "app/service_posts.h"
-#include "platform_local/local_ads.h"
-#include "platform_local/local_services.h"
+#include "runtime/phone/local_ads.h"
+#include "runtime/phone/local_services.h"
 
 namespace app {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/world.h"
+#include "runtime/world.h"
 
 namespace app {
 

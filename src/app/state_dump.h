@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/world.h"
+#include "runtime/world.h"
 
 namespace app {
 

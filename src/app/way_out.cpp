@@ -2,7 +2,7 @@
 
 #include "core/global_state.h"
 #include "core/progress.h"
-#include "platform/world.h"
+#include "runtime/world.h"
 
 namespace app {
 namespace {

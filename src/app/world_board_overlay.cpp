@@ -6,8 +6,8 @@
 #include "core/global_state.h"
 #include "core/identifiers.h"
 #include "core/release_config.h"
-#include "platform_local/overlay_pen.h"
-#include "platform_local/services_overlay.h"
+#include "runtime/phone/overlay_pen.h"
+#include "runtime/phone/services_overlay.h"
 
 namespace app {
 namespace {

@@ -21,10 +21,10 @@
 
 #include "app/online_name_field.h"
 #include "app/online_services.h"
-#include "platform/overlay.h"
-#include "platform/world.h"
-#include "platform_local/local_services.h"
-#include "platform_local/overlay_pen.h"
+#include "runtime/overlay.h"
+#include "runtime/phone/local_services.h"
+#include "runtime/phone/overlay_pen.h"
+#include "runtime/world.h"
 
 namespace app {
 

@@ -5,8 +5,8 @@
 #include "core/progress.h"
 #include "core/release_config.h"
 #include "core/screen_fit.h"
-#include "platform/ini_file.h"
-#include "platform/world.h"
+#include "runtime/ini_file.h"
+#include "runtime/world.h"
 
 namespace gyrelle {
 

@@ -2,7 +2,7 @@
 // Start-up: the entities of the start-up scene that fill the global state,
 // read the player's files and start the game-services sign-in.
 
-#include "platform/entity.h"
+#include "runtime/entity.h"
 
 namespace gyrelle {
 

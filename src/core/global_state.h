@@ -7,10 +7,10 @@
 #include <optional>
 #include <string>
 
-#include "platform/draw_list.h"
-#include "platform/handle.h"
-#include "platform/real.h"
-#include "platform/storage.h"
+#include "runtime/draw_list.h"
+#include "runtime/handle.h"
+#include "runtime/real.h"
+#include "runtime/storage.h"
 
 namespace gyrelle {
 

@@ -4,7 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/identifiers.h"
-#include "platform/storage.h"
+#include "runtime/storage.h"
 
 namespace gyrelle {
 

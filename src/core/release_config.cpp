@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
-#include "platform/file_read.h"
-#include "platform/log_line.h"
+#include "runtime/file_read.h"
+#include "runtime/log_line.h"
 
 namespace gyrelle {
 

@@ -6,7 +6,7 @@
 
 #include "core/global_state.h"
 #include "core/scene_numbers.h"
-#include "platform/world.h"
+#include "runtime/world.h"
 
 namespace gyrelle {
 

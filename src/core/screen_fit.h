@@ -2,7 +2,7 @@
 // Fitting the 480 x 800 play area to a phone's display, and drawing the game
 // scene every other frame on displays too small to keep up.
 
-#include "platform/entity.h"
+#include "runtime/entity.h"
 
 namespace platform {
 class World;

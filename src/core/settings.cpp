@@ -1,7 +1,7 @@
 #include "core/settings.h"
 
 #include "core/identifiers.h"
-#include "platform/ini_file.h"
+#include "runtime/ini_file.h"
 
 namespace gyrelle {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/real.h"
+#include "runtime/real.h"
 
 namespace platform {
 class Storage;

@@ -4,9 +4,9 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
-#include "platform/host.h"
-#include "platform/math.h"
-#include "platform/world.h"
+#include "runtime/host.h"
+#include "runtime/math.h"
+#include "runtime/world.h"
 
 namespace gyrelle {
 namespace {

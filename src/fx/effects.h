@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "platform/draw_list.h"
-#include "platform/entity.h"
+#include "runtime/draw_list.h"
+#include "runtime/entity.h"
 
 namespace platform {
 class World;

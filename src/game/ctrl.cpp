@@ -9,8 +9,8 @@
 #include "game/pause.h"
 #include "game/player.h"
 #include "game/waves.h"
-#include "platform/host.h"
-#include "platform/world.h"
+#include "runtime/host.h"
+#include "runtime/world.h"
 
 namespace gyrelle {
 namespace {

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "platform/entity.h"
+#include "runtime/entity.h"
 
 namespace gyrelle {
 

@@ -8,7 +8,7 @@
 #include "game/player.h"
 #include "game/results.h"
 #include "game/wreck.h"
-#include "platform/world.h"
+#include "runtime/world.h"
 #include "services/share.h"
 #include "ui/buttons.h"
 #include "ui/room_transition.h"

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/entity.h"
+#include "runtime/entity.h"
 
 namespace gyrelle {
 

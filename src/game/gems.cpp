@@ -5,9 +5,9 @@
 #include "core/global_state.h"
 #include "game/player.h"
 #include "game/waves.h"
-#include "platform/host.h"
-#include "platform/math.h"
-#include "platform/world.h"
+#include "runtime/host.h"
+#include "runtime/math.h"
+#include "runtime/world.h"
 
 namespace gyrelle {
 namespace {

@@ -3,7 +3,7 @@
 // half of the ring; the flyer picks it up, or it shrinks away once the flyer
 // has gone past. Either way it bursts into five fading pieces.
 
-#include "platform/entity.h"
+#include "runtime/entity.h"
 
 namespace gyrelle {
 

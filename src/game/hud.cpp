@@ -5,8 +5,8 @@
 
 #include "core/global_state.h"
 #include "core/number_text.h"
-#include "platform/host.h"
-#include "platform/world.h"
+#include "runtime/host.h"
+#include "runtime/world.h"
 
 namespace gyrelle {
 

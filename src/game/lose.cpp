@@ -5,7 +5,7 @@
 #include "game/player.h"
 #include "game/results.h"
 #include "game/winner.h"
-#include "platform/world.h"
+#include "runtime/world.h"
 
 namespace gyrelle {
 namespace {

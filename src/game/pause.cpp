@@ -5,7 +5,7 @@
 #include "core/global_state.h"
 #include "game/hud.h"
 #include "game/player.h"
-#include "platform/world.h"
+#include "runtime/world.h"
 #include "ui/room_transition.h"
 
 namespace gyrelle {

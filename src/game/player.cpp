@@ -7,9 +7,9 @@
 #include "game/lose.h"
 #include "game/waves.h"
 #include "game/wreck.h"
-#include "platform/host.h"
-#include "platform/math.h"
-#include "platform/world.h"
+#include "runtime/host.h"
+#include "runtime/math.h"
+#include "runtime/world.h"
 
 namespace gyrelle {
 namespace {

@@ -3,7 +3,7 @@
 // follows the mode's physics and the player's input; it scores, passes wave
 // gates and ends the run on the hub, the rim or a live spike.
 
-#include "platform/entity.h"
+#include "runtime/entity.h"
 
 namespace gyrelle {
 

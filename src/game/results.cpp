@@ -8,7 +8,7 @@
 #include "core/identifiers.h"
 #include "core/progress.h"
 #include "core/release_config.h"
-#include "platform/world.h"
+#include "runtime/world.h"
 
 namespace gyrelle {
 namespace {

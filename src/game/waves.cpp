@@ -7,9 +7,9 @@
 #include "game/ctrl.h"
 #include "game/gems.h"
 #include "game/player.h"
-#include "platform/host.h"
-#include "platform/math.h"
-#include "platform/world.h"
+#include "runtime/host.h"
+#include "runtime/math.h"
+#include "runtime/world.h"
 
 namespace gyrelle {
 namespace {

@@ -2,7 +2,7 @@
 // Spike waves: the spikes themselves, the wave gate at twelve o'clock, and
 // the routine that retracts the old wave and builds the next one.
 
-#include "platform/entity.h"
+#include "runtime/entity.h"
 
 namespace gyrelle {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
-#include "platform/world.h"
+#include "runtime/world.h"
 
 namespace gyrelle {
 

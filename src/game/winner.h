@@ -1,7 +1,7 @@
 #pragma once
 // The mark left where the winning flyer of a match stood when the other crashed.
 
-#include "platform/entity.h"
+#include "runtime/entity.h"
 
 namespace gyrelle {
 

@@ -10,9 +10,9 @@
 #include "game/player.h"
 #include "game/results.h"
 #include "game/waves.h"
-#include "platform/host.h"
-#include "platform/math.h"
-#include "platform/world.h"
+#include "runtime/host.h"
+#include "runtime/math.h"
+#include "runtime/world.h"
 #include "screens/splash_credits.h"
 #include "ui/buttons.h"
 

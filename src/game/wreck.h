@@ -3,7 +3,7 @@
 // buttons and, on a continue, glides back to radius 128 and turns into a
 // fresh flyer; and in plane mode the ejected pilot falling toward the hub.
 
-#include "platform/entity.h"
+#include "runtime/entity.h"
 
 namespace gyrelle {
 

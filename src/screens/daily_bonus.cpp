@@ -6,9 +6,9 @@
 #include "core/identifiers.h"
 #include "core/progress.h"
 #include "fx/effects.h"
-#include "platform/host.h"
-#include "platform/ini_file.h"
-#include "platform/world.h"
+#include "runtime/host.h"
+#include "runtime/ini_file.h"
+#include "runtime/world.h"
 
 namespace gyrelle {
 namespace {

@@ -3,7 +3,7 @@
 // since the last claim (kept in the daily-bonus file) it shows itself ready,
 // pulses, and pays 10 gems on a tap; a spent one shows a notice instead.
 
-#include "platform/entity.h"
+#include "runtime/entity.h"
 #include "ui/button_base.h"
 
 namespace gyrelle {

@@ -6,8 +6,8 @@
 
 #include "core/global_state.h"
 #include "core/number_text.h"
-#include "platform/host.h"
-#include "platform/world.h"
+#include "runtime/host.h"
+#include "runtime/world.h"
 #include "screens/daily_bonus.h"
 #include "screens/mode_wheel.h"
 #include "screens/play_button.h"

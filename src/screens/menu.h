@@ -6,8 +6,8 @@
 
 #include <array>
 
-#include "platform/draw_list.h"
-#include "platform/entity.h"
+#include "runtime/draw_list.h"
+#include "runtime/entity.h"
 
 namespace gyrelle {
 

@@ -4,8 +4,8 @@
 // shows; the unlocked slot at the top chooses the mode, a locked one there
 // can be bought. Two arrows turn the wheel a third of a turn.
 
-#include "platform/draw_list.h"
-#include "platform/entity.h"
+#include "runtime/draw_list.h"
+#include "runtime/entity.h"
 #include "ui/button_base.h"
 
 namespace gyrelle {

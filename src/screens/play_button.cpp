@@ -2,7 +2,7 @@
 
 #include "core/global_state.h"
 #include "core/scene_numbers.h"
-#include "platform/world.h"
+#include "runtime/world.h"
 #include "screens/mode_wheel.h"
 #include "ui/room_transition.h"
 

@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "core/release_config.h"
-#include "platform/assets.h"
+#include "runtime/assets.h"
 #include "server/admin_options.h"
 #include "server/server_run.h"
 #include "server/store.h"

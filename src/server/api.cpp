@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/online/replay_cut.h"
-#include "platform_local/local_services.h"
+#include "runtime/phone/local_services.h"
 #include "server/client_address.h"
 #include "server/database.h"
 #include "server/error_reply.h"

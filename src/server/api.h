@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/services.h"
+#include "runtime/phone/services.h"
 #include "server/http_front.h"
 
 namespace httplib {

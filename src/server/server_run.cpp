@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "core/release_config.h"
-#include "platform/assets.h"
+#include "runtime/assets.h"
 #include "server/api.h"
 #include "server/server_clock.h"
 #include "server/server_log.h"

@@ -16,7 +16,7 @@
 #include "app/way_out.h"
 #include "app/world_board_overlay.h"
 #include "core/global_state.h"
-#include "platform/world.h"
+#include "runtime/world.h"
 
 namespace server {
 namespace {

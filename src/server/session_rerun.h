@@ -16,7 +16,7 @@
 #include "app/replay.h"
 #include "app/saves_text.h"
 #include "app/service_posts.h"
-#include "platform/assets.h"
+#include "runtime/assets.h"
 
 namespace server {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/assets.h"
+#include "runtime/assets.h"
 #include "server/live_rerun_cache.h"
 #include "server/session_progress.h"
 #include "server/session_rerun.h"

@@ -3,7 +3,7 @@
 #include "core/global_state.h"
 #include "core/release_config.h"
 #include "core/scene_numbers.h"
-#include "platform/world.h"
+#include "runtime/world.h"
 
 namespace gyrelle {
 

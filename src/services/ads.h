@@ -3,7 +3,7 @@
 // the ad service and adds the banner at start-up, and places the banner
 // whenever a scene's start asks it to.
 
-#include "platform/entity.h"
+#include "runtime/entity.h"
 
 namespace platform {
 class World;

@@ -3,7 +3,7 @@
 #include <array>
 #include <vector>
 
-#include "platform/world.h"
+#include "runtime/world.h"
 
 namespace gyrelle {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/release_config.h"
-#include "platform/services.h"
+#include "runtime/phone/services.h"
 
 namespace gyrelle {
 

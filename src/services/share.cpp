@@ -6,7 +6,7 @@
 
 #include "core/number_text.h"
 #include "core/release_config.h"
-#include "platform/world.h"
+#include "runtime/world.h"
 
 namespace gyrelle {
 namespace {

@@ -4,8 +4,8 @@
 
 #include "core/global_state.h"
 #include "fx/effects.h"
-#include "platform/host.h"
-#include "platform/world.h"
+#include "runtime/host.h"
+#include "runtime/world.h"
 #include "ui/room_transition.h"
 
 namespace gyrelle {

@@ -3,8 +3,8 @@
 // pressed, and go once sent off above the scene. Members run the base's
 // create and step before their own.
 
-#include "platform/draw_list.h"
-#include "platform/entity.h"
+#include "runtime/draw_list.h"
+#include "runtime/entity.h"
 
 namespace gyrelle {
 

@@ -5,8 +5,8 @@
 #include "core/release_config.h"
 #include "core/scene_numbers.h"
 #include "core/settings.h"
-#include "platform/host.h"
-#include "platform/world.h"
+#include "runtime/host.h"
+#include "runtime/world.h"
 #include "services/share.h"
 #include "ui/room_transition.h"
 

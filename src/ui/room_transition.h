@@ -3,7 +3,7 @@
 // over the rest of the view where the view is larger), requests the change
 // once it has covered it, and rises out of the new one.
 
-#include "platform/entity.h"
+#include "runtime/entity.h"
 
 namespace platform {
 class World;

@@ -14,9 +14,9 @@
 #include "binary_runner.h"
 #include "core/identifiers.h"
 #include "core/progress.h"
-#include "platform/file_seal.h"
-#include "platform/ini_file.h"
-#include "platform/storage.h"
+#include "runtime/file_seal.h"
+#include "runtime/ini_file.h"
+#include "runtime/storage.h"
 
 namespace gyrelle::testing {
 namespace {

@@ -15,9 +15,9 @@
 #include "core/identifiers.h"
 #include "core/progress.h"
 #include "game_binary.h"
-#include "platform/ini_file.h"
-#include "platform/random.h"
-#include "platform/storage.h"
+#include "runtime/ini_file.h"
+#include "runtime/random.h"
+#include "runtime/storage.h"
 
 namespace {
 

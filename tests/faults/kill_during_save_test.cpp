@@ -19,9 +19,9 @@
 #include "core/global_state.h"
 #include "core/identifiers.h"
 #include "core/progress.h"
-#include "platform/ini_file.h"
-#include "platform/random.h"
-#include "platform/storage.h"
+#include "runtime/ini_file.h"
+#include "runtime/random.h"
+#include "runtime/storage.h"
 
 namespace {
 

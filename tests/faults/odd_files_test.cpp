@@ -13,7 +13,7 @@
 #include "../game/game_fixture.h"
 #include "core/identifiers.h"
 #include "game/player.h"
-#include "platform/ini_file.h"
+#include "runtime/ini_file.h"
 #include "screens/daily_bonus.h"
 
 namespace gyrelle::testing {

@@ -14,7 +14,7 @@
 #include "core/identifiers.h"
 #include "core/progress.h"
 #include "core/settings.h"
-#include "platform/ini_file.h"
+#include "runtime/ini_file.h"
 
 namespace gyrelle::testing {
 namespace {

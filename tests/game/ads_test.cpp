@@ -4,7 +4,7 @@
 
 #include "core/release_config.h"
 #include "game_fixture.h"
-#include "platform_local/local_ads.h"
+#include "runtime/phone/local_ads.h"
 #include "ui/buttons.h"
 
 namespace gyrelle::testing {

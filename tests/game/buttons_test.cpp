@@ -3,7 +3,7 @@
 #include "core/identifiers.h"
 #include "fx/effects.h"
 #include "game_fixture.h"
-#include "platform/ini_file.h"
+#include "runtime/ini_file.h"
 #include "screens/play_button.h"
 #include "ui/room_transition.h"
 

@@ -7,7 +7,7 @@
 #include "core/identifiers.h"
 #include "fx/effects.h"
 #include "game_fixture.h"
-#include "platform/ini_file.h"
+#include "runtime/ini_file.h"
 
 namespace gyrelle::testing {
 namespace {

@@ -10,8 +10,8 @@
 #include <variant>
 #include <vector>
 
-#include "platform/math.h"
-#include "platform/world.h"
+#include "runtime/math.h"
+#include "runtime/world.h"
 
 namespace gyrelle::testing {
 namespace {

@@ -13,7 +13,7 @@
 #include "app/game_scenes.h"
 #include "core/global_state.h"
 #include "core/scene_numbers.h"
-#include "platform/world.h"
+#include "runtime/world.h"
 #include "ui/room_transition.h"
 
 namespace gyrelle::testing {

@@ -6,7 +6,7 @@
 #include "game/player.h"
 #include "game/waves.h"
 #include "game_fixture.h"
-#include "platform/math.h"
+#include "runtime/math.h"
 
 namespace gyrelle::testing {
 namespace {

@@ -8,7 +8,7 @@
 #include "game/waves.h"
 #include "game/wreck.h"
 #include "game_fixture.h"
-#include "platform/math.h"
+#include "runtime/math.h"
 #include "ui/buttons.h"
 #include "ui/room_transition.h"
 

@@ -6,7 +6,7 @@
 #include <variant>
 
 #include "game_fixture.h"
-#include "platform/math.h"
+#include "runtime/math.h"
 #include "screens/daily_bonus.h"
 #include "screens/mode_wheel.h"
 #include "ui/buttons.h"

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/world.h"
+#include "runtime/world.h"
 
 namespace gyrelle::testing {
 namespace {

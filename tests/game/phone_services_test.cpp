@@ -7,8 +7,8 @@
 #include "core/boot.h"
 #include "core/identifiers.h"
 #include "game_fixture.h"
-#include "platform_local/local_services.h"
-#include "platform_local/services_overlay.h"
+#include "runtime/phone/local_services.h"
+#include "runtime/phone/services_overlay.h"
 #include "services/service_catalogue.h"
 #include "ui/buttons.h"
 

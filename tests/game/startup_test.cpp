@@ -5,7 +5,7 @@
 #include "core/progress.h"
 #include "core/screen_fit.h"
 #include "game_fixture.h"
-#include "platform/ini_file.h"
+#include "runtime/ini_file.h"
 
 namespace gyrelle::testing {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/sdl/atlas_packer.h"
+#include "backends/sdl/atlas_packer.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 
 #include <cstdlib>
 
+#include "backends/sdl/sdl_audio.h"
 #include "fixtures.h"
-#include "platform/sdl/sdl_audio.h"
 
 using namespace sdl_test;
 using platform::sdl::SdlAudio;

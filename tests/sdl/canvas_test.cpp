@@ -12,8 +12,8 @@
 #include <numbers>
 #include <string>
 
+#include "backends/sdl/sdl_renderer.h"
 #include "fixtures.h"
-#include "platform/sdl/sdl_renderer.h"
 
 using namespace sdl_test;
 using platform::sdl::CanvasDrawing;

@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/assets.h"
-#include "platform/draw_list.h"
-#include "platform/sdl/software_canvas.h"
+#include "backends/sdl/software_canvas.h"
+#include "runtime/assets.h"
+#include "runtime/draw_list.h"
 
 namespace sdl_test {
 

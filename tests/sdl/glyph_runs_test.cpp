@@ -1,4 +1,4 @@
-#include "platform/sdl/glyph_runs.h"
+#include "backends/sdl/glyph_runs.h"
 
 #include <gtest/gtest.h>
 

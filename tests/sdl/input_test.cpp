@@ -1,7 +1,7 @@
 #include <SDL2/SDL.h>  // SDL stays private to the backend library
 #include <gtest/gtest.h>
 
-#include "platform/sdl/sdl_input.h"
+#include "backends/sdl/sdl_input.h"
 
 using namespace platform;
 using namespace platform::sdl;

@@ -1,4 +1,4 @@
-#include "platform/sdl/open_url.h"
+#include "backends/sdl/open_url.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Our own sprite rasteriser, on plain pixel buffers and through the
 // software canvas.
 
-#include "platform/sdl/quad_raster.h"
+#include "backends/sdl/quad_raster.h"
 
 #include <gtest/gtest.h>
 

@@ -5,10 +5,10 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "platform/assets.h"
-#include "platform/sdl/sdl_audio.h"
-#include "platform/sdl/sdl_renderer.h"
-#include "platform/sdl/software_canvas.h"
+#include "backends/sdl/sdl_audio.h"
+#include "backends/sdl/sdl_renderer.h"
+#include "backends/sdl/software_canvas.h"
+#include "runtime/assets.h"
 
 namespace {
 

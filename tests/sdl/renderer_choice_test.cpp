@@ -1,7 +1,7 @@
 // The window leaves an OpenGL that only emulates a graphics card for SDL's
 // software renderer, and keeps a real one.
 
-#include "platform/sdl/renderer_choice.h"
+#include "backends/sdl/renderer_choice.h"
 
 #include <gtest/gtest.h>
 

@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "../platform/snapshot_pauser.h"
+#include "../runtime/snapshot_pauser.h"
+#include "backends/sdl/sdl_renderer.h"
+#include "backends/sdl/texture_canvas.h"
 #include "fixtures.h"
-#include "platform/sdl/sdl_renderer.h"
-#include "platform/sdl/texture_canvas.h"
 
 using namespace sdl_test;
 

@@ -1,7 +1,7 @@
 // The size buckets sprite frames are rasterised at: a quarter octave each,
 // each axis its own, within the largest raster made.
 
-#include "platform/sdl/sprite_raster.h"
+#include "backends/sdl/sprite_raster.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/sdl/window_fit.h"
+#include "backends/sdl/window_fit.h"
 
 #include <gtest/gtest.h>
 

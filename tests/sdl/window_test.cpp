@@ -1,6 +1,6 @@
 // The window loop on SDL's dummy video driver: no display needed.
 
-#include "platform/sdl/window.h"
+#include "backends/sdl/window.h"
 
 #include <SDL2/SDL.h>  // SDL stays private to the backend library
 #include <gtest/gtest.h>
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "fixtures.h"
-#include "platform/host.h"
+#include "runtime/host.h"
 
 using namespace sdl_test;
 

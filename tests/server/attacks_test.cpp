@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
-#include "platform/clock.h"
+#include "runtime/clock.h"
 #include "server_process.h"
 #include "server_test_support.h"
 

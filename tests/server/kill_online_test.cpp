@@ -23,7 +23,7 @@
 
 #include "app/replay.h"
 #include "app/saves_text.h"
-#include "platform/storage.h"
+#include "runtime/storage.h"
 #include "server_process.h"
 #include "server_test_support.h"
 

@@ -11,7 +11,7 @@
 
 #include "app/online/online_client.h"
 #include "app/online/world_board_reader.h"
-#include "platform_local/system_user.h"
+#include "runtime/phone/system_user.h"
 #include "server_process.h"
 #include "server_test_support.h"
 

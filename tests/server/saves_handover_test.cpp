@@ -14,7 +14,7 @@
 #include "../faults/child_process.h"
 #include "app/replay.h"
 #include "app/saves_text.h"
-#include "platform/file_seal.h"
+#include "runtime/file_seal.h"
 #include "server_test_support.h"
 
 namespace app::online {

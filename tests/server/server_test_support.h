@@ -13,7 +13,7 @@
 
 #include "../app/binary_runner.h"
 #include "app/service_posts.h"
-#include "platform/assets.h"
+#include "runtime/assets.h"
 #include "server/database.h"
 
 namespace server::testing {

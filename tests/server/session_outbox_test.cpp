@@ -11,7 +11,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
-#include "platform/file_seal.h"
+#include "runtime/file_seal.h"
 #include "server_test_support.h"
 
 namespace app::online {

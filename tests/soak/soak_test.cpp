@@ -33,7 +33,7 @@
 #include "game/pause.h"
 #include "game/player.h"
 #include "game/wreck.h"
-#include "platform/world.h"
+#include "runtime/world.h"
 #include "screens/daily_bonus.h"
 #include "screens/mode_wheel.h"
 #include "ui/room_transition.h"

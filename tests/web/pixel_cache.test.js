@@ -12,7 +12,7 @@ import vm from 'node:vm';
 
 const repo = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 const scope = { self: {} };
-vm.runInNewContext(readFileSync(join(repo, 'src/platform/web/shell/js/pixel_cache.js'), 'utf8'), scope);
+vm.runInNewContext(readFileSync(join(repo, 'src/backends/web/shell/js/pixel_cache.js'), 'utf8'), scope);
 const { PixelCache } = scope.self.GyrelleWeb;
 
 const canvas = (w, h) => ({ width: w, height: h });

@@ -5,7 +5,7 @@
 #include <random>
 
 #include "app/log_line.h"
-#include "platform/storage.h"
+#include "runtime/storage.h"
 
 namespace app::online {
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/text_lines.h"
+#include "runtime/text_lines.h"
 
 namespace app::online {
 

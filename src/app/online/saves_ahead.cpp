@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/file_seal.h"
+#include "runtime/file_seal.h"
 
 namespace app::online {
 namespace {

@@ -17,7 +17,7 @@
 
 #include "app/replay.h"
 #include "app/service_posts.h"
-#include "platform/storage.h"
+#include "runtime/storage.h"
 
 namespace app::online {
 

@@ -5,7 +5,7 @@
 
 #include "app/replay.h"
 #include "app/saves_text.h"
-#include "platform/storage.h"
+#include "runtime/storage.h"
 
 namespace app::online {
 namespace {

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "app/online/replay_cut.h"
-#include "platform/clock.h"
+#include "runtime/clock.h"
 
 namespace app::online {
 namespace {

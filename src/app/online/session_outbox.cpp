@@ -8,7 +8,7 @@
 #include "app/log_line.h"
 #include "app/online/replay_cut.h"
 #include "app/online/session_clock.h"
-#include "platform/file_read.h"
+#include "runtime/file_read.h"
 
 namespace app::online {
 namespace {

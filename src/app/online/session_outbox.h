@@ -8,7 +8,7 @@
 // replay being written, so keeping one costs the same an hour into the
 // session as in its first minute; each newer part, and the sealed session,
 // replaces it. Every file but the replay being written is kept as the saves
-// are (see platform/storage.h): atomic, with a checksum and a second copy.
+// are (see runtime/storage.h): atomic, with a checksum and a second copy.
 // Safe to use from several threads.
 
 #include <filesystem>
@@ -19,7 +19,7 @@
 
 #include "app/online/saves_ahead.h"
 #include "app/service_posts.h"
-#include "platform/storage.h"
+#include "runtime/storage.h"
 
 namespace app::online {
 

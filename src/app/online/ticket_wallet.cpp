@@ -4,7 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/log_line.h"
-#include "platform/storage.h"
+#include "runtime/storage.h"
 
 namespace app::online {
 namespace {

@@ -18,8 +18,8 @@
 #include "core/identifiers.h"
 #include "core/progress.h"
 #include "core/settings.h"
-#include "platform/ini_file.h"
-#include "platform/storage.h"
+#include "runtime/ini_file.h"
+#include "runtime/storage.h"
 
 namespace {
 

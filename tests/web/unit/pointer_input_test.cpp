@@ -1,6 +1,6 @@
 // The page's pointer, key and visibility events as the game's input events.
 
-#include "platform/web/pointer_input.h"
+#include "backends/web/pointer_input.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/web/canvas_api.h"
+#include "backends/web/canvas_api.h"
 
 namespace platform::web {
 

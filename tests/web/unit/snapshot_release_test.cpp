@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "../../platform/snapshot_pauser.h"
-#include "platform/web/web_renderer.h"
+#include "../../runtime/snapshot_pauser.h"
+#include "backends/web/web_renderer.h"
 #include "recording_canvas.h"
 
 namespace platform::web {

@@ -1,7 +1,7 @@
 // The browser's frame loop: 60 Hz logic from the page's refreshes, page
 // events into the game's input, and what the game asks of the page.
 
-#include "platform/web/web_loop.h"
+#include "backends/web/web_loop.h"
 
 #include <gtest/gtest.h>
 

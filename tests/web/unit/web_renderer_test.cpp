@@ -1,7 +1,7 @@
 // The browser canvas under the painter: the page canvas's calls a draw list
 // becomes, where they land, and when the picture is painted again.
 
-#include "platform/web/web_renderer.h"
+#include "backends/web/web_renderer.h"
 
 #include <gtest/gtest.h>
 
