@@ -4,20 +4,16 @@
 
 #include "app/data_folder.h"
 #include "app/game_rules.h"
-#include "app/game_scenes.h"
 #include "app/headless.h"
 #include "app/input_script.h"
 #include "app/log_line.h"
-#include "app/online_replayed.h"
 #include "app/online_saves_ahead.h"
-#include "app/online_sign_in.h"
 #include "app/options.h"
-#include "app/phone_services.h"
 #include "app/platform_config.h"
 #include "app/run_session.h"
 #include "app/service_posts.h"
+#include "app/session.h"
 #include "app/way_out.h"
-#include "app/world_board_overlay.h"
 #include "core/global_state.h"
 #include "core/release_config.h"
 #include "runtime/log_line.h"
@@ -142,31 +138,18 @@ int run_game(const std::string& argv0, const std::vector<std::string>& args, con
 
     platform::WorldConfig config;
     config.assets = &manifest;
-    config.scenes = gyrelle::game_scenes();
     apply_platform(run, config);
     config.data_dir = run.data_dir;
     config.seed = run.seed;
     config.now = run.now;
     config.log = platform::log_line;
-    platform::World world(std::move(config));
-    // Alone on the folder: what a copy killed mid-save left behind can go.
-    if (session.holds_lock()) world.storage().remove_leftover_temporaries();
-    // Syncing a save takes milliseconds that no frame should wait for.
-    if (world.storage().durable()) world.storage().write_in_background();
-    PhoneServices phone(world);                    // the local game services and the stand-in banner
-    PostedServices posted(phone.game_services());  // what the session posts, for its upload
     // A session played online replays as the server re-runs it: signed in,
     // the world's boards over it taking the same taps, but no tables behind.
-    ReplayedOnlineServices no_tables;
-    std::unique_ptr<WorldBoardOverlay> world_boards;
-    if (online || session.replays_online_session()) {
-        world.set_services(&posted);
-        sign_in_for_online_play(world, posted);
-        OnlineServices& tables = online ? static_cast<OnlineServices&>(*online) : no_tables;
-        world_boards = std::make_unique<WorldBoardOverlay>(world, phone.game_services(), tables);
-        world.add_overlay(*world_boards);
-    }
-    FrameDriver driver(world);
+    Session played(SessionPlan::desktop(std::move(config), online || session.replays_online_session(), online.get(),
+                                        session.holds_lock()));
+    platform::World& world = played.world();
+    PostedServices& posted = played.posted();  // what the session posts, for its upload
+    FrameDriver& driver = played.driver();
     if (const int code = session.attach(driver); code != 0) return code;
     const bool outbox_session = online && session.recording() && given.record == online->session_file();
     long last_part = 0;

@@ -7,7 +7,6 @@
 
 #include <emscripten.h>
 
-#include <cstdlib>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -19,16 +18,14 @@
 
 #include "app/frame_driver.h"
 #include "app/game_rules.h"
-#include "app/game_scenes.h"
 #include "app/log_line.h"
 #include "app/online/web/web_online_client.h"
 #include "app/online_saves_ahead.h"
-#include "app/online_sign_in.h"
 #include "app/options.h"
-#include "app/phone_services.h"
 #include "app/platform_config.h"
 #include "app/replay.h"
 #include "app/service_posts.h"
+#include "app/session.h"
 #include "app/state_dump.h"
 #include "app/way_out.h"
 #include "app/world_board_overlay.h"
@@ -40,7 +37,6 @@
 #include "core/release_config.h"
 #include "runtime/clock.h"
 #include "runtime/log_line.h"
-#include "runtime/phone/system_user.h"
 #include "runtime/world.h"
 
 namespace {
@@ -53,10 +49,8 @@ using app::log_line;
 // The online part of a page's game: its session's replay and what it posted.
 struct OnlineSession {
     std::unique_ptr<app::online::WebOnlineClient> client;
-    std::unique_ptr<app::PostedServices> posted;
-    std::unique_ptr<app::WorldBoardOverlay> boards;
-    std::unique_ptr<app::FrameDriver> driver;
-    std::unique_ptr<app::DrivenHost> host;
+    app::PostedServices* posted = nullptr;     // the session's, as are
+    app::WorldBoardOverlay* boards = nullptr;  // the world's boards
     app::ReplayWriter writer;
     long checkpointed_frame = -1;
     long parted_frame = 0;
@@ -67,9 +61,10 @@ struct OnlineSession {
 struct WebApp {
     app::Options options;
     platform::AssetManifest manifest;
-    std::unique_ptr<platform::World> world;
-    std::unique_ptr<app::PhoneServices> phone;  // the local game services and the stand-in banner
     std::unique_ptr<OnlineSession> online;
+    std::unique_ptr<app::Session> session;  // built once the online services let it start
+    platform::World* world = nullptr;       // the session's
+    std::unique_ptr<app::DrivenHost> host;
     std::unique_ptr<platform::web::JsAudio> audio;
     platform::web::JsCanvas canvas;
     platform::web::JsPage page;
@@ -84,6 +79,9 @@ WebApp* running = nullptr;
 WebApp* starting = nullptr;  // waiting on the online services before its world is built
 
 constexpr long kCheckpointFrames = 60;  // how much of a session a closed tab may lose at most
+
+// A browser has no user name to sign in with; the services' screens show this one.
+constexpr const char* kPlayerName = "Player";
 
 std::filesystem::path data_dir_of(const app::Options& o) {
     return o.data_dir.empty() ? std::filesystem::path("/data") : o.data_dir;
@@ -102,7 +100,7 @@ app::ReplayHeader session_header(const app::Options& o, const app::online::Sessi
     h.android = o.android;
     h.display = o.display.value_or(std::pair<int, int>{480, 800});
     h.files = app::read_saved_files(data_dir_of(o));
-    h.player = platform::system_user_name();
+    h.player = kPlayerName;
     return h;
 }
 
@@ -146,7 +144,6 @@ bool build_world(WebApp& a) {
 
     platform::WorldConfig config;
     config.assets = &a.manifest;
-    config.scenes = gyrelle::game_scenes();
     app::apply_platform(options, config);
     config.data_dir = data_dir_of(options);
     config.log = log_line;
@@ -156,36 +153,29 @@ bool build_world(WebApp& a) {
         config.display_w = header->display.first;
         config.display_h = header->display.second;
     }
-    a.world = std::make_unique<platform::World>(std::move(config));
-    a.phone = std::make_unique<app::PhoneServices>(*a.world);
-
-    platform::Host* host = a.world.get();
-    if (OnlineSession* s = a.online.get()) {
-        s->posted = std::make_unique<app::PostedServices>(a.phone->game_services());
-        a.world->set_services(s->posted.get());
-        app::sign_in_for_online_play(*a.world, *s->posted);
-        s->boards = std::make_unique<app::WorldBoardOverlay>(*a.world, a.phone->game_services(), *s->client);
-        a.world->add_overlay(*s->boards);
-        s->driver = std::make_unique<app::FrameDriver>(*a.world);
-        s->driver->set_keeps_started_sounds(true);  // as the page's world keeps them without a driver
+    OnlineSession* s = a.online.get();
+    a.session = std::make_unique<app::Session>(
+        app::SessionPlan::page(std::move(config), s != nullptr, s ? s->client.get() : nullptr, kPlayerName));
+    a.world = &a.session->world();
+    if (s) {
+        s->posted = &a.session->posted();
+        s->boards = a.session->world_boards();
         std::string error;
         if (!header) {
             s->sealed = true;  // nothing of it goes up
         } else if (s->writer.open(s->client->session_file(), *header, error)) {
-            s->driver->set_recorder(&s->writer);
+            a.session->driver().set_recorder(&s->writer);
             app::note_saves_ahead(*a.world, *s->client, *s->posted, s->writer);
             checkpoint(*s, *a.world, true);
         } else {
             log_line(error + "; this session will not go up to the online services");
             s->sealed = true;
         }
-        s->host = std::make_unique<app::DrivenHost>(*s->driver);
-        host = s->host.get();
     }
-
+    a.host = std::make_unique<app::DrivenHost>(a.session->driver());
     a.audio = std::make_unique<platform::web::JsAudio>(a.manifest);
     a.world->audio().set_backend(a.audio.get());
-    a.loop = std::make_unique<platform::web::WebLoop>(*host, a.canvas, a.page, a.manifest, a.world->display_width(),
+    a.loop = std::make_unique<platform::web::WebLoop>(*a.host, a.canvas, a.page, a.manifest, a.world->display_width(),
                                                       a.world->display_height());
     if (a.display_later) a.loop->display_changed(a.display_later->first, a.display_later->second);
     return true;
@@ -225,8 +215,6 @@ int main(int argc, char** argv) {
         return 1;
     }
     gyrelle::release_config() = gyrelle::load_release_config(a->manifest.dir() / "config.json");
-    // A browser has no user name to sign in with; the services' screens show this one.
-    setenv("USER", "Player", 1);
 
     const std::string services_url =
         a->options.services_url.empty() ? gyrelle::release_config().services_url : a->options.services_url;

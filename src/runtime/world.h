@@ -166,6 +166,12 @@ public:
     void add_overlay(Overlay& o) { overlays_.push_back({&o, false}); }
     // The topmost overlay that covers the game now, or null.
     [[nodiscard]] Overlay* modal_overlay() const;
+    // Every overlay, in the order added.
+    [[nodiscard]] std::vector<const Overlay*> overlays() const {
+        std::vector<const Overlay*> all;
+        for (const ShownOverlay& o : overlays_) all.push_back(o.overlay);
+        return all;
+    }
 
     // --- subsystems ---
     Tweens& tweens() { return tweens_; }

@@ -8,13 +8,9 @@
 #include <cstdlib>
 #include <mutex>
 
-#include "app/frame_driver.h"
-#include "app/game_scenes.h"
-#include "app/online_replayed.h"
-#include "app/online_sign_in.h"
-#include "app/phone_services.h"
+#include "app/service_posts.h"
+#include "app/session.h"
 #include "app/way_out.h"
-#include "app/world_board_overlay.h"
 #include "core/global_state.h"
 #include "runtime/world.h"
 
@@ -86,76 +82,51 @@ std::string replay_problem(const app::Replay& replay, const RerunLimits& limits)
 struct LiveRerun::Engine {
     TempFolder folder;
     app::Replay replay;  // the part being played: the driver reads its script
-    std::unique_ptr<platform::World> world;
-    std::unique_ptr<app::PhoneServices> phone;
-    std::unique_ptr<app::PostedServices> posted;
-    std::unique_ptr<app::ReplayedOnlineServices> no_tables;
-    std::unique_ptr<app::WorldBoardOverlay> world_boards;
-    std::unique_ptr<app::FrameDriver> driver;
+    std::unique_ptr<app::Session> session;
     gyrelle::GlobalState parked;  // the game's global state as the last frame left it
 
-    // Builds the world in the folder, which holds the session's saves.
+    // Builds the session in the folder, which holds the session's saves.
     void start(const platform::AssetManifest& assets) {
         const app::ReplayHeader& h = replay.header;
         platform::WorldConfig config;
         config.assets = &assets;
-        config.scenes = gyrelle::game_scenes();
         config.os = h.android ? platform::Os::android : platform::Os::desktop;
         config.display_w = h.display.first;
         config.display_h = h.display.second;
         config.data_dir = folder.path();
-        config.durable_saves = false;  // the folder goes when the run ends
         config.seed = h.seed;
         config.now = h.now;
         config.log = [](const std::string&) {};
         // Whatever ran in this process before, the game starts from its own first state.
         gyrelle::global() = gyrelle::GlobalState{};
-        world = std::make_unique<platform::World>(std::move(config));
-        world->draw().set_recording(false);  // nobody paints a re-run
-        phone = std::make_unique<app::PhoneServices>(*world, h.player);
-        posted = std::make_unique<app::PostedServices>(phone->game_services());
-        world->set_services(posted.get());
-        app::sign_in_for_online_play(*world, *posted);
-        // The world's leaderboard screen took the player's taps on it; here it takes the same ones.
-        no_tables = std::make_unique<app::ReplayedOnlineServices>();
-        world_boards = std::make_unique<app::WorldBoardOverlay>(*world, phone->game_services(), *no_tables);
-        world->add_overlay(*world_boards);
-        driver = std::make_unique<app::FrameDriver>(*world);
-        driver->set_script(&replay.script);
+        session = std::make_unique<app::Session>(app::SessionPlan::rerun(std::move(config), h.player));
+        session->world().draw().set_recording(false);  // nobody paints a re-run
+        session->driver().set_script(&replay.script);
     }
 
     // Plays on to the replay's last frame; false (with the error) when the CPU cap stops it.
     bool play(const RerunLimits& limits, RerunResult& r) {
         const double cpu_start = thread_cpu_seconds();
-        const long first = world->frame();
-        driver->set_script(&replay.script);
-        while (world->frame() < *replay.header.frames && !world->exit_requested()) {
-            driver->tick();
-            if ((world->frame() & 1023) == 0 && thread_cpu_seconds() - cpu_start > limits.max_cpu_seconds) {
+        platform::World& world = session->world();
+        const long first = world.frame();
+        session->driver().set_script(&replay.script);
+        while (world.frame() < *replay.header.frames && !world.exit_requested()) {
+            session->driver().tick();
+            if ((world.frame() & 1023) == 0 && thread_cpu_seconds() - cpu_start > limits.max_cpu_seconds) {
                 r.error = "the re-run took more than " + std::to_string(static_cast<int>(limits.max_cpu_seconds)) +
                           " CPU seconds";
                 return false;
             }
         }
         // The game saved what it held as it ended, after its last frame.
-        if (replay.header.saved_on_exit) app::save_on_the_way_out(*world);
-        r.frames = world->frame();
+        if (replay.header.saved_on_exit) app::save_on_the_way_out(world);
+        r.frames = world.frame();
         r.frames_played = r.frames - first;
-        r.scores = posted->scores();
-        r.achievements = posted->achievements();
+        r.scores = session->posted().scores();
+        r.achievements = session->posted().achievements();
         r.end_files = app::read_saved_files(folder.path());
         r.cpu_seconds = thread_cpu_seconds() - cpu_start;
         return true;
-    }
-
-    ~Engine() {
-        if (world) world->set_services(nullptr);
-        driver.reset();
-        world_boards.reset();
-        no_tables.reset();
-        posted.reset();
-        phone.reset();
-        world.reset();
     }
 };
 
@@ -167,7 +138,7 @@ LiveRerun::~LiveRerun() {
 }
 
 long LiveRerun::frame() const {
-    return engine_->world->frame();
+    return engine_->session->world().frame();
 }
 
 RerunResult rerun_session(const app::Replay& replay, const platform::AssetManifest& assets, const RerunLimits& limits,
@@ -186,7 +157,7 @@ RerunResult rerun_session(const app::Replay& replay, const platform::AssetManife
     if (!engine->play(limits, r)) return r;
     r.cpu_seconds = thread_cpu_seconds() - cpu_start;  // the world's start included
     // A run the game ended itself has nothing left to carry on.
-    if (keep && !engine->world->exit_requested()) {
+    if (keep && !engine->session->world().exit_requested()) {
         engine->parked = gyrelle::global();
         keep->reset(new LiveRerun(std::move(engine)));
     }
