@@ -12,6 +12,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <regex>
 #include <string>
@@ -57,8 +59,11 @@ public:
             ::close(fds[0]);
             const std::string fd = std::to_string(fds[1]);
             const std::string screen = size + "x24";
+            // Without -noreset the server starts afresh whenever its last
+            // client leaves (each xwininfo, a game that ends), and a game
+            // that connects meanwhile finds no display.
             ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
-                     static_cast<char*>(nullptr));
+                     "-noreset", static_cast<char*>(nullptr));
             _exit(127);
         }
         ::close(fds[1]);
@@ -88,9 +93,10 @@ struct XWindow {
 // The game started on `display`, until the test ends.
 class GameOn {
 public:
-    GameOn(const std::string& display, const std::string& args, const fs::path& dir) : display_(display) {
+    GameOn(const std::string& display, const std::string& args, const fs::path& dir)
+        : display_(display), log_(dir / "log") {
         const std::string cmd = "DISPLAY=" + display + " exec " + GYRELLE_BINARY + " --mute --data-dir " +
-                                (dir / "data").string() + " " + args + " > " + (dir / "log").string() + " 2>&1";
+                                (dir / "data").string() + " " + args + " > " + log_.string() + " 2>&1";
         pid_ = ::fork();
         if (pid_ == 0) {
             ::execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
@@ -101,14 +107,27 @@ public:
     GameOn(const GameOn&) = delete;
     GameOn& operator=(const GameOn&) = delete;
 
-    // The game's top-level window once it has been mapped, as xwininfo tells it.
+    // The game's top-level window once it has been mapped and has stayed, as
+    // xwininfo tells it. SDL may make the window again when it settles on a
+    // renderer, so one seen once may be gone a moment later.
     std::optional<XWindow> window() const {
         const std::regex line(R"re((0x[0-9a-f]+) "Gyrelle": \([^)]*\)\s+(\d+)x(\d+)\+(-?\d+)\+(-?\d+))re");
-        for (int tries = 0; tries < 200; ++tries) {
+        // A debug build on a busy machine (a CI runner's two cores shared by
+        // the whole suite) may take many seconds to show its first frame.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+        std::optional<XWindow> seen;
+        int same = 0;
+        while (std::chrono::steady_clock::now() < deadline) {
             const std::string tree = output_of("DISPLAY=" + display_ + " xwininfo -root -tree 2>/dev/null");
             std::smatch m;
-            if (std::regex_search(tree, m, line))
-                return XWindow{m[1], std::stoi(m[2]), std::stoi(m[3]), std::stoi(m[4]), std::stoi(m[5])};
+            if (std::regex_search(tree, m, line)) {
+                const XWindow w{m[1], std::stoi(m[2]), std::stoi(m[3]), std::stoi(m[4]), std::stoi(m[5])};
+                same = seen && seen->id == w.id && seen->w == w.w && seen->h == w.h ? same + 1 : 0;
+                seen = w;
+                if (same == 5) return seen;
+            } else {
+                seen.reset();
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         return std::nullopt;
@@ -117,8 +136,15 @@ public:
         return output_of("DISPLAY=" + display_ + " xprop -id " + w.id + " " + names + " 2>&1");
     }
 
+    // What the game said, for a test that found no window.
+    [[nodiscard]] std::string log() const {
+        std::ifstream in(log_);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
 private:
     std::string display_;
+    fs::path log_;
     pid_t pid_ = -1;
 };
 
@@ -136,7 +162,7 @@ TEST_F(DesktopWindow, CarriesTheDesktopEntrysClassAndTheGamesIcon) {
     ASSERT_FALSE(x.display().empty());
     const GameOn game(x.display(), "", dir);
     const std::optional<XWindow> w = game.window();
-    ASSERT_TRUE(w) << "no window appeared";
+    ASSERT_TRUE(w) << "no window appeared: " << game.log();
     const std::string props = game.xprop(*w, "WM_CLASS _NET_WM_ICON");
     EXPECT_NE(props.find(R"(WM_CLASS(STRING) = "game.gyrelle.Gyrelle", "game.gyrelle.Gyrelle")"), std::string::npos)
         << props.substr(0, 300);
@@ -155,7 +181,7 @@ TEST_F(DesktopWindow, IsNeverLargerThanTheScreen) {
     for (const Case& c : {Case{"0.5", 240, 400}, Case{"2", 360, 600}}) {
         const GameOn game(x.display(), std::string("--scale ") + c.scale, dir);
         const std::optional<XWindow> w = game.window();
-        ASSERT_TRUE(w) << "no window appeared at scale " << c.scale;
+        ASSERT_TRUE(w) << "no window appeared at scale " << c.scale << ": " << game.log();
         EXPECT_EQ(w->w, c.w) << c.scale;
         EXPECT_EQ(w->h, c.h) << c.scale;
         EXPECT_GE(w->x, 0) << c.scale;
