@@ -7,7 +7,9 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -255,12 +257,20 @@ TEST(KillDuringStartupRepair, TheBackupsValuesSurviveEveryKill) {
     const fs::path data = dir / "data";
     platform::Random random(977);
     int repaired_before_the_kill = 0;
-    // Kills spread over about one start-up, as long as it takes on this build.
+    // Kills spread over about one start-up, as long as it takes on this
+    // build. A start-up on a busy machine may take far longer than the one
+    // timed, or far less: the spread widens while no kill has yet come after
+    // the repair, and narrows while none has come before it.
     const auto started = std::chrono::steady_clock::now();
     ASSERT_EQ(run_game({"--headless", "--frames", "1", "--data-dir", (dir / "timing").string()}).code, 0);
     const auto startup_us =
         std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started).count();
+    std::int64_t spread_us = startup_us * 3 / 2;
     for (int kill = 0; kill < kKills; ++kill) {
+        if (kill > 0 && kill % 8 == 0) {
+            if (repaired_before_the_kill == 0) spread_us *= 2;
+            if (repaired_before_the_kill == kill) spread_us = std::max<std::int64_t>(spread_us / 2, 1000);
+        }
         fs::remove_all(data);
         put(data / gyrelle::kProgressFile, "{\"coins\": 4");
         put(data / (std::string(gyrelle::kProgressFile) + ".bak"), kGoodProgress);
@@ -269,7 +279,7 @@ TEST(KillDuringStartupRepair, TheBackupsValuesSurviveEveryKill) {
 
         faults::BackgroundGame game =
             faults::BackgroundGame::start({"--headless", "--frames", "100000000", "--data-dir", data.string()});
-        ::usleep(static_cast<useconds_t>(random.irandom_range(0, startup_us * 3 / 2)));
+        ::usleep(static_cast<useconds_t>(random.irandom_range(0, spread_us)));
         game.end(SIGKILL);
         if (get(data / gyrelle::kProgressFile) == kGoodProgress) ++repaired_before_the_kill;
 
