@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The web build's tests: the backend's unit tests and the painter's cache of
+# The web build's tests: ESLint over the page's scripts, the tests and the
+# benchmarks; the backend's unit tests and the painter's cache of
 # drawn canvases under node; the kept recordings replayed by the browser's
 # build of the game under node, which must give the desktop's state hashes
 # frame for frame; then the end-to-end
@@ -25,9 +26,13 @@ node --test tests/web/pixel_cache.test.js
 GYRELLE_WEB_HEADLESS=$PWD/$build/gyrelle_headless.js node --test tests/web/replays.test.js
 
 if [ ! -d tests/web/node_modules/playwright-core ] || [ ! -d tests/web/node_modules/puppeteer-core ] ||
+   [ ! -d tests/web/node_modules/eslint ] ||
    [ tests/web/package-lock.json -nt tests/web/node_modules/.package-lock.json ]; then
   npm ci --prefix tests/web --no-audit --no-fund --loglevel=error
 fi
+# The page's scripts, the tests' and the benchmarks' pass ESLint (tests/web/eslint.config.js).
+tests/web/node_modules/.bin/eslint -c tests/web/eslint.config.js \
+  'src/backends/web/shell/**/*.js' 'tests/web/*.js' 'bench/web/*.mjs'
 export GYRELLE_WEB_SITE=$PWD/$build/site GYRELLE_WEB_SHOTS=$PWD/$build/screenshots
 export GYRELLE_WEB_HEADLESS=$PWD/$build/gyrelle_headless.js
 desktop=${DESKTOP_DIR:-build/debug}

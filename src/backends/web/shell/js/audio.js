@@ -22,7 +22,7 @@
       const probe = document.createElement('audio');
       if (probe.canPlayType('audio/ogg; codecs="vorbis"') !== '') return 'ogg';
       if (probe.canPlayType('audio/mpeg') !== '') return 'mp3';
-    } catch (e) {
+    } catch {
       /* no media element: try Vorbis */
     }
     return 'ogg';
@@ -187,7 +187,7 @@
       v.node.onended = null;
       try {
         v.node.stop();
-      } catch (e) {
+      } catch {
         /* already ended */
       }
       v.node.disconnect();

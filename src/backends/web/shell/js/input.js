@@ -48,7 +48,7 @@
         if (canvas.setPointerCapture) {
           try {
             canvas.setPointerCapture(e.pointerId);  // its moves and release reach us even off the canvas
-          } catch (err) {
+          } catch {
             /* the pointer is already gone */
           }
         }

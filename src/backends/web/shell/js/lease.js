@@ -29,7 +29,7 @@
         localStorage.setItem(KEY + '-probe', '1');
         localStorage.removeItem(KEY + '-probe');
         return true;
-      } catch (e) {
+      } catch {
         return false;
       }
     }
@@ -38,7 +38,7 @@
       try {
         const lease = JSON.parse(localStorage.getItem(KEY));
         return lease && typeof lease.owner === 'string' && typeof lease.at === 'number' ? lease : null;
-      } catch (e) {
+      } catch {
         return null;
       }
     }
@@ -46,7 +46,7 @@
     write() {
       try {
         localStorage.setItem(KEY, JSON.stringify({ owner: this.id, at: Date.now() }));
-      } catch (e) {
+      } catch {
         /* the next read says whose it is */
       }
     }
@@ -122,7 +122,7 @@
       const lease = this.read();
       try {
         if (lease && lease.owner === this.id) localStorage.removeItem(KEY);
-      } catch (e) {
+      } catch {
         /* it runs out by itself */
       }
     }

@@ -50,7 +50,7 @@
   function session(fn) {
     try {
       return fn(sessionStorage);
-    } catch (e) {
+    } catch {
       return null;
     }
   }

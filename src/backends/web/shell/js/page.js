@@ -28,7 +28,7 @@
       try {
         const u = new URL(url);
         return (u.protocol === 'http:' || u.protocol === 'https:') && u.host !== '';
-      } catch (e) {
+      } catch {
         return false;
       }
     }
@@ -46,7 +46,7 @@
       let w = null;
       try {
         w = window.open(url, '_blank');
-      } catch (e) {
+      } catch {
         w = null;
       }
       if (w) {
@@ -59,7 +59,7 @@
       let host = url;
       try {
         host = new URL(url).host;
-      } catch (e) {
+      } catch {
         /* shown whole */
       }
       a.textContent = 'Open ' + host;
@@ -126,7 +126,7 @@
       }
       try {
         window.close();
-      } catch (e) {
+      } catch {
         /* not ours to close */
       }
       this.keepQuery();

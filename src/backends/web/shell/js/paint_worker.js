@@ -12,7 +12,7 @@ function canPaint() {
   try {
     return typeof OffscreenCanvas === 'function' && !!new OffscreenCanvas(1, 1).getContext('2d') &&
            typeof FontFace === 'function' && !!self.fonts && typeof self.fonts.add === 'function';
-  } catch (e) {
+  } catch {
     return false;
   }
 }

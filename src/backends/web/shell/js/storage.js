@@ -127,7 +127,7 @@
       this.fs = FS;
       try {
         FS.mkdir(this.dir);
-      } catch (e) {
+      } catch {
         /* already there */
       }
       if (this.loaded !== undefined) {
@@ -187,7 +187,7 @@
         let names;
         try {
           names = FS.readdir(path);
-        } catch (e) {
+        } catch {
           return;
         }
         for (const name of names) {
@@ -233,7 +233,7 @@
       let tx;
       try {
         tx = this.db.transaction(STORE, 'readwrite');
-      } catch (e) {
+      } catch {
         this.lost(this.db);  // closing underneath us
         return;
       }
@@ -270,7 +270,7 @@
           settle(e);  // refused at once (a full disk may say so here too): nothing of it is kept
           try {
             tx.abort();
-          } catch (ignored) {
+          } catch {
             /* over already */
           }
           return false;
