@@ -25,49 +25,62 @@ export const textCall = (font, px, text, x, y, halign, valign, angle, color, alp
 // `version` is the painter's: how many times the snapshot had been taken when it was drawn.
 export const snapshotCall = (id, x, y, w, h) => ({ kind: 'snapshot', id, version: 0, x, y, w, h, box: null, steady: false });
 
-// What a call paints with, by kind, in the order compared. A sprite's alpha
-// comes last, so that what it shows can be compared alpha aside.
-const FIELDS = {
-  rect: ['x', 'y', 'w', 'h', 'color', 'alpha'],
-  circle: ['cx', 'cy', 'rx', 'ry', 'segments', 'color', 'alpha'],
-  sprite: ['file', 'width', 'height', 'rasterX', 'rasterY', 'atX', 'atY', 'left', 'top', 'boxW', 'boxH', 'angle', 'flips',
-           'blend', 'alpha'],
-  text: ['font', 'px', 'text', 'x', 'y', 'halign', 'valign', 'angle', 'color', 'alpha'],
-  snapshot: ['id', 'version', 'x', 'y', 'w', 'h'],
-};
-const SPRITE_SHAPE = FIELDS.sprite.slice(0, -1);
-
 // Numbers to a thousandth, since what the game recomputes each frame
-// drifts in its last digits, which no pixel shows.
-function same(x, y) {
-  return x === y || (typeof x === 'number' && typeof y === 'number' && Math.round(x * 1000) === Math.round(y * 1000));
-}
+// drifts in its last digits, which no pixel shows. The comparisons below
+// name every field rather than loop over their names: a field read by a
+// name the engine cannot see ahead hands its number over in a fresh box,
+// which at every call of every picture was more than the calls themselves.
+const near = (x, y) => x === y || Math.round(x * 1000) === Math.round(y * 1000);
 
-function sameFields(a, b, fields) {
-  for (let i = 0; i < fields.length; i++) if (!same(a[fields[i]], b[fields[i]])) return false;
-  return true;
-}
+const sameRect = (a, b) =>
+  near(a.x, b.x) && near(a.y, b.y) && near(a.w, b.w) && near(a.h, b.h) && near(a.color, b.color) && near(a.alpha, b.alpha);
+
+const sameCircle = (a, b) =>
+  near(a.cx, b.cx) && near(a.cy, b.cy) && near(a.rx, b.rx) && near(a.ry, b.ry) && near(a.segments, b.segments) &&
+  near(a.color, b.color) && near(a.alpha, b.alpha);
+
+// Everything a sprite call shows but its alpha.
+const sameSpriteShape = (a, b) =>
+  a.file === b.file && near(a.width, b.width) && near(a.height, b.height) && near(a.rasterX, b.rasterX) &&
+  near(a.rasterY, b.rasterY) && near(a.atX, b.atX) && near(a.atY, b.atY) && near(a.left, b.left) && near(a.top, b.top) &&
+  near(a.boxW, b.boxW) && near(a.boxH, b.boxH) && near(a.angle, b.angle) && near(a.flips, b.flips) && near(a.blend, b.blend);
+
+const sameText = (a, b) =>
+  a.font === b.font && near(a.px, b.px) && a.text === b.text && near(a.x, b.x) && near(a.y, b.y) &&
+  near(a.halign, b.halign) && near(a.valign, b.valign) && near(a.angle, b.angle) && near(a.color, b.color) &&
+  near(a.alpha, b.alpha);
+
+const sameSnapshot = (a, b) =>
+  a.id === b.id && a.version === b.version && near(a.x, b.x) && near(a.y, b.y) && near(a.w, b.w) && near(a.h, b.h);
 
 // Whether two calls paint the same. Each picture's calls are compared with
 // the last one's, so this makes nothing: text keys made for it were most
 // of what the page's script let go of each frame, which in time grew the
 // script's young heap.
 export function sameCall(a, b) {
-  return a.kind === b.kind && sameFields(a, b, FIELDS[a.kind]);
+  if (a.kind !== b.kind) return false;
+  switch (a.kind) {
+    case 'rect': return sameRect(a, b);
+    case 'circle': return sameCircle(a, b);
+    case 'sprite': return sameSpriteShape(a, b) && near(a.alpha, b.alpha);
+    case 'text': return sameText(a, b);
+    case 'snapshot': return sameSnapshot(a, b);
+  }
+  return false;
 }
 
 // Whether two sprite calls draw the same but for their alpha.
 export function sameSprite(a, b) {
-  return a.kind === 'sprite' && b.kind === 'sprite' && sameFields(a, b, SPRITE_SHAPE);
+  return a.kind === 'sprite' && b.kind === 'sprite' && sameSpriteShape(a, b);
 }
+
+const thousandths = (v) => Math.round(v * 1000);
 
 // A turned sprite's call, its alpha left out (it is applied when the
 // sprite is copied), as text, numbers to a thousandth as calls are compared.
-export function turnedKey(call) {
-  let key = 'turned';
-  for (const field of SPRITE_SHAPE) {
-    const v = call[field];
-    key += ',' + (typeof v === 'number' ? Math.round(v * 1000) : v);
-  }
-  return key;
+export function turnedKey(c) {
+  return 'turned,' + c.file + ',' + thousandths(c.width) + ',' + thousandths(c.height) + ',' + thousandths(c.rasterX) + ',' +
+         thousandths(c.rasterY) + ',' + thousandths(c.atX) + ',' + thousandths(c.atY) + ',' + thousandths(c.left) + ',' +
+         thousandths(c.top) + ',' + thousandths(c.boxW) + ',' + thousandths(c.boxH) + ',' + thousandths(c.angle) + ',' +
+         thousandths(c.flips) + ',' + thousandths(c.blend);
 }
