@@ -161,7 +161,10 @@ add_custom_command(OUTPUT ${WEB_SITE_DIR}/icons/icon-512.png
   DEPENDS ${WEB_SHELL_DIR}/icon.svg ${WEB_SCRIPTS}/web-icons.sh
   COMMENT "Rendering the app icons" VERBATIM)
 
+# The scripts' folder afresh: a module no longer in the source would stay
+# in the service worker's list, and in every offline copy.
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/shell.stamp
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${WEB_SITE_DIR}/js
   COMMAND ${CMAKE_COMMAND} -E make_directory ${WEB_SITE_DIR}/js ${WEB_SITE_DIR}/licences
   COMMAND ${CMAKE_COMMAND} -E copy_directory ${WEB_SHELL_DIR}/js ${WEB_SITE_DIR}/js
   COMMAND ${WEB_SCRIPTS}/web-minify.sh ${WEB_SHELL_JS_IN_SITE}

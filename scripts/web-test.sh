@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# The web build's tests: the backend's unit tests and the painter's cache of
-# drawn canvases under node; the kept recordings replayed by the browser's
-# build of the game under node, which must give the desktop's state hashes
-# frame for frame; then the end-to-end
+# The web build's tests: ESLint over the page's scripts, the tests and the
+# benchmarks; the backend's unit tests, the painter's cache of drawn
+# canvases and the page's list of its modules under node; the kept
+# recordings replayed by the browser's build of the game under node, which
+# must give the desktop's state hashes frame for frame; then the end-to-end
 # tests in Debian's Chromium driven by playwright-core, on the desktop and in
 # phone and tablet emulation; and the phone game in WebKit (WebKitGTK's
 # MiniBrowser over WebDriver, under Xvfb) and in Firefox ESR (WebDriver BiDi,
@@ -21,13 +22,17 @@ scripts/web-build.sh "$build"
 export NODE_PATH=/usr/share/nodejs
 cmake --build "$build" -j "${JOBS:-$(nproc 2>/dev/null || echo 2)}" --target gyrelle_web_tests gyrelle_headless
 node "$build/gyrelle_web_tests.js" --gtest_brief=1
-node --test tests/web/pixel_cache.test.js
+node --test tests/web/pixel_cache.test.js tests/web/modules.test.js
 GYRELLE_WEB_HEADLESS=$PWD/$build/gyrelle_headless.js node --test tests/web/replays.test.js
 
 if [ ! -d tests/web/node_modules/playwright-core ] || [ ! -d tests/web/node_modules/puppeteer-core ] ||
+   [ ! -d tests/web/node_modules/eslint ] ||
    [ tests/web/package-lock.json -nt tests/web/node_modules/.package-lock.json ]; then
   npm ci --prefix tests/web --no-audit --no-fund --loglevel=error
 fi
+# The page's scripts, the tests' and the benchmarks' pass ESLint (tests/web/eslint.config.js).
+tests/web/node_modules/.bin/eslint -c tests/web/eslint.config.js \
+  'src/backends/web/shell/**/*.js' 'tests/web/*.js' 'bench/web/*.mjs'
 export GYRELLE_WEB_SITE=$PWD/$build/site GYRELLE_WEB_SHOTS=$PWD/$build/screenshots
 export GYRELLE_WEB_HEADLESS=$PWD/$build/gyrelle_headless.js
 desktop=${DESKTOP_DIR:-build/debug}

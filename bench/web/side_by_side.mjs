@@ -60,7 +60,7 @@ function pageProbe() {
   };
   function workerProbe(base) {
     const importScriptsPlain = self.importScripts;
-    self.importScripts = (...urls) => importScriptsPlain(...urls.map((u) => new URL(u, base).href));
+    if (importScriptsPlain) self.importScripts = (...urls) => importScriptsPlain(...urls.map((u) => new URL(u, base).href));
     const proto = self.OffscreenCanvasRenderingContext2D && OffscreenCanvasRenderingContext2D.prototype;
     if (!proto) return;
     const names = ['fillRect', 'drawImage', 'fill', 'stroke', 'fillText', 'putImageData'];
@@ -77,7 +77,9 @@ function pageProbe() {
   if (WorkerPlain) {
     window.Worker = function (url, options) {
       const address = new URL(url, location.href).href;
-      const source = `(${workerProbe})(${JSON.stringify(address)});\nimportScripts(${JSON.stringify(address)});`;
+      // A module worker's own imports resolve against its address whichever way it is started.
+      const start = options && options.type === 'module' ? 'import' : 'importScripts';
+      const source = `(${workerProbe})(${JSON.stringify(address)});\n${start}(${JSON.stringify(address)});`;
       return new WorkerPlain(URL.createObjectURL(new Blob([source], { type: 'text/javascript' })), options);
     };
   }

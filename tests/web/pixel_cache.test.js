@@ -8,12 +8,11 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import vm from 'node:vm';
 
+// The page's module as it is (it imports nothing), though its folder is no node package.
 const repo = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
-const scope = { self: {} };
-vm.runInNewContext(readFileSync(join(repo, 'src/backends/web/shell/js/pixel_cache.js'), 'utf8'), scope);
-const { PixelCache } = scope.self.GyrelleWeb;
+const source = readFileSync(join(repo, 'src/backends/web/shell/js/pixel_cache.js'), 'utf8');
+const { PixelCache, CanvasPool, canvasPool } = await import('data:text/javascript,' + encodeURIComponent(source));
 
 const canvas = (w, h) => ({ width: w, height: h });
 const bitmap = (w, h) => ({ width: w, height: h, closed: false, close() { this.closed = true; } });
@@ -48,7 +47,6 @@ test('the newest stays whatever its size, and a key set again replaces what it h
 });
 
 test('a canvas let go is made again at its new size rather than a new one made', () => {
-  const { CanvasPool, canvasPool } = scope.self.GyrelleWeb;
   const cache = new PixelCache(100);
   const old = canvas(10, 10);
   cache.set('old', old);

@@ -55,7 +55,7 @@ function compareNextPicture(tolerance) {
     const GW = window.GyrelleWeb;
     const { data: shown, picture: f } = await GW.canvas.readPicture(true);
     const painter = GW.canvas.local;
-    for (const op of f.ops) if (op.kind === 'paintSprite') await painter.decoded(op.args[0]);
+    for (const op of f.ops) if (op.kind === 'sprite') await painter.art.decoded(op.file);
     const compare = (reference) => {
       const other = document.createElement('canvas');
       other.width = f.w;
@@ -185,7 +185,9 @@ test('a busy painting worker is sent the latest picture, and what later ones nee
     const canvas = new window.GyrelleWeb.canvas.constructor();
     const sent = [];
     canvas.painting = true;
-    canvas.worker = { postMessage: (m) => sent.push(m.calls.map((c) => c[0] + (c[1].length ? ' ' + c[1][0] : ''))) };
+    // Each entry by its kind and the picture's width or the snapshot's id.
+    const named = (c) => c.kind + (c.kind === 'begin' ? ' ' + c.w : 'id' in c ? ' ' + c.id : '');
+    canvas.worker = { postMessage: (m) => sent.push(m.calls.map(named)) };
     const picture = (n, extra) => {
       canvas.begin(n, 10, 0, 0, 0, 10, 10);
       if (extra) extra();
@@ -206,6 +208,6 @@ test('a busy painting worker is sent the latest picture, and what later ones nee
   assert.deepEqual(sent, [
     ['begin 1', 'end'],
     ['begin 2', 'end'],
-    ['releaseSnapshot 7', 'begin 4', 'takeSnapshot 8', 'end', 'begin 6', 'drawSnapshot 8', 'end'],
+    ['releaseSnapshot 7', 'begin 4', 'takeSnapshot 8', 'end', 'begin 6', 'snapshot 8', 'end'],
   ]);
 });
