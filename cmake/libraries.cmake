@@ -10,9 +10,12 @@
 set(GYRELLE_SRC ${PROJECT_SOURCE_DIR}/src)
 
 # The runtime: no backend, nothing of the game; the phone services'
-# interfaces (runtime/phone/services.h) with a recording stand-in each.
+# interfaces (runtime/phone/services.h) with a recording stand-in each, and
+# how far an achievement is, which the online services answer too.
 file(GLOB RUNTIME_SOURCES CONFIGURE_DEPENDS ${GYRELLE_SRC}/runtime/*.cpp)
-add_library(gyrelle_runtime STATIC ${RUNTIME_SOURCES} ${GYRELLE_SRC}/runtime/phone/services.cpp)
+set(PHONE_INTERFACE_SOURCES ${GYRELLE_SRC}/runtime/phone/services.cpp
+  ${GYRELLE_SRC}/runtime/phone/achievement_progress.cpp)
+add_library(gyrelle_runtime STATIC ${RUNTIME_SOURCES} ${PHONE_INTERFACE_SOURCES})
 target_include_directories(gyrelle_runtime PUBLIC ${GYRELLE_SRC})
 target_link_libraries(gyrelle_runtime PUBLIC nlohmann_json::nlohmann_json)
 
@@ -20,7 +23,7 @@ target_link_libraries(gyrelle_runtime PUBLIC nlohmann_json::nlohmann_json)
 # services, a banner stand-in and their screens, written in the fonts and
 # kept in the file the game gives them.
 file(GLOB LOCAL_SERVICES_SOURCES CONFIGURE_DEPENDS ${GYRELLE_SRC}/runtime/phone/*.cpp)
-list(REMOVE_ITEM LOCAL_SERVICES_SOURCES ${GYRELLE_SRC}/runtime/phone/services.cpp)
+list(REMOVE_ITEM LOCAL_SERVICES_SOURCES ${PHONE_INTERFACE_SOURCES})
 add_library(gyrelle_local_services STATIC ${LOCAL_SERVICES_SOURCES})
 target_link_libraries(gyrelle_local_services PUBLIC gyrelle_runtime)
 
