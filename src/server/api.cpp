@@ -7,7 +7,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 
-#include "app/online/replay_cut.h"
+#include "replay/replay_cut.h"
 #include "runtime/phone/achievement_progress.h"
 #include "server/client_address.h"
 #include "server/database.h"

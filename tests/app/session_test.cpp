@@ -3,20 +3,21 @@
 // input, the three must set up the same things in the same order and play
 // the same game, or the server's verdicts would drift from the players'.
 
+#include "app/session.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <typeinfo>
 #include <vector>
 
-#include "app/autoplay.h"
 #include "app/online_replayed.h"
-#include "app/service_posts.h"
-#include "app/session.h"
-#include "app/state_dump.h"
-#include "app/state_hash.h"
 #include "binary_runner.h"
 #include "core/global_state.h"
+#include "harness/autoplay.h"
+#include "harness/state_dump.h"
+#include "replay/service_posts.h"
+#include "replay/state_hash.h"
 #include "runtime/assets.h"
 #include "runtime/phone/system_user.h"
 
@@ -55,7 +56,8 @@ Played play(app::SessionPlan plan) {
     session.driver().set_autoplayer(&autoplayer);
     for (int frame = 0; frame < 4000; frame++) session.driver().tick();
     p.signed_in = session.world().services().signed_in();
-    for (const app::ScorePost& s : session.posted().scores()) p.scores.push_back(s.board + "=" + std::to_string(s.score));
+    for (const app::ScorePost& s : session.posted().scores())
+        p.scores.push_back(s.board + "=" + std::to_string(s.score));
     p.hash = app::state_hash(app::dump_state(session.world(), [] { return gyrelle::dump_global(gyrelle::global()); }));
     return p;
 }
