@@ -20,7 +20,6 @@
 #include <string>
 #include <vector>
 
-#include "app/autoplay.h"
 #include "app/game_scenes.h"
 #include "backends/sdl/sdl_renderer.h"
 #include "backends/sdl/software_canvas.h"
@@ -30,6 +29,7 @@
 #include "game/gems.h"
 #include "game/player.h"
 #include "game/waves.h"
+#include "harness/autoplay.h"
 #include "runtime/world.h"
 #include "ui/room_transition.h"
 

@@ -24,9 +24,9 @@
 #include <sstream>
 #include <thread>
 
-#include "app/online/replay_cut.h"
-#include "app/replay.h"
 #include "core/release_config.h"
+#include "replay/replay.h"
+#include "replay/replay_cut.h"
 #include "runtime/host.h"
 #include "scratch_postgres.h"
 #include "server/api.h"

@@ -69,8 +69,8 @@ endforeach()
 file(GLOB WEB_HOT_GAME_SOURCES CONFIGURE_DEPENDS
   ${GYRELLE_SRC}/game/*.cpp ${GYRELLE_SRC}/fx/*.cpp ${GYRELLE_SRC}/ui/*.cpp ${GYRELLE_SRC}/screens/*.cpp)
 list(APPEND WEB_HOT_SOURCES ${WEB_HOT_GAME_SOURCES} ${WEB_BACKEND_SOURCES} ${WEB_JS_SOURCES}
-  ${GYRELLE_SRC}/app/frame_driver.cpp ${GYRELLE_SRC}/app/autoplay.cpp ${GYRELLE_SRC}/app/autoplay_pilot.cpp)
-foreach(t gyrelle_runtime gyrelle_local_services gyrelle_game gyrelle_scenes gyrelle_app
+  ${GYRELLE_SRC}/app/frame_driver.cpp ${GYRELLE_SRC}/harness/autoplay.cpp ${GYRELLE_SRC}/harness/autoplay_pilot.cpp)
+foreach(t gyrelle_runtime gyrelle_local_services gyrelle_replay gyrelle_game gyrelle_scenes gyrelle_harness gyrelle_app
           gyrelle_web_core gyrelle_web_js gyrelle_web_client)
   target_compile_options(${t} PRIVATE ${GYRELLE_WEB_COLD_OPT})
 endforeach()

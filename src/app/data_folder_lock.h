@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <string>
 
-namespace app {
+#include "replay/player_files.h"
 
-inline constexpr const char* kLockFile = "gyrelle.lock";
+namespace app {
 
 class DataFolderLock {
 public:

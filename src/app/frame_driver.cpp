@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "app/replay.h"
 #include "app/stop_signal.h"
+#include "replay/replay.h"
 #include "runtime/overlay.h"
 
 namespace app {

@@ -6,7 +6,7 @@
 
 #include <functional>
 
-#include "app/input_script.h"
+#include "replay/input_script.h"
 #include "runtime/host.h"
 #include "runtime/world.h"
 
@@ -20,8 +20,8 @@ public:
     explicit FrameDriver(platform::World& world) : world_(world) {}
 
     void set_script(const InputScript* script) { script_ = script; }
-    // Defined with the autoplayer, so a build that never plays by itself
-    // (the page) links none of it.
+    // Defined in a file of its own, so a build that never plays by itself
+    // (the page) links none of the autoplayer.
     void set_autoplayer(Autoplayer* autoplayer);
     void set_recorder(ReplayWriter* recorder) { recorder_ = recorder; }
     // The audio keeps every sound started until someone takes them (a state

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "app/online/display_name.h"
+#include "core/display_name.h"
 #include "runtime/input.h"
 
 namespace app {

@@ -1,6 +1,6 @@
 #include "app/online_saves_ahead.h"
 
-#include "app/way_out.h"
+#include "core/way_out.h"
 
 namespace app {
 

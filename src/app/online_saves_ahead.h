@@ -4,8 +4,8 @@
 // gives its world.
 
 #include "app/online_services.h"
-#include "app/replay.h"
-#include "app/service_posts.h"
+#include "replay/replay.h"
+#include "replay/service_posts.h"
 #include "runtime/world.h"
 
 namespace app {

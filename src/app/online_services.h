@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/online/session_clock.h"
-#include "app/service_posts.h"
+#include "replay/service_posts.h"
+#include "replay/session_clock.h"
 #include "runtime/storage.h"
 
 namespace app {

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdlib>
 
+#include "replay/input_script.h"
 #include "runtime/clock.h"
 
 namespace app {
@@ -37,20 +38,6 @@ bool parse_frame_list(const std::string& s, DumpFrames& out) {
 }
 
 }  // namespace
-
-bool parse_display_size(const std::string& s, std::pair<int, int>& out) {
-    const std::size_t x = s.find('x');
-    if (x == std::string::npos) return false;
-    int w = 0, h = 0;
-    if (!parse_number(s.substr(0, x), w) || !parse_number(s.substr(x + 1), h)) return false;
-    if (w < 1 || h < 1 || w > 16384 || h > 16384) return false;
-    out = {w, h};
-    return true;
-}
-
-bool DumpFrames::wants(long frame, bool last) const {
-    return every || (end && last) || std::find(frames.begin(), frames.end(), frame) != frames.end();
-}
 
 std::string usage_text() {
     return R"(Usage: gyrelle [options]

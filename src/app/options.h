@@ -7,14 +7,9 @@
 #include <string>
 #include <vector>
 
-namespace app {
+#include "harness/dump_frames.h"
 
-struct DumpFrames {
-    bool every = false;
-    bool end = false;
-    std::vector<long> frames;
-    [[nodiscard]] bool wants(long frame, bool last) const;
-};
+namespace app {
 
 struct Options {
     bool help = false;
@@ -51,7 +46,5 @@ struct ParseResult {
 
 ParseResult parse_options(const std::vector<std::string>& args);
 std::string usage_text();
-// "WxH" with both between 1 and 16384.
-bool parse_display_size(const std::string& text, std::pair<int, int>& out);
 
 }  // namespace app

@@ -4,7 +4,7 @@
 
 #include "core/identifiers.h"
 #include "core/release_config.h"
-#include "services/service_catalogue.h"
+#include "core/service_catalogue.h"
 
 namespace app {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "app/headless.h"
 #include "app/online_services.h"
 #include "app/options.h"
+#include "harness/headless.h"
 #include "runtime/assets.h"
 #include "runtime/host.h"
 

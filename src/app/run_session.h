@@ -7,13 +7,13 @@
 #include <memory>
 #include <optional>
 
-#include "app/autoplay.h"
 #include "app/data_folder_lock.h"
 #include "app/frame_driver.h"
-#include "app/input_script.h"
-#include "app/online/session_clock.h"
 #include "app/options.h"
-#include "app/replay.h"
+#include "harness/autoplay.h"
+#include "replay/input_script.h"
+#include "replay/replay.h"
+#include "replay/session_clock.h"
 
 namespace app {
 

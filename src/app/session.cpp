@@ -6,8 +6,8 @@
 #include "app/online_replayed.h"
 #include "app/online_sign_in.h"
 #include "app/phone_services.h"
-#include "app/service_posts.h"
 #include "app/world_board_overlay.h"
+#include "replay/service_posts.h"
 
 namespace app {
 

@@ -3,13 +3,15 @@
 
 #include <array>
 
+#include "replay/player_files.h"
+
 namespace gyrelle {
 
-inline constexpr const char* kProgressFile = "gyrelle.json";
-inline constexpr const char* kSettingsFile = "gyrelle.data";
-inline constexpr const char* kDailyFile = "gyrelle_daily.dat";
-// What the local game services keep: the sign-in, achievements, best scores.
-inline constexpr const char* kServicesFile = "gyrelle_services.json";
+// The player's files, as a replay carries them.
+using app::kDailyFile;
+using app::kProgressFile;
+using app::kServicesFile;
+using app::kSettingsFile;
 
 // Leaderboards and achievements by their symbolic names; the identifier the
 // service knows them by comes from the release configuration (service_id).

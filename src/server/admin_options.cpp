@@ -3,7 +3,7 @@
 #include <array>
 #include <charconv>
 
-#include "app/online/display_name.h"
+#include "core/display_name.h"
 #include "server/database.h"
 #include "server/server_options.h"
 

@@ -7,8 +7,8 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 
-#include "app/online/replay_cut.h"
-#include "runtime/phone/local_services.h"
+#include "replay/replay_cut.h"
+#include "runtime/phone/achievement_progress.h"
 #include "server/client_address.h"
 #include "server/database.h"
 #include "server/error_reply.h"
@@ -349,7 +349,7 @@ Api::Api(ApiConfig config) : state_(std::make_unique<State>(std::move(config))),
                 }
             // One without steps is unlocked by its first increment, as on the phone.
             if (item.steps == 0 && steps > 0) percent = 100;
-            platform::LocalAchievement view{item, steps, percent};
+            platform::AchievementProgress view{item, steps, percent};
             list.push_back({{"id", item.id},
                             {"title", item.title},
                             {"steps", item.steps},

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/online/display_name.h"
+#include "core/display_name.h"
 
 namespace server {
 

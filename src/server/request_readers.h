@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/online/display_name.h"
-#include "app/service_posts.h"
+#include "core/display_name.h"
+#include "replay/service_posts.h"
 
 namespace server {
 

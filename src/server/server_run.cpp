@@ -10,13 +10,13 @@
 #include <thread>
 
 #include "core/release_config.h"
+#include "core/service_catalogue.h"
 #include "runtime/assets.h"
 #include "server/api.h"
 #include "server/server_clock.h"
 #include "server/server_log.h"
 #include "server/server_options.h"
 #include "server/verifier.h"
-#include "services/service_catalogue.h"
 
 #ifndef GYRELLE_SOURCE_ASSETS
 #define GYRELLE_SOURCE_ASSETS "assets"

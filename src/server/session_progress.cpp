@@ -3,7 +3,7 @@
 #include <charconv>
 #include <sstream>
 
-#include "app/online/replay_cut.h"
+#include "replay/replay_cut.h"
 #include "server/secret_hash.h"
 
 namespace server {

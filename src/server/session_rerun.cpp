@@ -8,10 +8,10 @@
 #include <cstdlib>
 #include <mutex>
 
-#include "app/service_posts.h"
 #include "app/session.h"
-#include "app/way_out.h"
 #include "core/global_state.h"
+#include "core/way_out.h"
+#include "replay/service_posts.h"
 #include "runtime/world.h"
 
 namespace server {

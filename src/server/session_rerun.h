@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "app/replay.h"
-#include "app/saves_text.h"
-#include "app/service_posts.h"
+#include "replay/replay.h"
+#include "replay/saves_text.h"
+#include "replay/service_posts.h"
 #include "runtime/assets.h"
 
 namespace server {

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/online/session_clock.h"
+#include "replay/session_clock.h"
 
 namespace server {
 namespace {

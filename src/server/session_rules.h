@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "app/replay.h"
+#include "replay/replay.h"
 #include "server/session_progress.h"
 
 namespace server {

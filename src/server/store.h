@@ -11,7 +11,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "app/service_posts.h"
+#include "replay/service_posts.h"
 #include "server/database.h"
 #include "server/session_progress.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/online/session_ticket.h"
+#include "replay/session_ticket.h"
 
 namespace server {
 

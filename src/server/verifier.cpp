@@ -6,9 +6,9 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "app/game_rules.h"
-#include "app/online/replay_cut.h"
-#include "app/online/session_clock.h"
+#include "replay/game_rules.h"
+#include "replay/replay_cut.h"
+#include "replay/session_clock.h"
 #include "server/server_log.h"
 
 namespace server {

@@ -3,7 +3,7 @@
 // the hashes it gave when it was recorded, so a change of behaviour shows
 // up as a named run and frame.
 
-#include "app/replay.h"
+#include "replay/replay.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "app/autoplay.h"
-#include "app/state_hash.h"
 #include "binary_runner.h"
+#include "harness/autoplay.h"
+#include "replay/state_hash.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;

@@ -11,13 +11,13 @@
 #include <typeinfo>
 #include <vector>
 
-#include "app/autoplay.h"
 #include "app/online_replayed.h"
-#include "app/service_posts.h"
-#include "app/state_dump.h"
-#include "app/state_hash.h"
 #include "binary_runner.h"
 #include "core/global_state.h"
+#include "harness/autoplay.h"
+#include "harness/state_dump.h"
+#include "replay/service_posts.h"
+#include "replay/state_hash.h"
 #include "runtime/assets.h"
 #include "runtime/phone/system_user.h"
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "../game/game_fixture.h"
-#include "app/state_dump.h"
 #include "core/global_state.h"
+#include "harness/state_dump.h"
 
 namespace {
 

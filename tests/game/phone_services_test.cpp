@@ -6,10 +6,10 @@
 
 #include "core/boot.h"
 #include "core/identifiers.h"
+#include "core/service_catalogue.h"
 #include "game_fixture.h"
 #include "runtime/phone/local_services.h"
 #include "runtime/phone/services_overlay.h"
-#include "services/service_catalogue.h"
 #include "ui/buttons.h"
 
 namespace gyrelle::testing {

@@ -112,7 +112,7 @@ TEST_F(LocalServicesTest, IncrementsAndPostsMakeProgress) {
         for (double p : c.posts) s.achievement_post(c.id, p);
         const auto& list = s.achievements();
         const auto it =
-            std::find_if(list.begin(), list.end(), [&](const LocalAchievement& a) { return a.item.id == c.id; });
+            std::find_if(list.begin(), list.end(), [&](const AchievementProgress& a) { return a.item.id == c.id; });
         ASSERT_NE(it, list.end()) << c.id;
         EXPECT_NEAR(it->progress(), c.progress, 1e-9) << c.id << " " << c.increments.size();
         EXPECT_EQ(it->unlocked(), c.progress >= 100) << c.id;

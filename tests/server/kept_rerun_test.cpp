@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/online/replay_cut.h"
+#include "replay/replay_cut.h"
 #include "server/session_progress.h"
 #include "server/store.h"
 #include "server/verifier.h"

@@ -21,8 +21,8 @@
 #include <random>
 #include <thread>
 
-#include "app/replay.h"
-#include "app/saves_text.h"
+#include "replay/replay.h"
+#include "replay/saves_text.h"
 #include "runtime/storage.h"
 #include "server_process.h"
 #include "server_test_support.h"

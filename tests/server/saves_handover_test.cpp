@@ -12,8 +12,8 @@
 #include <sstream>
 
 #include "../faults/child_process.h"
-#include "app/replay.h"
-#include "app/saves_text.h"
+#include "replay/replay.h"
+#include "replay/saves_text.h"
 #include "runtime/file_seal.h"
 #include "server_test_support.h"
 

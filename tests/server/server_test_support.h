@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "../app/binary_runner.h"
-#include "app/service_posts.h"
+#include "replay/service_posts.h"
 #include "runtime/assets.h"
 #include "server/database.h"
 

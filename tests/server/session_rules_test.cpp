@@ -9,7 +9,7 @@
 
 #include <functional>
 
-#include "app/online/session_clock.h"
+#include "replay/session_clock.h"
 
 namespace server {
 namespace {

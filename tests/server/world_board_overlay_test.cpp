@@ -14,7 +14,7 @@
 #include "app/game_scenes.h"
 #include "app/online_replayed.h"
 #include "app/phone_services.h"
-#include "app/replay.h"
+#include "replay/replay.h"
 #include "server_test_support.h"
 
 namespace app {

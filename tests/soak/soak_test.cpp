@@ -21,10 +21,8 @@
 #include <variant>
 #include <vector>
 
-#include "app/autoplay.h"
 #include "app/frame_driver.h"
 #include "app/game_scenes.h"
-#include "app/state_dump.h"
 #include "core/global_state.h"
 #include "core/identifiers.h"
 #include "core/scene_numbers.h"
@@ -33,6 +31,8 @@
 #include "game/pause.h"
 #include "game/player.h"
 #include "game/wreck.h"
+#include "harness/autoplay.h"
+#include "harness/state_dump.h"
 #include "runtime/world.h"
 #include "screens/daily_bonus.h"
 #include "screens/mode_wheel.h"

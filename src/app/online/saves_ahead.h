@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "app/replay.h"
-#include "app/service_posts.h"
+#include "replay/replay.h"
+#include "replay/service_posts.h"
 #include "runtime/storage.h"
 
 namespace app::online {

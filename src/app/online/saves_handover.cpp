@@ -3,8 +3,8 @@
 #include <chrono>
 #include <nlohmann/json.hpp>
 
-#include "app/replay.h"
-#include "app/saves_text.h"
+#include "replay/replay.h"
+#include "replay/saves_text.h"
 #include "runtime/storage.h"
 
 namespace app::online {

@@ -6,8 +6,8 @@
 #include <nlohmann/json.hpp>
 
 #include "app/log_line.h"
-#include "app/online/replay_cut.h"
-#include "app/online/session_clock.h"
+#include "replay/replay_cut.h"
+#include "replay/session_clock.h"
 #include "runtime/file_read.h"
 
 namespace app::online {

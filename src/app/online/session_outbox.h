@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "app/online/saves_ahead.h"
-#include "app/service_posts.h"
+#include "replay/service_posts.h"
 #include "runtime/storage.h"
 
 namespace app::online {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/online/session_clock.h"
+#include "replay/session_clock.h"
 
 namespace app::online {
 

@@ -25,11 +25,6 @@ ServicesResult not_signed_in(int id) {
 
 }  // namespace
 
-double LocalAchievement::progress() const {
-    const double by_steps = item.steps > 0 ? 100.0 * std::min(steps_done, item.steps) / item.steps : 0;
-    return std::clamp(std::max(by_steps, percent), 0.0, 100.0);
-}
-
 LocalGameServices::LocalGameServices(Storage& storage, LocalServicesOptions options)
     : storage_(storage), options_(std::move(options)) {
     player_name_ = options_.player_name.empty() ? system_user_name() : options_.player_name;
@@ -39,8 +34,8 @@ LocalGameServices::LocalGameServices(Storage& storage, LocalServicesOptions opti
     if (signed_in_) report_player();
 }
 
-LocalAchievement& LocalGameServices::achievement(const std::string& id) {
-    for (LocalAchievement& a : achievements_)
+AchievementProgress& LocalGameServices::achievement(const std::string& id) {
+    for (AchievementProgress& a : achievements_)
         if (a.item.id == id) return a;
     // One the release did not list still counts, under its bare id.
     achievements_.push_back({{id, id, 0}, 0, 0});
@@ -95,7 +90,7 @@ std::vector<ServicesResult> LocalGameServices::take_results() {
 void LocalGameServices::achievement_increment(const std::string& id, int by) {
     calls_.add("achievement_increment " + id + " " + std::to_string(by));
     if (!signed_in_ || by <= 0) return;
-    LocalAchievement& a = achievement(id);
+    AchievementProgress& a = achievement(id);
     if (a.unlocked()) return;
     if (a.item.steps > 0)
         a.steps_done = std::min(a.item.steps, a.steps_done + by);
@@ -107,7 +102,7 @@ void LocalGameServices::achievement_increment(const std::string& id, int by) {
 void LocalGameServices::achievement_post(const std::string& id, double percent) {
     calls_.add("achievement_post " + id + " " + number_text(percent));
     if (!signed_in_) return;
-    LocalAchievement& a = achievement(id);
+    AchievementProgress& a = achievement(id);
     if (percent <= a.percent) return;
     a.percent = std::min(100.0, percent);
     save();
@@ -197,7 +192,7 @@ void LocalGameServices::load() {
     if (j.contains("achievements") && j["achievements"].is_object())
         for (const auto& [id, v] : j["achievements"].items()) {
             if (!v.is_object()) continue;
-            LocalAchievement& a = achievement(id);
+            AchievementProgress& a = achievement(id);
             if (v.contains("steps_done") && v["steps_done"].is_number_integer())
                 a.steps_done = std::max(0, v["steps_done"].get<int>());
             if (v.contains("percent") && v["percent"].is_number())
@@ -221,7 +216,7 @@ void LocalGameServices::load() {
 void LocalGameServices::save() {
     if (options_.kept_file.empty()) return;
     json achievements = json::object();
-    for (const LocalAchievement& a : achievements_)
+    for (const AchievementProgress& a : achievements_)
         if (a.steps_done > 0 || a.percent > 0)
             achievements[a.item.id] = {{"steps_done", a.steps_done}, {"percent", a.percent}};
     json boards = json::object();

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/phone/achievement_progress.h"
 #include "runtime/phone/call_log.h"
 #include "runtime/phone/services.h"
 #include "runtime/storage.h"
@@ -31,14 +32,6 @@ struct LocalServicesOptions {
     int sign_in_frames = 30;  // how long a sign-in takes
     int answer_frames = 5;    // how long a request takes
     int kept_entries = 10;    // best entries kept per leaderboard
-};
-
-struct LocalAchievement {
-    ServiceItem item;
-    int steps_done = 0;
-    double percent = 0;                     // the highest percentage posted
-    [[nodiscard]] double progress() const;  // 0 to 100, from steps or posts
-    [[nodiscard]] bool unlocked() const { return progress() >= 100; }
 };
 
 struct LeaderboardEntry {
@@ -81,7 +74,7 @@ public:
     [[nodiscard]] bool signing_in() const override { return signing_in_; }
     [[nodiscard]] const std::string& player_name() const { return player_name_; }
     [[nodiscard]] std::string player_id() const { return "local-" + player_name_; }
-    [[nodiscard]] const std::vector<LocalAchievement>& achievements() const { return achievements_; }
+    [[nodiscard]] const std::vector<AchievementProgress>& achievements() const { return achievements_; }
     [[nodiscard]] const std::vector<LocalLeaderboard>& leaderboards() const { return leaderboards_; }
     [[nodiscard]] const std::vector<std::string>& calls() const { return calls_.calls(); }
     // Results asked for and not yet handed over.
@@ -92,7 +85,7 @@ private:
         int frames_left;
         ServicesResult result;
     };
-    LocalAchievement& achievement(const std::string& id);
+    AchievementProgress& achievement(const std::string& id);
     LocalLeaderboard& leaderboard(const std::string& id);
     void answer(ServicesResult r, int frames);
     void report_player();
@@ -104,7 +97,7 @@ private:
     std::string player_name_;
     bool signed_in_ = false;
     bool signing_in_ = false;
-    std::vector<LocalAchievement> achievements_;
+    std::vector<AchievementProgress> achievements_;
     std::vector<LocalLeaderboard> leaderboards_;
     CallLog calls_;
     std::vector<Waiting> waiting_;

@@ -25,7 +25,7 @@ struct Pen : overlay::Pen {
     const OverlayFonts& fonts;
 };
 
-std::string progress_text(const LocalAchievement& a) {
+std::string progress_text(const AchievementProgress& a) {
     if (a.unlocked()) return "unlocked";
     if (a.item.steps > 0)
         return std::to_string(std::min(a.steps_done, a.item.steps)) + " / " + std::to_string(a.item.steps);
@@ -41,7 +41,7 @@ void draw_achievements(const Pen& pen, const LocalGameServices& s, double cx, do
     const double row = std::min(32.0, (bottom - top) / static_cast<double>(list.size()));
     const double left = cx - kColumnHalf, right = cx + kColumnHalf;
     double y = top + row / 2;
-    for (const LocalAchievement& a : list) {
+    for (const AchievementProgress& a : list) {
         const Color c = a.unlocked() ? kGold : kText;
         pen.text(pen.fonts.text, left, y - 3, a.item.title, c);
         pen.text(pen.fonts.text, right, y - 3, progress_text(a), a.unlocked() ? kGold : kDim, HAlign::right);

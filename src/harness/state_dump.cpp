@@ -1,9 +1,9 @@
-#include "app/state_dump.h"
+#include "harness/state_dump.h"
 
 #include <algorithm>
 
-#include "app/services_dump.h"
-#include "app/state_hash.h"
+#include "harness/services_dump.h"
+#include "replay/state_hash.h"
 
 namespace app {
 namespace {

@@ -1,4 +1,4 @@
-#include "services/service_catalogue.h"
+#include "core/service_catalogue.h"
 
 namespace gyrelle {
 

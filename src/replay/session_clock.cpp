@@ -1,10 +1,10 @@
-#include "app/online/session_clock.h"
+#include "replay/session_clock.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 
-#include "app/online/replay_cut.h"
+#include "replay/replay_cut.h"
 #include "runtime/clock.h"
 
 namespace app::online {

@@ -1,6 +1,6 @@
-#include "app/services_dump.h"
+#include "harness/services_dump.h"
 
-#include "app/service_posts.h"
+#include "replay/service_posts.h"
 #include "runtime/phone/local_ads.h"
 #include "runtime/phone/local_services.h"
 

@@ -1,4 +1,4 @@
-#include "app/autoplay_pilot.h"
+#include "harness/autoplay_pilot.h"
 
 #include <algorithm>
 #include <cmath>

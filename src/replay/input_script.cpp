@@ -1,9 +1,8 @@
-#include "app/input_script.h"
+#include "replay/input_script.h"
 
 #include <charconv>
 #include <cmath>
 
-#include "app/options.h"
 #include "runtime/file_read.h"
 #include "runtime/text_lines.h"
 
@@ -117,6 +116,16 @@ ScriptResult load_input_script(const std::filesystem::path& file) {
     r = parse_input_script(*text);
     if (!r.error.empty()) r.error = file.string() + ", " + r.error;
     return r;
+}
+
+bool parse_display_size(const std::string& text, std::pair<int, int>& out) {
+    const std::size_t x = text.find('x');
+    if (x == std::string::npos) return false;
+    long w = 0, h = 0;
+    if (!to_long(text.substr(0, x), w) || !to_long(text.substr(x + 1), h)) return false;
+    if (w < 1 || h < 1 || w > 16384 || h > 16384) return false;
+    out = {static_cast<int>(w), static_cast<int>(h)};
+    return true;
 }
 
 }  // namespace app

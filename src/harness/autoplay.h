@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/autoplay_pilot.h"
+#include "harness/autoplay_pilot.h"
 #include "runtime/random.h"
 #include "runtime/world.h"
 

@@ -1,4 +1,4 @@
-#include "app/state_hash.h"
+#include "replay/state_hash.h"
 
 #include <cstdio>
 

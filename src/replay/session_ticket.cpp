@@ -1,4 +1,4 @@
-#include "app/online/session_ticket.h"
+#include "replay/session_ticket.h"
 
 #include <algorithm>
 #include <charconv>

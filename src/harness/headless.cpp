@@ -1,4 +1,4 @@
-#include "app/headless.h"
+#include "harness/headless.h"
 
 #include <fstream>
 #include <string>
@@ -7,23 +7,22 @@
 
 namespace app {
 
-int run_headless(FrameDriver& driver, const Options& options, const GlobalDump& global,
-                 const RendererFactory& make_renderer) {
-    platform::World& world = driver.world();
-    const long last = options.frames.value_or(kDefaultHeadlessFrames);
+int run_headless(platform::World& world, const std::function<void()>& tick, const HeadlessPlan& plan,
+                 const GlobalDump& global, const RendererFactory& make_renderer) {
+    const long last = plan.frames;
 
     std::ofstream dump;
-    if (!options.dump.empty()) {
-        dump.open(options.dump, std::ios::trunc);
+    if (!plan.dump.empty()) {
+        dump.open(plan.dump, std::ios::trunc);
         if (!dump) {
-            platform::log_line("cannot write the dump file " + options.dump.string());
+            platform::log_line("cannot write the dump file " + plan.dump.string());
             return 1;
         }
     }
 
     std::unique_ptr<OffscreenRenderer> renderer;
-    const long shot_frame = options.screenshot_at.value_or(last);
-    if (!options.screenshot.empty()) {
+    const long shot_frame = plan.screenshot_at.value_or(last);
+    if (!plan.screenshot.empty()) {
         if (shot_frame > last) {
             platform::log_line("--screenshot-at " + std::to_string(shot_frame) + " lies after the last frame " +
                                std::to_string(last));
@@ -39,25 +38,25 @@ int run_headless(FrameDriver& driver, const Options& options, const GlobalDump& 
     world.after_draw_end = [&](platform::World& w) {
         const long f = w.frame();
         const bool final_frame = f == last || w.exit_requested();
-        if (dump.is_open() && options.dump_at.wants(f, final_frame)) dump << dump_state(w, global).dump() << '\n';
+        if (dump.is_open() && plan.dump_at.wants(f, final_frame)) dump << dump_state(w, global).dump() << '\n';
         if (renderer && f <= shot_frame) renderer->submit(w.draw_list());
     };
 
     while (world.frame() < last) {
-        driver.tick();
+        tick();
         if (world.exit_requested()) break;
     }
     world.after_draw_end = nullptr;
 
     if (renderer) {
         std::string error;
-        if (!renderer->save_png(options.screenshot, error)) {
-            platform::log_line("cannot write the screenshot " + options.screenshot.string() + ": " + error);
+        if (!renderer->save_png(plan.screenshot, error)) {
+            platform::log_line("cannot write the screenshot " + plan.screenshot.string() + ": " + error);
             return 1;
         }
     }
     if (dump.is_open() && !dump.flush()) {
-        platform::log_line("writing the dump file " + options.dump.string() + " failed");
+        platform::log_line("writing the dump file " + plan.dump.string() + " failed");
         return 1;
     }
     return 0;

@@ -2,13 +2,14 @@
 // Runs the game without a window or audio device, as fast as it can, with
 // scripted input, state dumps and screenshots.
 
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
-#include "app/frame_driver.h"
-#include "app/options.h"
-#include "app/state_dump.h"
+#include "harness/dump_frames.h"
+#include "harness/state_dump.h"
 #include "runtime/world.h"
 
 namespace app {
@@ -27,9 +28,18 @@ using RendererFactory = std::function<std::unique_ptr<OffscreenRenderer>(int wid
 
 inline constexpr long kDefaultHeadlessFrames = 600;
 
-// Runs `options.frames` frames (or the default) through `driver`, which
-// brings the scripted or autoplayed input. Returns the process exit code.
-int run_headless(FrameDriver& driver, const Options& options, const GlobalDump& global,
-                 const RendererFactory& make_renderer);
+// What a headless run does besides playing: how far, and what it writes.
+struct HeadlessPlan {
+    long frames = kDefaultHeadlessFrames;
+    std::filesystem::path dump;  // empty: no dump
+    DumpFrames dump_at;
+    std::filesystem::path screenshot;   // empty: no picture
+    std::optional<long> screenshot_at;  // the last frame when not given
+};
+
+// Runs `world` to `plan.frames`, each frame by `tick`, which brings the
+// frame's scripted or autoplayed input. Returns the process exit code.
+int run_headless(platform::World& world, const std::function<void()>& tick, const HeadlessPlan& plan,
+                 const GlobalDump& global, const RendererFactory& make_renderer);
 
 }  // namespace app

@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/input.h"
@@ -32,5 +33,9 @@ ScriptResult load_input_script(const std::filesystem::path& file);
 // The whole of a script or replay file, or nullopt with `error` saying why
 // (missing, not a regular file, larger than kMaxScriptBytes).
 std::optional<std::string> read_script_file(const std::filesystem::path& file, const char* what, std::string& error);
+
+// A display size as a script, a replay's header and the command line give
+// it: "WxH" with both between 1 and 16384.
+bool parse_display_size(const std::string& text, std::pair<int, int>& out);
 
 }  // namespace app

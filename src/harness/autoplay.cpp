@@ -1,10 +1,9 @@
-#include "app/autoplay.h"
+#include "harness/autoplay.h"
 
 #include <charconv>
 #include <cmath>
 #include <sstream>
 
-#include "app/frame_driver.h"
 #include "core/global_state.h"
 #include "core/scene_numbers.h"
 #include "game/end_buttons.h"
@@ -491,11 +490,6 @@ bool Autoplayer::carry_out(PlanStep& step) {
     }
     if (in_game && flying) fly();
     return done;
-}
-
-void FrameDriver::set_autoplayer(Autoplayer* autoplayer) {
-    autoplayer_ = autoplayer;
-    autoplay_ = [](Autoplayer& a) { a.play(); };
 }
 
 }  // namespace app

@@ -1,4 +1,4 @@
-#include "app/service_posts.h"
+#include "replay/service_posts.h"
 
 namespace app {
 

@@ -10,8 +10,8 @@
 #include <optional>
 #include <string>
 
-#include "app/online/session_ticket.h"
-#include "app/replay.h"
+#include "replay/replay.h"
+#include "replay/session_ticket.h"
 
 namespace app::online {
 

@@ -1,4 +1,4 @@
-#include "app/way_out.h"
+#include "core/way_out.h"
 
 #include "core/global_state.h"
 #include "core/progress.h"

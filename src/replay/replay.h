@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/input_script.h"
+#include "replay/input_script.h"
 
 namespace app {
 

@@ -1,4 +1,4 @@
-#include "app/saves_text.h"
+#include "replay/saves_text.h"
 
 #include <algorithm>
 

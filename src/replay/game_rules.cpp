@@ -1,8 +1,8 @@
-#include "app/game_rules.h"
+#include "replay/game_rules.h"
 
 #include <cstdio>
 
-#include "app/state_hash.h"
+#include "replay/state_hash.h"
 #include "runtime/file_read.h"
 
 #ifndef GYRELLE_VERSION

@@ -1,4 +1,4 @@
-#include "app/replay.h"
+#include "replay/replay.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -9,9 +9,7 @@
 #include <cstring>
 #include <memory>
 
-#include "app/data_folder_lock.h"
-#include "app/options.h"
-#include "core/identifiers.h"
+#include "replay/player_files.h"
 #include "runtime/clock.h"
 #include "runtime/file_read.h"
 #include "runtime/file_write.h"
@@ -316,8 +314,7 @@ ReplayResult load_replay(const fs::path& file) {
 const std::vector<std::string>& carried_names() {
     static const std::vector<std::string> names = [] {
         std::vector<std::string> n;
-        for (const char* base :
-             {gyrelle::kProgressFile, gyrelle::kSettingsFile, gyrelle::kDailyFile, gyrelle::kServicesFile}) {
+        for (const char* base : {kProgressFile, kSettingsFile, kDailyFile, kServicesFile}) {
             n.emplace_back(base);
             n.push_back(std::string(base) + ".bak");
         }
