@@ -110,7 +110,7 @@ bench: deps
 # every process of the browser, pictures a second (also with the CPU
 # throttled 6x), the first drawn frame, the download and the renderer's
 # memory over 10 minutes, for both and their ratio, with the goals met or
-# not (PEER=DIR names the peer's static files; see docs/performance.md).
+# not (PEER=DIR names the peer's static files; see docs/PERFORMANCE.md).
 PEER ?= $(firstword $(wildcard ../shared/peers/hextris ../../shared/peers/hextris))
 bench-web:
 	@bench/web/run.sh $(WEB_DIR) "$(PEER)"

@@ -70,7 +70,7 @@ Recording and playing back:
                             to the recorded end unless --frames says otherwise
   --autoplay              let the built-in player play (it acts only by input)
   --autoplay-plan LIST    what it sets out to do, e.g. bonus,buy,bird,continue,pause
-                            (see README); implies --autoplay
+                            (see docs/HARNESS.md); implies --autoplay
 
 Both:
   --seed N                fix the random generator's seed

@@ -30,7 +30,7 @@ struct PlanStep {
 };
 
 // "bonus,buy:bird,bird,fly:300,pause,fly:60,crash,continue,fly:120" and so
-// on (see the README). Empty: a bit of everything, forever.
+// on (see docs/HARNESS.md). Empty: a bit of everything, forever.
 struct PlanResult {
     std::vector<PlanStep> steps;
     std::string error;
