@@ -128,6 +128,10 @@ long LiveRerun::frame() const {
     return engine_->session->world().frame();
 }
 
+platform::World& LiveRerun::world() const {
+    return engine_->session->world();
+}
+
 RerunResult rerun_session(const app::Replay& replay, const platform::AssetManifest& assets, const RerunLimits& limits,
                           std::unique_ptr<LiveRerun>* keep) {
     RerunResult r;

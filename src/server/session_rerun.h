@@ -18,6 +18,10 @@
 #include "replay/service_posts.h"
 #include "runtime/assets.h"
 
+namespace platform {
+class World;
+}
+
 namespace server {
 
 struct RerunLimits {
@@ -44,6 +48,8 @@ public:
     LiveRerun(const LiveRerun&) = delete;
     LiveRerun& operator=(const LiveRerun&) = delete;
     [[nodiscard]] long frame() const;
+    // The world as the last frame left it, for a look at its state.
+    [[nodiscard]] platform::World& world() const;
 
 private:
     friend RerunResult rerun_session(const app::Replay&, const platform::AssetManifest&, const RerunLimits&,
