@@ -159,8 +159,8 @@ void Block::on_step() {
 }
 
 void Block::on_draw() {
-    world().draw().sprite(sprite_index, 0, x, y, image_xscale, image_yscale, image_angle, global(world()).color_ground,
-                          1);
+    auto& w = world();
+    w.draw().sprite(sprite_index, 0, x, y, image_xscale, image_yscale, image_angle, global(w).color_ground, 1);
 }
 
 void Block::dump_fields(nlohmann::json& out) const {
