@@ -89,7 +89,7 @@ struct BusyFrame {
         auto& w = *world;
         enter_game(w);
         w.each<Block>([](Block& b) { b.instance_destroy(); });
-        const GlobalState& g = global();
+        const GlobalState& g = global(w);
         for (int i = 0; i < 12; ++i) {
             const double dir = 135 + 18 * i, tip = g.min_radius.value() + 24 + 4 * i;
             auto& inner = w.create<Block>(0, 0);
@@ -248,7 +248,7 @@ void BM_AutoplayedFrameSpread(benchmark::State& state) {
             total += us;
             all.push_back(us);
             const Player* flyer = world->first<Player>();
-            if (flyer && flyer->active.truthy() && global().jumps.value() > 32) busy.push_back(us);
+            if (flyer && flyer->active.truthy() && global(*world).jumps.value() > 32) busy.push_back(us);
         }
         state.SetIterationTime(total / 1e6);
         world->storage().wait_for_writes();

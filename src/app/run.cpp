@@ -175,7 +175,7 @@ int run_game(const std::string& argv0, const std::vector<std::string>& args, con
             return frontends.make_renderer(manifest, w, h);
         };
         const int code = run_headless(
-            driver, run, [] { return gyrelle::dump_global(gyrelle::global()); }, factory);
+            driver, run, [&world] { return gyrelle::dump_global(gyrelle::global(world)); }, factory);
         if (session.saves_on_exit() && world.frame() > 0) save_on_the_way_out(world);
         world.storage().wait_for_writes();  // every save noted before the session is sealed
         return finish_online(online.get(), posted, session.finish(world.frame(), code));

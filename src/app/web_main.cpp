@@ -309,7 +309,8 @@ EMSCRIPTEN_KEEPALIVE void gyrelle_blur() {
 // The state dump of the desktop harness, as JSON text; valid until the next call.
 EMSCRIPTEN_KEEPALIVE const char* gyrelle_state() {
     if (!running) return "null";
-    running->state = app::dump_state(*running->world, [] { return gyrelle::dump_global(gyrelle::global()); }).dump();
+    platform::World& world = *running->world;
+    running->state = app::dump_state(world, [&world] { return gyrelle::dump_global(gyrelle::global(world)); }).dump();
     return running->state.c_str();
 }
 

@@ -71,10 +71,9 @@ void label(const Pen& pen, const Box& b, const std::string& text, Color c) {
     pen.text(kBody, (b.x1 + b.x2) / 2, (b.y1 + b.y2) / 2, text, c, HAlign::center);
 }
 
-// The board of the mode the player has chosen, among the screen's boards; 0 when it has none there.
-int board_of_mode(const std::vector<platform::LocalLeaderboard>& boards) {
+// The board of mode `mode`, among the screen's boards; 0 when it has none there.
+int board_of_mode(const std::vector<platform::LocalLeaderboard>& boards, int mode) {
     const auto& by_mode = gyrelle::ids::kModeLeaderboards;
-    const int mode = gyrelle::global().mode_index();
     if (mode < 0 || mode >= static_cast<int>(by_mode.size())) return 0;
     const std::string id = gyrelle::release_config().service_id(by_mode[static_cast<std::size_t>(mode)]);
     for (std::size_t i = 0; i < boards.size(); ++i)
@@ -256,7 +255,7 @@ void WorldBoardOverlay::draw(platform::DisplayLayer& layer, int display_w, int d
         scroll_ += scrolled * kRow;
     if (opened) {
         find_player_ = true;
-        board_ = board_of_mode(local_.leaderboards());
+        board_ = board_of_mode(local_.leaderboards(), gyrelle::global(world_).mode_index());
         scroll_ = 0;
     }
     const WorldBoards world = online_.world_boards();

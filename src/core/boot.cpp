@@ -12,7 +12,7 @@ namespace gyrelle {
 
 void Boot::on_create() {
     auto& w = world();
-    GlobalState& g = global();
+    GlobalState& g = global(w);
     g = GlobalState{};
     const bool android = w.os() == platform::Os::android;
 
@@ -63,7 +63,7 @@ void Boot::on_create() {
     load_progress(g, w.storage());
     // Sent to the background, a phone's game may be closed without a word:
     // the gems of a run not over yet are kept there and then.
-    w.on_background = [](platform::World& world) { save_on_the_way_out(global(), world.storage()); };
+    w.on_background = [](platform::World& world) { save_on_the_way_out(global(world), world.storage()); };
 
     if (android && !w.services().signed_in()) w.services().sign_in();
 
@@ -80,7 +80,7 @@ void AsyncCtrl::on_create() {
 
 void AsyncCtrl::on_async_services(const platform::ServicesResult& result) {
     if (result.number("id") != kSignedInPlayerResult) return;
-    GlobalState& g = global();
+    GlobalState& g = global(world());
     g.OurName = result.text("name");
     g.OurId = result.text("playerid");
     auto& services = world().services();

@@ -18,11 +18,6 @@ nlohmann::json reals(const std::array<Real, N>& a) {
 
 }  // namespace
 
-GlobalState& global() {
-    static GlobalState state;
-    return state;
-}
-
 nlohmann::json dump_global(const GlobalState& g) {
     using nlohmann::json;
     auto per_game = [&](json value) { return g.game_started ? std::move(value) : json(nullptr); };

@@ -1,6 +1,8 @@
 #pragma once
-// The one global state record that every part of the game reads and writes.
-// Fields keep the names the state dump shows them under, capitals included.
+// The game's state record, which every part of the game reads and writes.
+// Each world holds its own (global(world)), so worlds in one process, on
+// one thread or on several, play apart. Fields keep the names the state
+// dump shows them under, capitals included.
 
 #include <array>
 #include <nlohmann/json_fwd.hpp>
@@ -11,6 +13,7 @@
 #include "runtime/handle.h"
 #include "runtime/real.h"
 #include "runtime/storage.h"
+#include "runtime/world.h"
 
 namespace gyrelle {
 
@@ -53,7 +56,10 @@ struct GlobalState {
     [[nodiscard]] int mode_index() const { return mode.to_int(); }
 };
 
-GlobalState& global();
+// The state of the game `w` plays, made fresh with the world.
+inline GlobalState& global(platform::World& w) {
+    return w.game_state<GlobalState>();
+}
 nlohmann::json dump_global(const GlobalState& g);
 
 }  // namespace gyrelle

@@ -82,8 +82,8 @@ void scale_window(platform::World& w) {
         v.enabled = v.enabled || s >= w.scene();
     }
     // The display around the port shows the ground, as the play area's edges do.
-    w.set_backdrop([] { return global().color_ground; });
-    GlobalState& g = global();
+    w.set_backdrop([&w] { return global(w).color_ground; });
+    GlobalState& g = global(w);
     g.max_h = fit.view_h;
     g.max_w = fit.view_w;
     w.set_gui_size(fit.view_w, fit.view_h);

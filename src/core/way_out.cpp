@@ -13,7 +13,7 @@ thread_local bool on_the_way_out = false;
 
 void save_on_the_way_out(platform::World& world) {
     on_the_way_out = true;
-    gyrelle::save_on_the_way_out(gyrelle::global(), world.storage());
+    gyrelle::save_on_the_way_out(gyrelle::global(world), world.storage());
     world.storage().flush();
     on_the_way_out = false;
 }

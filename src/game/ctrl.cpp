@@ -32,7 +32,7 @@ const char* second_player_sprite(int mode) {
 
 void Ctrl::on_create() {
     auto& w = world();
-    GlobalState& g = global();
+    GlobalState& g = global(w);
     const int mode = g.mode_index();
     const bool match = g.twoplayers.truthy();
 
@@ -109,7 +109,7 @@ void Ctrl::on_alarm(int n) {
 
 void Ctrl::on_draw() {
     auto& w = world();
-    const GlobalState& g = global();
+    const GlobalState& g = global(w);
     auto& d = w.draw();
     d.set_circle_precision(128);
     d.set_color(g.color_ground);

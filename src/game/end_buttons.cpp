@@ -21,7 +21,7 @@ using platform::Real;
 constexpr double kTweetGap = 20;  // between the tweet button and what it stands beside
 
 void click(platform::World& w) {
-    if (global().Audio.truthy()) w.audio().play("snd_click");
+    if (global(w).Audio.truthy()) w.audio().play("snd_click");
 }
 
 void scale_toward(platform::Entity& e, Real target) {
@@ -46,8 +46,8 @@ void ContinueButton::on_create() {
     image_xscale = image_yscale = 0;
     scale_target = 1;
     image_speed = 0;
-    image_index = global().coins >= kContinuePrice ? 0 : 1;
-    ytarget = global().orbity - 300;
+    image_index = global(world()).coins >= kContinuePrice ? 0 : 1;
+    ytarget = global(world()).orbity - 300;
     place_row();
 }
 
@@ -103,7 +103,7 @@ void ReplayButton::on_released() {
 
 void ReplayButton::on_draw() {
     Entity::on_draw();
-    const GlobalState& g = global();
+    const GlobalState& g = global(world());
     if (!g.twoplayers.truthy()) return;
     auto& d = world().draw();
     d.set_color(g.color_back);
@@ -128,7 +128,7 @@ void SharescoreTwitter::on_create() {
     image_xscale = image_yscale = 0;
     scale_target = 1;
     image_speed = 0;
-    trgt = global().mode_index() == kModePlane ? std::string(Stickman::kKind) : std::string(PlayerDead::kKind);
+    trgt = global(world()).mode_index() == kModePlane ? std::string(Stickman::kKind) : std::string(PlayerDead::kKind);
     stand_beside_target();
     shrink_once_play_resumes();
 }
@@ -141,7 +141,7 @@ void SharescoreTwitter::stand_beside_target() {
     else
         target = w.first<PlayerDead>();
     if (!target) return;
-    if (tweet_button_above(target->y, global().orbity)) {
+    if (tweet_button_above(target->y, global(w).orbity)) {
         sprite_index = "spr_tweet_button";
         x = target->x;
         y = target->y - kTweetGap;
@@ -168,7 +168,7 @@ void SharescoreTwitter::on_step() {
 void SharescoreTwitter::on_released() {
     auto& w = world();
     click(w);
-    share_tweet(w, score_tweet_text(global().jumps.value()), release_config().store_page);
+    share_tweet(w, score_tweet_text(global(w).jumps.value()), release_config().store_page);
 }
 
 void SharescoreTwitter::dump_fields(nlohmann::json& out) const {

@@ -30,7 +30,7 @@ bool gem_missed(Real gem_dir, Real flyer_dir) {
 
 void Coin::on_create() {
     auto& r = world().random();
-    const GlobalState& g = global();
+    const GlobalState& g = global(world());
     radius = 0;
     // The low end lies inside the hub: such a gem is out of reach until a spike pushes it.
     radius_target = static_cast<double>(r.irandom_range((g.min_radius - 24).to_int(), (g.max_radius - 24).to_int()));
@@ -52,7 +52,7 @@ void Coin::settle_by_spikes() {
 
 void Coin::on_step() {
     auto& w = world();
-    const GlobalState& g = global();
+    const GlobalState& g = global(w);
     settle_by_spikes();
 
     if (const Player* flyer = w.first<Player>(); flyer && gem_missed(dir, flyer->dir)) die = true;
@@ -73,7 +73,7 @@ void Coin::on_step() {
 }
 
 void Coin::pick_up() {
-    GlobalState& g = global();
+    GlobalState& g = global(world());
     g.coins += 1;
     g.ingame_coins += 1;
     if (g.Audio.truthy()) world().audio().play("snd_pickup_coin");

@@ -29,7 +29,7 @@ std::string tutorial_text_for(int tutorial) {
 }
 
 void DrawTutorial::on_create() {
-    const GlobalState& g = global();
+    const GlobalState& g = global(world());
     tutorial_text = "";
     if (!g.twoplayers.truthy()) {
         tutorial = g.mode;
@@ -65,7 +65,7 @@ void DrawTutorial::on_step() {
 
 void DrawTutorial::on_draw() {
     auto& w = world();
-    const GlobalState& g = global();
+    const GlobalState& g = global(w);
     auto& d = w.draw();
     const platform::Real a = image_alpha;
     const platform::Real band = g.orbity + h;
@@ -99,7 +99,7 @@ void DrawTutorial::dump_fields(nlohmann::json& out) const {
 }
 
 void IngameDraw::on_draw() {
-    const GlobalState& g = global();
+    const GlobalState& g = global(world());
     if (g.twoplayers.truthy()) return;
     auto& d = world().draw();
     d.set_alpha(1);

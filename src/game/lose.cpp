@@ -13,7 +13,7 @@ namespace {
 constexpr int kCrashCircles = 5;
 
 void play_sound(platform::World& w, const char* sound) {
-    if (global().Audio.truthy()) w.audio().play(sound);
+    if (global(w).Audio.truthy()) w.audio().play(sound);
 }
 
 // Everything happens inside this one call: the results are rated, saved and
@@ -44,7 +44,7 @@ void lose_single(Player& flyer) {
 }  // namespace
 
 void lose(Player& flyer) {
-    if (global().twoplayers.truthy())
+    if (global(flyer.world()).twoplayers.truthy())
         lose_match(flyer);
     else
         lose_single(flyer);

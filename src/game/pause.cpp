@@ -51,7 +51,7 @@ void PauseButton::on_draw_end() {
 void PauseButton::on_draw() {
     if (!pause) return;
     auto& w = world();
-    const GlobalState& g = global();
+    const GlobalState& g = global(w);
     auto& d = w.draw();
     d.snapshot_draw(pause_back, 0, 0);
     const char* text = "The Game is Paused, Tap to continue";

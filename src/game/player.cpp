@@ -36,13 +36,13 @@ ModeRules rules_for(int mode) {
 }
 
 void play_sound(platform::World& w, const char* sound, bool loop = false) {
-    if (global().Audio.truthy()) w.audio().play(sound, loop);
+    if (global(w).Audio.truthy()) w.audio().play(sound, loop);
 }
 
 }  // namespace
 
 void Player::on_create() {
-    mode = global().mode_index();
+    mode = global(world()).mode_index();
     const ModeRules r = rules_for(mode);
     sprite_index = r.sprite;
     grv = r.grv;
@@ -54,7 +54,7 @@ void Player::on_create() {
 Player::Controls Player::read_controls() const {
     auto& input = world().input();
     if (player == 2) return {input.key(platform::Key::space).held, input.key(platform::Key::space).pressed};
-    if (!global().twoplayers.truthy()) return {input.pointer().held, input.pointer().pressed};
+    if (!global(world()).twoplayers.truthy()) return {input.pointer().held, input.pointer().pressed};
     return {input.key(platform::Key::up).held, input.key(platform::Key::up).pressed};
 }
 
@@ -64,7 +64,7 @@ void Player::activate_all() {
 
 void Player::on_step() {
     auto& w = world();
-    GlobalState& g = global();
+    GlobalState& g = global(w);
     const Controls in = read_controls();
 
     if (!active.truthy() && in.pressed) activate_all();
@@ -122,7 +122,7 @@ void Player::on_step() {
 
 void Player::on_alarm(int n) {
     if (n != 0) return;
-    if (player == 1) global().jumps += 1;
+    if (player == 1) global(world()).jumps += 1;
     alarm[0] = kScoreTimer;
 }
 

@@ -55,7 +55,7 @@ std::string rating_text(Real score) {
 
 void YourScore::on_create() {
     auto& w = world();
-    GlobalState& g = global();
+    GlobalState& g = global(w);
     const int mode = g.mode_index();
 
     xtarget = w.scene_width() / 2;
@@ -71,7 +71,7 @@ void YourScore::on_create() {
 }
 
 void YourScore::raise_best_score() {
-    GlobalState& g = global();
+    GlobalState& g = global(world());
     Real& best = g.highscore[static_cast<std::size_t>(g.mode_index())];
     if (g.jumps > best) {
         best = g.jumps;
@@ -86,7 +86,7 @@ void YourScore::raise_best_score() {
 void YourScore::post_to_services() const {
     auto& s = world().services();
     if (!s.available()) return;
-    const GlobalState& g = global();
+    const GlobalState& g = global(world());
     const ReleaseConfig& config = release_config();
     s.post_score(config.service_id(leaderboard_of(g.mode_index())), g.jumps.value());
     for (const char* name : kGamesAchievements) s.achievement_increment(config.service_id(name), 1);
@@ -101,7 +101,7 @@ void YourScore::on_step() {
 }
 
 void YourScore::on_draw() {
-    const GlobalState& g = global();
+    const GlobalState& g = global(world());
     auto& d = world().draw();
     const Real top = g.orbity + kTextTop;
     d.set_color(platform::kBlack);

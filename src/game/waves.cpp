@@ -67,7 +67,7 @@ std::vector<SpikePlan> wave_pattern(int pattern, Real min_radius, Real max_radiu
 
 void create_new_wave(Ctrl& ctrl, bool first) {
     auto& w = ctrl.world();
-    GlobalState& g = global();
+    GlobalState& g = global(w);
 
     // At most one gem in the ring, and none in a match.
     if (!w.exists<Coin>() && !g.twoplayers.truthy()) w.create<Coin>(ctrl.x, ctrl.y);
@@ -103,18 +103,18 @@ void create_new_wave(Ctrl& ctrl, bool first) {
 // ---------------------------------------------------------------- spike
 
 void Block::on_create() {
-    global().block_size = 24;
+    global(world()).block_size = 24;
     alarm[1] = 1;
 }
 
 void Block::retract() {
-    const GlobalState& g = global();
+    const GlobalState& g = global(world());
     radius_target = original ? g.min_radius - 2 : g.max_radius + 2;
     alarm[0] = platform::kFrameRate;
 }
 
 bool Block::retracting() const {
-    const GlobalState& g = global();
+    const GlobalState& g = global(world());
     return radius_target == g.min_radius - 2 || radius_target == g.max_radius + 2;
 }
 
@@ -130,11 +130,11 @@ void Block::on_alarm(int n) {
         instance_destroy();
         return;
     }
-    if (global().twoplayers.truthy() && dir > 225 && dir < 305) instance_destroy();
+    if (global(world()).twoplayers.truthy() && dir > 225 && dir < 305) instance_destroy();
 }
 
 int Block::segments() const {
-    const GlobalState& g = global();
+    const GlobalState& g = global(world());
     if (!original) return 1 + static_cast<int>(std::floor((g.max_radius / g.block_size).value()));
     const Real to_centre = platform::point_distance(x, y, g.orbitx, g.orbity);
     return 1 + static_cast<int>(std::floor((to_centre / g.block_size).value()));
@@ -142,7 +142,7 @@ int Block::segments() const {
 
 void Block::on_step() {
     auto& w = world();
-    const GlobalState& g = global();
+    const GlobalState& g = global(w);
     platform::approach(radius, radius_target, 0.1);
     x = g.orbitx + radius * platform::dcos(dir);
     y = g.orbity - radius * platform::dsin(dir);
@@ -159,7 +159,8 @@ void Block::on_step() {
 }
 
 void Block::on_draw() {
-    world().draw().sprite(sprite_index, 0, x, y, image_xscale, image_yscale, image_angle, global().color_ground, 1);
+    auto& w = world();
+    w.draw().sprite(sprite_index, 0, x, y, image_xscale, image_yscale, image_angle, global(w).color_ground, 1);
 }
 
 void Block::dump_fields(nlohmann::json& out) const {
@@ -173,7 +174,7 @@ void Block::dump_fields(nlohmann::json& out) const {
 // ---------------------------------------------------------------- gate
 
 void WaveChanger::place() {
-    const GlobalState& g = global();
+    const GlobalState& g = global(world());
     radius = g.max_radius;
     dir = 90;
     x = g.orbitx + radius * platform::dcos(dir);

@@ -27,7 +27,7 @@ constexpr double kRespawnRadius = 128;
 constexpr double kOffScreenY = -300;
 
 void play_sound(platform::World& w, const char* sound) {
-    if (global().Audio.truthy()) w.audio().play(sound);
+    if (global(w).Audio.truthy()) w.audio().play(sound);
 }
 
 const char* wreck_sprite(int mode) {
@@ -41,18 +41,18 @@ const char* wreck_sprite(int mode) {
     }
 }
 
-Real ring_x(Real radius, Real dir) {
-    return global().orbitx + radius * platform::dcos(dir);
+Real ring_x(const GlobalState& g, Real radius, Real dir) {
+    return g.orbitx + radius * platform::dcos(dir);
 }
-Real ring_y(Real radius, Real dir) {
-    return global().orbity - radius * platform::dsin(dir);
+Real ring_y(const GlobalState& g, Real radius, Real dir) {
+    return g.orbity - radius * platform::dsin(dir);
 }
 
 }  // namespace
 
 void leave_wreck(Player& flyer) {
     auto& w = flyer.world();
-    const GlobalState& g = global();
+    const GlobalState& g = global(w);
     if (flyer.mode == kModePlane) {
         play_sound(w, "snd_explosion");
         w.audio().stop("snd_plane");
@@ -72,7 +72,7 @@ void leave_wreck(Player& flyer) {
 
 void PlayerDead::on_create() {
     auto& w = world();
-    const GlobalState& g = global();
+    const GlobalState& g = global(w);
     w.create<ShakeView>(x, y);
     image_speed = 0;
     sprite_index = wreck_sprite(g.mode_index());
@@ -95,13 +95,13 @@ void PlayerDead::on_create() {
 }
 
 void PlayerDead::on_alarm(int n) {
-    if (n == 0) world().create<SharescoreTwitter>(global().orbitx, global().orbity - 24);
+    if (n == 0) world().create<SharescoreTwitter>(global(world()).orbitx, global(world()).orbity - 24);
 }
 
 void PlayerDead::on_step() {
-    const GlobalState& g = global();
-    x = ring_x(radius, dir);
-    y = ring_y(radius, dir);
+    const GlobalState& g = global(world());
+    x = ring_x(g, radius, dir);
+    y = ring_y(g, radius, dir);
     const Real angle_target = platform::point_direction(g.orbitx, g.orbity, x, y) - 90;
     if (radius_target != 0) {
         platform::approach(radius, radius_target, 0.1);
@@ -114,7 +114,7 @@ void PlayerDead::on_step() {
 
 void PlayerDead::respawn() {
     auto& w = world();
-    GlobalState& g = global();
+    GlobalState& g = global(w);
     auto& flyer = w.create<Player>(x, y);
     flyer.dir = platform::point_direction(g.orbitx, g.orbity, x, y);
     flyer.image_angle = image_angle;
@@ -126,7 +126,7 @@ void PlayerDead::respawn() {
 
 bool PlayerDead::continue_allowed() const {
     auto& w = world();
-    const GlobalState& g = global();
+    const GlobalState& g = global(w);
     const ContinueButton* button = w.first<ContinueButton>();
     return button && w.pointer_over(*button) && !g.twoplayers.truthy() && g.coins >= kContinuePrice &&
            radius_target == 0;
@@ -138,7 +138,7 @@ void PlayerDead::on_global_released() {
 
 void PlayerDead::start_continue() {
     auto& w = world();
-    const GlobalState& g = global();
+    const GlobalState& g = global(w);
 
     w.each<Block>([](Block& b) { b.retract(); });
     if (w.services().available())
@@ -198,7 +198,7 @@ void Stickman::on_begin_step() {
 
 void Stickman::on_step() {
     auto& w = world();
-    const GlobalState& g = global();
+    const GlobalState& g = global(w);
     const Block* spike = w.collision_with<Block>(*this);
     if (!spike) vspd = platform::max(vspd, 0.1);
     if (vspd > 0) {
@@ -212,8 +212,8 @@ void Stickman::on_step() {
     }
     sprite_index = vspd > 0.5 ? "spr_stickman_falling" : "spr_stickman_ground";
     radius -= vspd;
-    x = ring_x(radius, dir);
-    y = ring_y(radius, dir);
+    x = ring_x(g, radius, dir);
+    y = ring_y(g, radius, dir);
     image_angle = dir - 90;
 
     if (flyer_at_begin_ && w.exists<Player>()) {

@@ -42,8 +42,8 @@ int mode_named(const std::string& name) {
     return -1;
 }
 
-bool locked(int mode) {
-    return global().mode_locked[static_cast<std::size_t>(mode)].truthy();
+bool locked(const GlobalState& g, int mode) {
+    return g.mode_locked[static_cast<std::size_t>(mode)].truthy();
 }
 
 }  // namespace
@@ -264,7 +264,7 @@ bool Autoplayer::turn_wheel_to(int mode) {
 
 bool Autoplayer::carry_out(PlanStep& step) {
     auto& w = world_;
-    GlobalState& g = global();
+    GlobalState& g = global(w);
     const bool in_game = w.scene() == kRoGame;
     const bool flyer = w.exists<Player>();
     const bool crashed = in_game && !flyer && (w.exists<PlayerDead>() || w.exists<PlayerWinner>());
@@ -289,8 +289,8 @@ bool Autoplayer::carry_out(PlanStep& step) {
         case Kind::buy: {
             if (!in_menu_ready()) break;
             int mode = step.mode;
-            if (mode < 0) mode = locked(kModeBird) ? kModeBird : locked(kModeZigzag) ? kModeZigzag : -1;
-            if (mode < 0 || !locked(mode) || g.coins < kModePrice) {
+            if (mode < 0) mode = locked(g, kModeBird) ? kModeBird : locked(g, kModeZigzag) ? kModeZigzag : -1;
+            if (mode < 0 || !locked(g, mode) || g.coins < kModePrice) {
                 done = true;
                 break;
             }
@@ -312,7 +312,7 @@ bool Autoplayer::carry_out(PlanStep& step) {
             }
             if (!in_menu_ready()) break;
             int mode = step.mode < 0 ? g.mode_index() : step.mode;
-            if (locked(mode)) {
+            if (locked(g, mode)) {
                 if (g.coins >= kModePrice && step.frames == 0) {
                     step.frames = 1;  // tried once; a purchase that fails is not tried again
                     PlanStep buy;
@@ -357,7 +357,7 @@ bool Autoplayer::carry_out(PlanStep& step) {
                 break;
             }
             // A thrifty player keeps the gems for a locked mode rather than spend them on a run.
-            const bool saving = step.thrifty && (locked(kModeBird) || locked(kModeZigzag));
+            const bool saving = step.thrifty && (locked(g, kModeBird) || locked(g, kModeZigzag));
             if (g.coins < kContinuePrice + (saving ? kModePrice : 0)) {
                 done = true;
                 break;

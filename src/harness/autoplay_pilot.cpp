@@ -33,7 +33,7 @@ double ahead(double flyer_dir, double dir) {
 }  // namespace
 
 double Pilot::aim(platform::World& w, const Player& flyer, Band& now) const {
-    const gyrelle::GlobalState& g = gyrelle::global();
+    const gyrelle::GlobalState& g = gyrelle::global(w);
     const double r = flyer.radius.value(), dir = flyer.dir.value();
     const Band open{g.min_radius.value() + kWallClearance, g.max_radius.value() - kWallClearance};
     now = open;

@@ -25,10 +25,11 @@ inline constexpr int kAlarmCount = 12;
 
 class Entity;
 
-// One address for each kind of entity, the same all through the run: an
-// entity made as kind T carries kind_tag<T>(), so a query by a final kind
-// compares two pointers (comparing type_info objects may compare their
-// names, character by character, and queries run many times a frame).
+// One address for each kind (of entity, or of a world's game state), the
+// same all through the run: an entity made as kind T carries kind_tag<T>(),
+// so a query by a final kind compares two pointers (comparing type_info
+// objects may compare their names, character by character, and queries run
+// many times a frame).
 template <class T>
 const void* kind_tag() {
     static char tag;  // writable, so that no linker folds two kinds' tags into one

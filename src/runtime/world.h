@@ -26,6 +26,7 @@
 #include "runtime/random.h"
 #include "runtime/scene.h"
 #include "runtime/sprite_memo.h"
+#include "runtime/state_slot.h"
 #include "runtime/storage.h"
 #include "runtime/tween.h"
 
@@ -173,6 +174,13 @@ public:
         return all;
     }
 
+    // --- the game's own state ---
+    // One T for this world, made on first use and gone with the world.
+    template <class T>
+    [[nodiscard]] T& game_state() {
+        return game_state_.get<T>();
+    }
+
     // --- subsystems ---
     Tweens& tweens() { return tweens_; }
     Random& random() { return random_; }
@@ -291,6 +299,7 @@ private:
     std::vector<OpenedUrl> new_urls_, all_urls_;
     bool exit_requested_ = false;
     LogFn log_;
+    StateSlot game_state_;
 };
 
 }  // namespace platform

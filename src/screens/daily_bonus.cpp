@@ -57,7 +57,7 @@ void DailygiftButton::on_alarm(int n) {
 
 void DailygiftButton::on_released() {
     auto& w = world();
-    GlobalState& g = global();
+    GlobalState& g = global(w);
     if (!availabe) {
         show_incoming_text(w, g.orbitx, y + 58, "Daily bonus is not available yet..");
         return;

@@ -47,17 +47,17 @@ nlohmann::json colour(const platform::Color& c) {
 
 }  // namespace
 
-Real menu_button_row_y() {
-    return global().max_h - 302;
+Real menu_button_row_y(platform::World& w) {
+    return global(w).max_h - 302;
 }
 
 // ---------------------------------------------------------------- controller
 
 void MenuCtrl::on_create() {
     auto& w = world();
-    const GlobalState& g = global();
+    const GlobalState& g = global(w);
     const Real W = w.scene_width(), H = w.scene_height();
-    const Real row = menu_button_row_y();
+    const Real row = menu_button_row_y(w);
 
     // Nothing of the game (its music above all) plays on into the menu.
     w.audio().stop_all();
@@ -103,7 +103,7 @@ void MenuCtrl::on_create() {
 
 void MenuCtrl::on_step() {
     auto& w = world();
-    menu_color[1] = global().color_ground;
+    menu_color[1] = global(w).color_ground;
     w.draw().set_clear_color(menu_color[1]);
     // A first Back opens a half-second window; a second one inside it quits.
     if (w.input().key(platform::Key::back).released) {
@@ -116,7 +116,7 @@ void MenuCtrl::on_step() {
 }
 
 void MenuCtrl::on_draw() {
-    const GlobalState& g = global();
+    const GlobalState& g = global(world());
     auto& d = world().draw();
     d.set_alpha(1);
     d.set_color(menu_color[1]);
@@ -160,7 +160,7 @@ void Logo::dump_fields(nlohmann::json& out) const {
 
 void Stats::on_draw() {
     auto& w = world();
-    const GlobalState& g = global();
+    const GlobalState& g = global(w);
     auto& d = w.draw();
     const int mode = g.mode_index();
     const Real view_w = w.view().view.w;

@@ -45,6 +45,6 @@ public:
 };
 
 // Height of the menu's button row: anchored to the usable area's bottom edge.
-platform::Real menu_button_row_y();
+platform::Real menu_button_row_y(platform::World& w);
 
 }  // namespace gyrelle

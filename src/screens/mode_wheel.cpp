@@ -26,19 +26,19 @@ struct Wheel {
     Real x, y, modes;
 };
 Wheel wheel_of(platform::World& w) {
-    const GlobalState& g = global();
+    const GlobalState& g = global(w);
     if (const MenuCtrl* m = w.first<MenuCtrl>()) return {m->mc_orbitx, m->mc_orbity, m->mc_modes};
     return {g.max_w / 2, g.max_h, 3};
 }
 
-platform::Color mode_colour(int mode) {
-    return global().color[static_cast<std::size_t>(mode)];
+platform::Color mode_colour(const GlobalState& g, int mode) {
+    return g.color[static_cast<std::size_t>(mode)];
 }
 
 // The row the notices slide along: just below the daily gift button.
 Real notice_row(platform::World& w) {
     const DailygiftButton* gift = w.first<DailygiftButton>();
-    return (gift ? gift->y : menu_button_row_y()) + 58;
+    return (gift ? gift->y : menu_button_row_y(w)) + 58;
 }
 
 }  // namespace
@@ -58,7 +58,7 @@ void ModeButton::on_create() {
 }
 
 void ModeButton::on_step() {
-    GlobalState& g = global();
+    GlobalState& g = global(world());
     const int mine = my_mode.to_int();
     locked = g.mode_locked[static_cast<std::size_t>(mine)];
     sprite_index = locked.truthy() ? "spr_mode_button_locked" : "spr_mode_button";
@@ -66,7 +66,7 @@ void ModeButton::on_step() {
     // Chosen by last frame's position: the unlocked slot in the top zone sets the mode.
     if (y < g.max_h - 100 && !locked.truthy()) {
         g.mode = my_mode;
-        g.color_ground = mode_colour(g.mode_index());
+        g.color_ground = mode_colour(g, g.mode_index());
     }
     image_index = my_mode;
     image_angle = example_property + actual_dir - 90;  // its top faces away from the centre
@@ -76,7 +76,7 @@ void ModeButton::on_step() {
 }
 
 void ModeButton::on_released() {
-    const GlobalState& g = global();
+    const GlobalState& g = global(world());
     const Real centre = g.orbitx;
     const bool in_window = x > centre - kPurchaseWindow && x < centre + kPurchaseWindow;
     if (!in_window || !g.mode_locked[static_cast<std::size_t>(my_mode.to_int())].truthy()) return;
@@ -89,7 +89,7 @@ void ModeButton::on_released() {
 
 void ModeButton::buy() {
     auto& w = world();
-    GlobalState& g = global();
+    GlobalState& g = global(w);
     const int mine = my_mode.to_int();
     g.mode_locked[static_cast<std::size_t>(mine)] = 0;
     g.coins -= kModePrice;
@@ -97,7 +97,7 @@ void ModeButton::buy() {
     if (mine == kModeBird || mine == kModeZigzag) {
         keys.push_back(mine == kModeBird ? "mode_locked_bird" : "mode_locked_zigzag");
         w.create<ShakeView>(x, y);
-        for (int i = 0; i < 10; ++i) w.create<UnlockmodeEffect>(x, y - 32).color = mode_colour(mine);
+        for (int i = 0; i < 10; ++i) w.create<UnlockmodeEffect>(x, y - 32).color = mode_colour(g, mine);
         if (w.services().available())
             w.services().achievement_post(
                 release_config().service_id(mine == kModeBird ? "ACH_UNLOCK_BIRD" : "ACH_UNLOCK_ZIGZAG"), 100);
@@ -120,7 +120,7 @@ void ModeButton::dump_fields(nlohmann::json& out) const {
 void ModeChanger::on_create() {
     MenuButtonParent::on_create();
     image_xscale = x < world().scene_width() / 2 ? -1 : 1;  // mirrored from the first frame on
-    if (mode_can_be_bought()) alarm[kPulseTimer] = 2 * platform::kFrameRate;
+    if (mode_can_be_bought(world())) alarm[kPulseTimer] = 2 * platform::kFrameRate;
 }
 
 void ModeChanger::on_step() {
@@ -130,15 +130,16 @@ void ModeChanger::on_step() {
 
 void ModeChanger::on_alarm(int n) {
     if (n != kPulseTimer) return;
-    const GlobalState& g = global();
+    const GlobalState& g = global(world());
     const bool bird = g.mode_locked[kModeBird].truthy(), zigzag = g.mode_locked[kModeZigzag].truthy();
     platform::Color c;
     if (zigzag && !bird) {
-        c = mode_colour(kModeZigzag);
+        c = mode_colour(g, kModeZigzag);
     } else if (bird && !zigzag) {
-        c = mode_colour(kModeBird);
+        c = mode_colour(g, kModeBird);
     } else {
-        c = world().random().choose(std::vector<platform::Color>{mode_colour(kModeZigzag), mode_colour(kModeBird)});
+        c = world().random().choose(
+            std::vector<platform::Color>{mode_colour(g, kModeZigzag), mode_colour(g, kModeBird)});
     }
     emit_attention_pulse(c);
     alarm[kPulseTimer] = 3 * platform::kFrameRate;

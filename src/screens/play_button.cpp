@@ -15,7 +15,7 @@ void OneplayerButton::on_create() {
 }
 
 void OneplayerButton::start_single_game() {
-    global().twoplayers = 0;
+    global(world()).twoplayers = 0;
     change_room(world(), kRoGame);
 }
 

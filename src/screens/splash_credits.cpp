@@ -87,7 +87,7 @@ void Credits::on_create() {
 }
 
 void Credits::on_step() {
-    world().draw().set_clear_color(global().color_ground);
+    world().draw().set_clear_color(global(world()).color_ground);
 }
 
 void Credits::on_draw() {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <thread>
 
 #include "server/client_address.h"
 #include "server/database.h"
@@ -17,13 +18,18 @@ bool number(const std::string& s, T& out) {
 
 }  // namespace
 
+int default_verifiers() {
+    return std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, kMaxVerifiers);
+}
+
 std::string server_usage() {
     return "usage: gyrelle-server [options]\n"
            "  --db URL               sqlite:PATH (default sqlite:gyrelle-server.db) or postgresql://...\n"
            "  --listen HOST:PORT     where to serve HTTP (default 127.0.0.1:8090; port 0 picks one)\n"
            "  --web-origin ORIGIN    the browser game's origin, the only one given CORS headers\n"
            "  --assets DIR           the game's assets folder (for re-running sessions)\n"
-           "  --verifiers N          re-run queued sessions in this process (0 or 1; default 1)\n"
+           "  --verifiers N          threads re-running queued sessions in this process (0 to 64;\n"
+           "                         default: one for each hardware thread)\n"
            "  --no-verify            serve only; other processes verify (PostgreSQL)\n"
            "  --verify-only          verify only, no HTTP (PostgreSQL: run as many as you like)\n"
            "  --max-upload-bytes N   the largest replay accepted (default 1048576)\n"
@@ -87,8 +93,8 @@ ServerParse parse_server_options(const std::vector<std::string>& args) {
             o.assets = v;
         } else if (a == "--verifiers") {
             if (!value()) return r;
-            if (!number(v, o.verifiers) || o.verifiers < 0 || o.verifiers > 1)
-                return bad("0 or 1 (the game's engine runs one session at a time per process; start more processes)");
+            if (!number(v, o.verifiers) || o.verifiers < 0 || o.verifiers > kMaxVerifiers)
+                return bad("a count of threads from 0 to " + std::to_string(kMaxVerifiers));
         } else if (a == "--no-verify") {
             o.verifiers = 0;
         } else if (a == "--behind-proxy") {

@@ -7,6 +7,11 @@
 
 namespace server {
 
+// Verification threads a process runs unless told otherwise: one for each
+// hardware thread, as each re-run keeps one busy.
+int default_verifiers();
+inline constexpr int kMaxVerifiers = 64;
+
 struct ServerOptions {
     bool help = false;
     std::string db = "sqlite:gyrelle-server.db";
@@ -14,8 +19,8 @@ struct ServerOptions {
     int port = 8090;
     std::string web_origin;
     std::filesystem::path assets;
-    bool serve = true;  // --verify-only turns the HTTP side off
-    int verifiers = 1;  // verification threads in this process (0: --no-verify)
+    bool serve = true;                    // --verify-only turns the HTTP side off
+    int verifiers = default_verifiers();  // verification threads in this process (0: --no-verify)
     std::size_t max_replay_bytes = 1 << 20;
     long max_frames = 60L * 60 * 60 * 2;
     double max_cpu_seconds = 30;

@@ -133,7 +133,7 @@ int run_server(const std::vector<std::string>& args, const std::string& argv0) {
     const Verifier verifier(assets, RerunLimits{o.max_frames, o.max_cpu_seconds});
     std::optional<VerificationWorker> worker;
     if (o.verifiers > 0)
-        worker.emplace(o.db, verifier, static_cast<std::int64_t>(o.account_cpu_seconds_per_hour * 1000));
+        worker.emplace(o.db, verifier, static_cast<std::int64_t>(o.account_cpu_seconds_per_hour * 1000), o.verifiers);
 
     // The database URL may hold a password: it is not printed.
     if (api)

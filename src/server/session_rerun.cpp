@@ -6,10 +6,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
-#include <mutex>
 
 #include "app/session.h"
-#include "core/global_state.h"
 #include "core/way_out.h"
 #include "replay/service_posts.h"
 #include "runtime/world.h"
@@ -58,11 +56,6 @@ private:
     fs::path path_;
 };
 
-std::mutex& engine_lock() {
-    static std::mutex m;
-    return m;
-}
-
 // Why the replay cannot be re-run within the limits, or "".
 std::string replay_problem(const app::Replay& replay, const RerunLimits& limits) {
     const app::ReplayHeader& h = replay.header;
@@ -83,7 +76,6 @@ struct LiveRerun::Engine {
     TempFolder folder;
     app::Replay replay;  // the part being played: the driver reads its script
     std::unique_ptr<app::Session> session;
-    gyrelle::GlobalState parked;  // the game's global state as the last frame left it
 
     // Builds the session in the folder, which holds the session's saves.
     void start(const platform::AssetManifest& assets) {
@@ -97,8 +89,6 @@ struct LiveRerun::Engine {
         config.seed = h.seed;
         config.now = h.now;
         config.log = [](const std::string&) {};
-        // Whatever ran in this process before, the game starts from its own first state.
-        gyrelle::global() = gyrelle::GlobalState{};
         session = std::make_unique<app::Session>(app::SessionPlan::rerun(std::move(config), h.player));
         session->world().draw().set_recording(false);  // nobody paints a re-run
         session->driver().set_script(&replay.script);
@@ -132,23 +122,23 @@ struct LiveRerun::Engine {
 
 LiveRerun::LiveRerun(std::unique_ptr<Engine> engine) : engine_(std::move(engine)) {}
 
-LiveRerun::~LiveRerun() {
-    std::lock_guard lock(engine_lock());
-    engine_.reset();
-}
+LiveRerun::~LiveRerun() = default;
 
 long LiveRerun::frame() const {
     return engine_->session->world().frame();
 }
 
+platform::World& LiveRerun::world() const {
+    return engine_->session->world();
+}
+
 RerunResult rerun_session(const app::Replay& replay, const platform::AssetManifest& assets, const RerunLimits& limits,
                           std::unique_ptr<LiveRerun>* keep) {
     RerunResult r;
-    if (keep) keep->reset();  // before the lock: a kept run takes it to go down
+    if (keep) keep->reset();
     r.error = replay_problem(replay, limits);
     if (!r.error.empty()) return r;
 
-    std::lock_guard lock(engine_lock());
     auto engine = std::make_unique<LiveRerun::Engine>();
     if (!app::restore_saved_files(engine->folder.path(), replay.header.files, r.error)) return r;
     const double cpu_start = thread_cpu_seconds();
@@ -157,16 +147,13 @@ RerunResult rerun_session(const app::Replay& replay, const platform::AssetManife
     if (!engine->play(limits, r)) return r;
     r.cpu_seconds = thread_cpu_seconds() - cpu_start;  // the world's start included
     // A run the game ended itself has nothing left to carry on.
-    if (keep && !engine->session->world().exit_requested()) {
-        engine->parked = gyrelle::global();
-        keep->reset(new LiveRerun(std::move(engine)));
-    }
+    if (keep && !engine->session->world().exit_requested()) keep->reset(new LiveRerun(std::move(engine)));
     return r;
 }
 
 RerunResult continue_rerun(std::unique_ptr<LiveRerun>& live, const app::Replay& replay, const RerunLimits& limits) {
     RerunResult r;
-    std::unique_ptr<LiveRerun> taken = std::move(live);  // goes down (outside the lock) unless handed back
+    std::unique_ptr<LiveRerun> taken = std::move(live);  // goes down unless handed back
     if (!taken) {
         r.error = "there is no kept re-run to carry on";
         return r;
@@ -175,14 +162,9 @@ RerunResult continue_rerun(std::unique_ptr<LiveRerun>& live, const app::Replay& 
     if (r.error.empty() && *replay.header.frames < taken->frame())
         r.error = "the replay ends before the frame the kept re-run stopped at";
     if (!r.error.empty()) return r;
-    {
-        std::lock_guard lock(engine_lock());
-        LiveRerun::Engine& engine = *taken->engine_;
-        gyrelle::global() = engine.parked;
-        engine.replay = replay;
-        if (!engine.play(limits, r)) return r;
-        engine.parked = gyrelle::global();
-    }
+    LiveRerun::Engine& engine = *taken->engine_;
+    engine.replay = replay;
+    if (!engine.play(limits, r)) return r;
     live = std::move(taken);
     return r;
 }

@@ -1,8 +1,8 @@
 #pragma once
 // Plays an uploaded session again with the game's own engine, headless, from
 // the saves its header carries, and tells what the run posted and what it
-// left in the data folder. The game keeps one global state, so one engine
-// runs at a time per process (every entry point takes one lock).
+// left in the data folder. Each re-run's world holds all of its game's
+// state, so any number of them may run at once, one to a thread.
 //
 // A re-run can be kept alive after its last frame (a LiveRerun): a later
 // part of the same session then carries on from there instead of playing
@@ -17,6 +17,10 @@
 #include "replay/saves_text.h"
 #include "replay/service_posts.h"
 #include "runtime/assets.h"
+
+namespace platform {
+class World;
+}
 
 namespace server {
 
@@ -36,13 +40,16 @@ struct RerunResult {
 };
 
 // A re-run stopped after the last frame of the part it played: its world,
-// its scratch folder and the game's global state as that frame left them.
+// its scratch folder and its game's state as that frame left them. One
+// thread at a time may carry it on.
 class LiveRerun {
 public:
-    ~LiveRerun();  // takes the engine lock: the world goes down while no other runs
+    ~LiveRerun();
     LiveRerun(const LiveRerun&) = delete;
     LiveRerun& operator=(const LiveRerun&) = delete;
     [[nodiscard]] long frame() const;
+    // The world as the last frame left it, for a look at its state.
+    [[nodiscard]] platform::World& world() const;
 
 private:
     friend RerunResult rerun_session(const app::Replay&, const platform::AssetManifest&, const RerunLimits&,

@@ -128,27 +128,28 @@ Verdict Verifier::judge(const std::string& replay_text, const std::string& claim
     return v;
 }
 
-VerificationWorker::VerificationWorker(std::string db_url, const Verifier& verifier, std::int64_t cpu_budget_ms)
-    : db_url_(std::move(db_url)), verifier_(verifier), cpu_budget_ms_(cpu_budget_ms), thread_([this] { run(); }) {}
+VerificationWorker::VerificationWorker(std::string db_url, const Verifier& verifier, std::int64_t cpu_budget_ms,
+                                       int threads)
+    : db_url_(std::move(db_url)), verifier_(verifier), cpu_budget_ms_(cpu_budget_ms) {
+    for (int i = 0; i < std::max(threads, 1); ++i) threads_.emplace_back([this] { run(); });
+}
 
 VerificationWorker::~VerificationWorker() {
     stop_ = true;
-    thread_.join();
+    for (std::thread& t : threads_) t.join();
 }
 
 void VerificationWorker::run() {
     using namespace std::chrono_literals;
     std::unique_ptr<Database> db;
     auto pause = 250ms;  // doubles while the database stays away, up to 2 s
-    bool lost = false;
     while (!stop_) {
         try {
             // A connection whose server went away is replaced before it fails a round.
             if (db && !db->usable()) db.reset();
             if (!db) {
                 db = open_database(db_url_);
-                if (lost) log_line("verification: connected to the database again");
-                lost = false;
+                if (lost_.exchange(false)) log_line("verification: connected to the database again");
                 pause = 250ms;
             }
             Store store(*db);
@@ -163,8 +164,9 @@ void VerificationWorker::run() {
         } catch (const std::exception& e) {
             // Whatever failed, the session stays queued (its transaction is
             // rolled back or its mark undone) and a fresh connection takes it again.
-            if (!lost) log_line(std::string("verification: ") + e.what());
-            lost = dynamic_cast<const DatabaseUnavailable*>(&e) != nullptr;
+            // The database going away is told once for all the threads, not once by each.
+            const bool unavailable = dynamic_cast<const DatabaseUnavailable*>(&e) != nullptr;
+            if (!lost_.exchange(unavailable)) log_line(std::string("verification: ") + e.what());
             db.reset();
             std::this_thread::sleep_for(pause);
             pause = std::min(pause * 2, std::chrono::milliseconds(2000));

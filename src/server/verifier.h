@@ -7,6 +7,7 @@
 #include <atomic>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "runtime/assets.h"
 #include "server/live_rerun_cache.h"
@@ -39,12 +40,15 @@ private:
     std::unique_ptr<LiveRerunCache> kept_;
 };
 
-// A thread that takes queued sessions from the database and judges them
-// until stopped; it opens a connection of its own.
+// Threads that take queued sessions from the database and judge them until
+// stopped, each on a connection of its own. The queue hands each account's
+// sessions out one at a time, in upload order, so threads judge different
+// accounts side by side and every account's verdicts land as one thread
+// would leave them.
 class VerificationWorker {
 public:
     // `cpu_budget_ms`: verification one account may take in any hour (0: no bound).
-    VerificationWorker(std::string db_url, const Verifier& verifier, std::int64_t cpu_budget_ms = 0);
+    VerificationWorker(std::string db_url, const Verifier& verifier, std::int64_t cpu_budget_ms = 0, int threads = 1);
     ~VerificationWorker();
     VerificationWorker(const VerificationWorker&) = delete;
     VerificationWorker& operator=(const VerificationWorker&) = delete;
@@ -57,7 +61,8 @@ private:
     std::int64_t cpu_budget_ms_;
     std::atomic<bool> stop_{false};
     std::atomic<long> judged_{0};
-    std::thread thread_;
+    std::atomic<bool> lost_{false};  // the database went away and has not come back yet
+    std::vector<std::thread> threads_;
 };
 
 }  // namespace server

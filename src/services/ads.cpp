@@ -8,7 +8,7 @@
 namespace gyrelle {
 
 void AdsCtrl::on_create() {
-    GlobalState& g = global();
+    GlobalState& g = global(world());
     g.Ads = 1;
     auto& w = world();
     if (w.os() != platform::Os::android) return;
@@ -23,7 +23,7 @@ void AdsCtrl::on_user_event(int n) {
     auto& w = world();
     auto& ads = w.ads();
     // Banner positions are display pixels, whatever the fitting of the play area.
-    if (w.scene() == kRoGame && global().Ads == 1) {
+    if (w.scene() == kRoGame && global(w).Ads == 1) {
         const double h = ads.banner_height();
         const double bw = ads.banner_width();
         ads.move_banner(w.display_width() / 2.0 - bw / 2, w.display_height() - h);

@@ -53,7 +53,7 @@ void MenuButtonParent::dump_fields(nlohmann::json& out) const {
 }
 
 void MenuButtonParent::click() const {
-    if (global().Audio.truthy()) world().audio().play("snd_click");
+    if (global(world()).Audio.truthy()) world().audio().play("snd_click");
 }
 
 void MenuButtonParent::emit_attention_pulse(platform::Color color) {

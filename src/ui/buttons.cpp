@@ -24,15 +24,15 @@ bool services_ready(platform::World& w) {
 
 }  // namespace
 
-bool mode_can_be_bought() {
-    const GlobalState& g = global();
+bool mode_can_be_bought(platform::World& w) {
+    const GlobalState& g = global(w);
     return (g.mode_locked[kModeBird].truthy() || g.mode_locked[kModeZigzag].truthy()) && g.coins >= 50;
 }
 
 // ---------------------------------------------------------------- play
 
 void TwoplayerButton::on_released() {
-    global().twoplayers = 1;
+    global(world()).twoplayers = 1;
     click();
     change_room(world(), kRoGame);
 }
@@ -77,7 +77,8 @@ void FacebookButton::on_released() {
 }
 
 void SharescoreFacebook::on_released() {
-    share_facebook_post(world(), score_facebook_text(global().jumps.value()), release_config().facebook_share_address);
+    share_facebook_post(world(), score_facebook_text(global(world()).jumps.value()),
+                        release_config().facebook_share_address);
 }
 
 void TwitterButton::on_released() {
@@ -91,11 +92,11 @@ void AudioButton::on_create() {
     MenuButtonParent::on_create();
     x = xtarget = 0;
     y = ytarget = 64;
-    image_index = global().Audio.truthy() ? 0 : 1;
+    image_index = global(world()).Audio.truthy() ? 0 : 1;
 }
 
 void AudioButton::on_released() {
-    GlobalState& g = global();
+    GlobalState& g = global(world());
     if (!g.Audio.truthy()) {
         // The one sound that plays while sound is off: the sign that it came back on.
         world().audio().play("snd_click");
@@ -112,11 +113,11 @@ void MusicButton::on_create() {
     MenuButtonParent::on_create();
     x = xtarget = 0;
     y = ytarget = 128;
-    image_index = global().Music.truthy() ? 0 : 1;
+    image_index = global(world()).Music.truthy() ? 0 : 1;
 }
 
 void MusicButton::on_released() {
-    GlobalState& g = global();
+    GlobalState& g = global(world());
     click();
     g.Music = g.Music.truthy() ? 0 : 1;
     image_index = g.Music.truthy() ? 0 : 1;
@@ -138,7 +139,7 @@ void CreditsButton::on_released() {
 
 void HomeButton::on_create() {
     MenuButtonParent::on_create();
-    if (mode_can_be_bought()) alarm[kPulseTimer] = 2 * platform::kFrameRate;
+    if (mode_can_be_bought(world())) alarm[kPulseTimer] = 2 * platform::kFrameRate;
 }
 
 void HomeButton::on_alarm(int n) {
@@ -157,7 +158,7 @@ void HomeButton::on_key_release(platform::Key k) {
 }
 
 void NoadsButton::on_released() {
-    global().Ads = 0;
+    global(world()).Ads = 0;
 }
 
 void RestartButton::on_released() {

@@ -118,6 +118,6 @@ public:
 };
 
 // Whether a bird or zigzag mode is still locked and the player could buy it.
-bool mode_can_be_bought();
+bool mode_can_be_bought(platform::World& w);
 
 }  // namespace gyrelle

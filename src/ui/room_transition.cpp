@@ -31,7 +31,7 @@ void RoomTransition::on_create() {
     ytarget = covered_height(world()) + 128;
     room_target = kRoMenu;
     // Leaving the menu takes the colour of the mode chosen there.
-    GlobalState& g = global();
+    GlobalState& g = global(world());
     if (world().scene() == kRoMenu) g.color_ground = g.color[static_cast<std::size_t>(g.mode_index())];
 }
 
@@ -49,7 +49,7 @@ void RoomTransition::on_alarm(int n) {
 
 void RoomTransition::on_draw() {
     auto& d = world().draw();
-    d.set_color(global().color_ground);
+    d.set_color(global(world()).color_ground);
     d.set_alpha(1);
     d.rectangle(0, 0, covered_width(world()), y);
 }

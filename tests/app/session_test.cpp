@@ -47,7 +47,6 @@ platform::WorldConfig start(const platform::AssetManifest& assets, const Scratch
 // Builds the session, lets the autoplayer play long enough for runs to
 // end and post their scores, and notes what was set up and how it ended.
 Played play(app::SessionPlan plan) {
-    gyrelle::global() = gyrelle::GlobalState{};
     app::Session session(std::move(plan));
     Played p;
     for (const platform::Overlay* o : session.world().overlays()) p.overlays.emplace_back(typeid(*o).name());
@@ -58,7 +57,8 @@ Played play(app::SessionPlan plan) {
     p.signed_in = session.world().services().signed_in();
     for (const app::ScorePost& s : session.posted().scores())
         p.scores.push_back(s.board + "=" + std::to_string(s.score));
-    p.hash = app::state_hash(app::dump_state(session.world(), [] { return gyrelle::dump_global(gyrelle::global()); }));
+    platform::World& w = session.world();
+    p.hash = app::state_hash(app::dump_state(w, [&w] { return gyrelle::dump_global(gyrelle::global(w)); }));
     return p;
 }
 

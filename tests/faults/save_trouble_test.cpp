@@ -78,7 +78,7 @@ protected:
 
         platform::World w(std::move(c));
         w.start();
-        const double coins_at_start = global().coins.value();
+        const double coins_at_start = gyrelle::global(w).coins.value();
         auto pointer = [&](platform::InputEvent::Type type) {
             w.input().queue({type, 0, 240, 600, platform::Key::up});
         };
@@ -97,7 +97,7 @@ protected:
         }
         std::ostringstream out;
         out << "coins_at_start " << coins_at_start << "\n";
-        out << "games_played " << global().games_played[kModePlane].value() << "\n";
+        out << "games_played " << gyrelle::global(w).games_played[kModePlane].value() << "\n";
         out << "frame " << w.frame() << "\n";
         for (const std::string& line : log) out << "log " << line << "\n";
         return out.str();

@@ -118,6 +118,8 @@ protected:
     }
 
     platform::World& world() { return *world_; }
+    // The state of the game the test's world plays.
+    GlobalState& global() { return gyrelle::global(*world_); }
 
     std::unique_ptr<platform::World> world_;
     std::filesystem::path data_dir_;

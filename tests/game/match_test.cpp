@@ -79,7 +79,7 @@ TEST_F(MatchTest, OnlyPlayerOneBringsWaves) {
 
 TEST_F(MatchTest, TheFirstCrashLosesAndTheOtherWins) {
     for (int mode : {kModeBird, kModePlane}) {
-        start_game(mode, true, [] { global().coins = 40; });
+        start_game(mode, true, [this] { global().coins = 40; });
         clear_spikes();
         auto& services = dynamic_cast<platform::RecordingGameServices&>(world().services());
         services.set_available(true);

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -278,6 +279,25 @@ TEST_F(WorldTest, DrawingUnrecordedStillRunsTheDrawEvents) {
         const auto& commands = w.draw_list().commands;
         EXPECT_EQ(commands.size(), recording ? 4u : 0u);
     }
+}
+
+// The game's state lives in its world: made on first use, the same one from
+// then on, and never another world's.
+TEST(WorldGameState, EachWorldHoldsItsOwn) {
+    struct Score {
+        int points = 0;
+    };
+    struct Tally {
+        int count = 0;
+    };
+    World a(config()), b(config());
+    Score& held = a.game_state<Score>();
+    held.points = 7;
+    EXPECT_EQ(&a.game_state<Score>(), &held);
+    EXPECT_EQ(b.game_state<Score>().points, 0);
+    EXPECT_EQ(a.game_state<Score>().points, 7);
+    // A world plays one game: state of another kind is a mistake, not a second slot.
+    EXPECT_THROW((void)a.game_state<Tally>(), std::logic_error);
 }
 
 // A press and a release that fall in one frame: pressed, held and released

@@ -1,4 +1,5 @@
-// The server's command line: the proxy whose X-Forwarded-For is believed must be named.
+// The server's command line: the proxy whose X-Forwarded-For is believed
+// must be named, and verification runs on as many threads as it is told.
 
 #include "server/server_options.h"
 
@@ -32,6 +33,34 @@ TEST(ServerOptions, BehindProxyNamesTheProxiesItBelieves) {
         if (c.error.empty()) {
             EXPECT_EQ(p.error, "") << line;
             EXPECT_EQ(p.options.trusted_proxies, c.proxies) << line;
+        } else {
+            EXPECT_NE(p.error.find(c.error), std::string::npos) << line << ": " << p.error;
+        }
+    }
+}
+
+TEST(ServerOptions, VerifiersCountTheThreadsThatReRunSessions) {
+    struct Case {
+        std::vector<std::string> args;
+        int verifiers;
+        std::string error;  // a part of it; "" when the line is good
+    };
+    const Case cases[] = {
+        {{}, default_verifiers(), ""},
+        {{"--verifiers", "4"}, 4, ""},
+        {{"--verifiers", "0"}, 0, ""},
+        {{"--no-verify"}, 0, ""},
+        {{"--verifiers", "65"}, 0, "from 0 to 64"},
+        {{"--verifiers", "-1"}, 0, "from 0 to 64"},
+        {{"--verifiers", "0", "--verify-only"}, 0, "leave nothing to do"},
+    };
+    EXPECT_GE(default_verifiers(), 1);
+    for (const Case& c : cases) {
+        const ServerParse p = parse_server_options(c.args);
+        const std::string line = ::testing::PrintToString(c.args);
+        if (c.error.empty()) {
+            EXPECT_EQ(p.error, "") << line;
+            EXPECT_EQ(p.options.verifiers, c.verifiers) << line;
         } else {
             EXPECT_NE(p.error.find(c.error), std::string::npos) << line << ": " << p.error;
         }

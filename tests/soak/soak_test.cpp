@@ -149,7 +149,7 @@ TEST_P(Soak, TheAutoplayerPlaysOnWithoutFaultsGrowthOrLostGems) {
     while (!saved_after_end && w.frame() < frames + 60 * 60 * 10) {
         driver.tick();
         ASSERT_FALSE(w.exit_requested()) << "frame " << w.frame();
-        const GlobalState& g = global();
+        const GlobalState& g = global(w);
 
         const int count = static_cast<int>(w.entities().size());
         s.most_entities = std::max(s.most_entities, count);
