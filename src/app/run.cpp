@@ -4,7 +4,6 @@
 
 #include "app/data_folder.h"
 #include "app/headless_run.h"
-#include "app/log_line.h"
 #include "app/online_saves_ahead.h"
 #include "app/options.h"
 #include "app/platform_config.h"
