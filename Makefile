@@ -17,10 +17,12 @@ SANITIZE_DIR := build/sanitize
 SOAK_FRAMES ?= 1000000
 KILLS ?= 300
 FUZZ_SECONDS ?= 60
+# How long `make test` fuzzes each reader: a smoke run, not a search.
+FUZZ_SMOKE_SECONDS ?= 5
 # Every sanitizer report ends the run with a failure, leaks included.
 SANITIZER_ENV := ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
-.PHONY: play test format deps build release bench bench-web install uninstall screenshots clean web serve-web sanitize soak soak-online fuzz serve-services
+.PHONY: play test format deps build release bench bench-web install uninstall screenshots clean web serve-web sanitize tsan soak soak-online fuzz fuzz-smoke serve-services
 
 deps:
 	@scripts/ensure-deps.sh
@@ -35,9 +37,12 @@ test: build
 	@cd $(DEBUG_DIR) && ctest --output-on-failure -j $(JOBS)
 	@scripts/ensure-deps.sh style
 	@scripts/check-format.sh
+	@scripts/check-shell.sh
 	@JOBS=$(JOBS) scripts/check-tidy.sh $(DEBUG_DIR)
 	@DESKTOP_DIR=$(DEBUG_DIR) scripts/web-test.sh $(WEB_DIR)
 	@$(MAKE) --no-print-directory sanitize
+	@$(MAKE) --no-print-directory tsan
+	@$(MAKE) --no-print-directory fuzz-smoke
 
 # The suite again under AddressSanitizer and UndefinedBehaviorSanitizer (the
 # `sanitize` preset), with a soak of a million autoplayed frames among it:
@@ -48,6 +53,17 @@ sanitize: deps
 	@cmake --preset sanitize -DGYRELLE_BUILD_BENCH=OFF -DGYRELLE_WERROR=$(WERROR) > /dev/null
 	@cmake --build $(SANITIZE_DIR) -j $(JOBS)
 	@cd $(SANITIZE_DIR) && GYRELLE_SOAK_FRAMES=250000 GYRELLE_ONLINE_KILLS=3 $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS) -LE '^build$$'
+
+# The server's and the online client's tests under ThreadSanitizer (the
+# `tsan` preset, build/tsan): the request threads, the verifier's workers and
+# the client's uploads, with the server and the game they start built the
+# same way. Only those tests are built (see the preset's suppressions file
+# for any race let off, and why).
+tsan: deps
+	@scripts/ensure-deps.sh postgresql
+	@cmake --preset tsan -DGYRELLE_WERROR=$(WERROR) > /dev/null
+	@cmake --build --preset tsan -j $(JOBS)
+	@ctest --preset tsan -j $(JOBS)
 
 # Formats every C++ source and header by .clang-format (make test checks it).
 format:
@@ -68,7 +84,12 @@ soak-online: build
 
 # The readers of files and scripts under libFuzzer, FUZZ_SECONDS each (clang).
 fuzz: deps
-	@fuzz/run.sh $(FUZZ_SECONDS) build/fuzz
+	@JOBS=$(JOBS) fuzz/run.sh $(FUZZ_SECONDS) build/fuzz
+
+# Each fuzz target for FUZZ_SMOKE_SECONDS: the targets still build and
+# none fails at once on its seed corpus.
+fuzz-smoke: deps
+	@JOBS=$(JOBS) fuzz/run.sh $(FUZZ_SMOKE_SECONDS) build/fuzz
 
 # The game alone, with its online client: no server, tests or benchmarks, so
 # only the game's own packages are needed.

@@ -22,7 +22,7 @@ fi
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
   "-DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer" \
   -DGYRELLE_BUILD_FUZZ=ON -DGYRELLE_BUILD_TESTS=OFF -DGYRELLE_BUILD_BENCH=OFF > /dev/null
-if ! cmake --build "$build" -j "$(nproc)" --target "${targets[@]/%/_fuzz}" > "$build/build.log" 2>&1; then
+if ! cmake --build "$build" -j "${JOBS:-$(nproc)}" --target "${targets[@]/%/_fuzz}" > "$build/build.log" 2>&1; then
   cat "$build/build.log" >&2
   exit 1
 fi

@@ -16,11 +16,12 @@
 #   web-test  the browser build's tests: node, npm, Chromium, WebKitGTK's
 #             WebDriver and MiniBrowser under Xvfb, and Firefox ESR
 #   fuzz      clang and its fuzzer runtime
-#   style     clang-format and clang-tidy, which check the sources' layout and names
+#   style     clang-format, clang-tidy and shellcheck, which check the sources'
+#             layout, names and likely bugs, and the shell scripts
 set -euo pipefail
 
 set_name=${1:-desktop}
-[ "$set_name" = "--test" ] && set_name=test  # the older spelling
+[ "$set_name" = "--test" ] && set_name="test"  # the older spelling
 packages=()
 # Tools that may come from elsewhere than Debian (NodeSource, nvm, a newer
 # clang): the command counts, not the package. Each is COMMAND:PACKAGE.
@@ -58,7 +59,7 @@ case "$set_name" in
     commands=(chromium:chromium node:nodejs npm:npm) ;;
   style)
     what="The style checks need"
-    packages=(clang-format clang-tidy) ;;
+    packages=(clang-format clang-tidy shellcheck) ;;
   fuzz)
     what="make fuzz needs"
     packages=(libclang-rt-dev)

@@ -2,7 +2,6 @@
 
 #include <memory>
 
-#include "app/log_line.h"
 #ifdef GYRELLE_ONLINE_CLIENT
 #include "app/online/online_client.h"
 #endif

@@ -4,7 +4,6 @@
 
 #include "app/data_folder.h"
 #include "app/headless_run.h"
-#include "app/log_line.h"
 #include "app/online_saves_ahead.h"
 #include "app/options.h"
 #include "app/platform_config.h"
@@ -145,8 +144,10 @@ int run_game(const std::string& argv0, const std::vector<std::string>& args, con
     config.log = platform::log_line;
     // A session played online replays as the server re-runs it: signed in,
     // the world's boards over it taking the same taps, but no tables behind.
-    Session played(SessionPlan::desktop(std::move(config), online || session.replays_online_session(), online.get(),
-                                        session.holds_lock()));
+    SessionPlan plan = SessionPlan::desktop(std::move(config), online || session.replays_online_session(), online.get(),
+                                            session.holds_lock());
+    plan.player = session.player();  // a replay's player; empty: the system user
+    Session played(std::move(plan));
     platform::World& world = played.world();
     PostedServices& posted = played.posted();  // what the session posts, for its upload
     FrameDriver& driver = played.driver();

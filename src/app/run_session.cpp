@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <random>
 
 #include "app/data_folder.h"
@@ -26,8 +25,8 @@ int report(int code, const std::string& message) {
 fs::path make_temp_dir() {
     std::random_device rd;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const fs::path p = fs::temp_directory_path() /
-                           ("gyrelle-replay-" + std::to_string(::getpid()) + "-" + std::to_string(rd() % 1000000));
+        fs::path p = fs::temp_directory_path() /
+                     ("gyrelle-replay-" + std::to_string(::getpid()) + "-" + std::to_string(rd() % 1000000));
         std::error_code ec;
         if (fs::create_directory(p, ec)) return p;
     }
@@ -85,8 +84,7 @@ int RunSession::prepare(const Options& given) {
         if (!o.frames && h.frames) o.frames = h.frames;
         saves_on_exit_ = h.saved_on_exit;
         replays_online_ = !h.ticket.empty();
-        // The local game services name their player after the system user.
-        if (!h.player.empty()) ::setenv("USER", h.player.c_str(), 1);
+        player_ = h.player;
         script_ = std::move(loaded.replay.script);
         if (o.data_dir.empty()) {
             temp_data_dir_ = make_temp_dir();
@@ -124,7 +122,7 @@ int RunSession::prepare(const Options& given) {
         h.android = o.android;
         h.display = o.display.value_or(std::pair<int, int>{480, 800});
         h.files = read_saved_files(o.data_dir);
-        h.player = platform::system_user_name();
+        h.player = player_.empty() ? platform::system_user_name() : player_;
         o.seed = h.seed;
         o.now = h.now;
         o.display = h.display;

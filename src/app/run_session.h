@@ -42,6 +42,9 @@ public:
     // Whether the run saves on its way out: every run does but the replay
     // of one that did not (it was killed), which must end as that one did.
     [[nodiscard]] bool saves_on_exit() const { return saves_on_exit_; }
+    // Whom the local game services sign in: the replayed player, or "" for
+    // the system user.
+    [[nodiscard]] const std::string& player() const { return player_; }
     // Ends the recording; returns `code`, or 1 when the replay could not be written.
     int finish(long last_frame, int code);
 
@@ -66,6 +69,7 @@ private:
     bool lock_tried_ = false;
     bool saves_on_exit_ = true;
     bool replays_online_ = false;
+    std::string player_;
     std::string version_, rules_;
     std::optional<online::SessionStart> online_start_;
     std::uint64_t autoplay_seed_ = 1;

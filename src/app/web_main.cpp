@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "app/frame_driver.h"
-#include "app/log_line.h"
 #include "app/online/web/web_online_client.h"
 #include "app/online_saves_ahead.h"
 #include "app/options.h"
@@ -44,7 +43,7 @@ namespace {
 // Embedded in the module at build time: the manifests and the release config.
 constexpr const char* kAssetsDir = "/assets";
 
-using app::log_line;
+using platform::log_line;
 
 // The online part of a page's game: its session's replay and what it posted.
 struct OnlineSession {

@@ -47,8 +47,6 @@ void Player::on_create() {
     sprite_index = r.sprite;
     grv = r.grv;
     max_vspd = r.max_vspd;
-    // Every quick second tap must arrive as a press, never as a right click.
-    world().input().set_double_tap_as_right_click(false);
 }
 
 Player::Controls Player::read_controls() const {

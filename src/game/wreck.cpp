@@ -202,12 +202,11 @@ void Stickman::on_step() {
     const Block* spike = w.collision_with<Block>(*this);
     if (!spike) vspd = platform::max(vspd, 0.1);
     if (vspd > 0) {
-        if (spike && spike->original && spike->radius < radius + 8)
-            vspd = 0;  // stands on an inner spike
-        else if (radius > g.min_radius)
+        const bool on_inner_spike = spike && spike->original && spike->radius < radius + 8;
+        if (!on_inner_spike && radius > g.min_radius)
             vspd += grv;
         else
-            vspd = 0;  // stands on the hub
+            vspd = 0;  // stands on an inner spike or on the hub
         vspd = platform::min(vspd, 6);
     }
     sprite_index = vspd > 0.5 ? "spr_stickman_falling" : "spr_stickman_ground";

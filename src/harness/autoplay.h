@@ -45,9 +45,6 @@ public:
     // Queues this frame's input; call once before every tick.
     void play();
 
-    // Whether a finite plan has been carried out to its end (an endless one never is).
-    [[nodiscard]] bool plan_done() const { return !endless_ && steps_.empty(); }
-
 private:
     struct Finger {
         bool down = false;

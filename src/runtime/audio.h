@@ -33,7 +33,6 @@ struct SoundStart {
 class Audio {
 public:
     explicit Audio(const AssetManifest* manifest = nullptr) : manifest_(manifest) {}
-    void set_manifest(const AssetManifest* m) { manifest_ = m; }
     void set_backend(AudioBackend* b) { backend_ = b; }
 
     void play(const std::string& sound, bool loop = false);

@@ -106,7 +106,7 @@ FaultFinder IniFile::fault_for(const std::string& section) {
     };
 }
 
-IniFile::IniFile(Storage& storage, std::string name, std::string section)
+IniFile::IniFile(Storage& storage, std::string name, const std::string& section)
     : storage_(storage), name_(std::move(name)), fault_(fault_for(section)) {
     if (const auto text = storage_.load_checked(name_, kMaxBytes, fault_)) lines_ = split_lines(*text);
 }

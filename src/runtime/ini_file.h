@@ -23,7 +23,7 @@ public:
     // (its backup used if good). With `section` given, a file that holds no
     // number in that section (emptied, cut short before its first value) is
     // damaged too, so it never replaces a good backup.
-    IniFile(Storage& storage, std::string name, std::string section = {});
+    IniFile(Storage& storage, std::string name, const std::string& section = {});
     ~IniFile();  // closes
     IniFile(const IniFile&) = delete;
     IniFile& operator=(const IniFile&) = delete;

@@ -78,9 +78,6 @@ public:
     static constexpr int kMaxDisplaySide = 16384;
     [[nodiscard]] const std::optional<std::pair<int, int>>& reported_display() const { return reported_display_; }
 
-    // Phones can read a quick double tap as a right click; nothing to switch off here.
-    void set_double_tap_as_right_click(bool) {}
-
     // Typing and scrolling for the screens the platform puts over the game
     // (a name field, a long list). They are not the game's input: no entity
     // sees them, no replay records them, and nothing the game does may

@@ -177,7 +177,7 @@ std::optional<fs::path> SaveFolder::set_aside(const std::string& name, std::stri
     return kept;
 }
 
-std::vector<SaveDone> SaveFolder::write(SaveBatch batch) {
+std::vector<SaveDone> SaveFolder::write(const SaveBatch& batch) {
     std::vector<SaveDone> written;
     bool made = false;
     if (std::string failed; !ensure_dir(made, failed)) {

@@ -16,9 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "runtime/log_line.h"
+
 namespace platform {
 
-using LogFn = std::function<void(const std::string&)>;  // one line, no newline
 using TimeFn = std::function<std::time_t()>;
 
 // Looks at a file's text and says what is wrong with it: "" when it is good.
@@ -88,7 +89,7 @@ public:
 
     // Writes a commit's saves, each after the backup of what it replaces;
     // the saves that reached the disk.
-    std::vector<SaveDone> write(SaveBatch batch);
+    std::vector<SaveDone> write(const SaveBatch& batch);
 
     // One line to the log, never two at once.
     void log(const std::string& line) const;

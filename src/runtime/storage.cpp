@@ -364,13 +364,13 @@ bool Storage::commit(bool retry_failed) {
     if (batch.saves.empty()) return true;  // all of it is being written
     if (commit_hook_) batch.before = commit_hook_();
     if (!writer_) {
-        settle(folder_->write(std::move(batch)));
+        settle(folder_->write(batch));
         return unsaved_.empty();
     }
     for (const SaveDone& t : tried) in_flight_[t.name] = t.serial;
     writer_->submit(
         [folder = folder_, written = written_, batch = std::move(batch), tried = std::move(tried)]() mutable {
-            std::vector<SaveDone> done = folder->write(std::move(batch));
+            std::vector<SaveDone> done = folder->write(batch);
             std::lock_guard lock(written->mutex);
             written->tried.insert(written->tried.end(), tried.begin(), tried.end());
             written->done.insert(written->done.end(), done.begin(), done.end());

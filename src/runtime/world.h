@@ -148,7 +148,6 @@ public:
     [[nodiscard]] const std::vector<SceneDef>& scenes() const { return scenes_; }
     [[nodiscard]] Real scene_width() const { return scene_def().width; }
     [[nodiscard]] Real scene_height() const { return scene_def().height; }
-    [[nodiscard]] bool scene_change_pending() const { return pending_scene_.has_value(); }
     SceneView& view_of(int scene) { return views_.at(static_cast<std::size_t>(scene)); }
     SceneView& view() { return view_of(scene_); }
     void set_surface_size(int w, int h);

@@ -27,7 +27,7 @@ constexpr int kNewNameAttempts = 32;
 // hash; when that is taken, other digits, and more of them as the tries go on.
 std::string new_player_name(const std::string& secret_hash, int attempt) {
     if (attempt == 0) return "Player " + secret_hash.substr(0, 4);
-    const auto digits = static_cast<std::size_t>(4 + 2 * (attempt / 8));
+    const std::size_t digits = 4 + 2 * static_cast<std::size_t>(attempt / 8);
     return "Player " + sha256_hex(secret_hash + "#" + std::to_string(attempt)).substr(0, digits);
 }
 
@@ -37,6 +37,8 @@ void Store::create_schema() {
     const bool pg = db_.engine() == Engine::postgresql;
     const std::string key = pg ? "BIGSERIAL PRIMARY KEY" : "INTEGER PRIMARY KEY AUTOINCREMENT";
     const std::string real = pg ? "DOUBLE PRECISION" : "REAL";
+    // A statement of literals alone split over lines is in parentheses: one
+    // string, not a list missing its commas.
     const std::vector<std::string> statements = {
         "CREATE TABLE IF NOT EXISTS accounts (id " + key +
             ", secret_hash TEXT NOT NULL UNIQUE, name TEXT NOT NULL, saves TEXT NOT NULL DEFAULT '',"
@@ -52,12 +54,12 @@ void Store::create_schema() {
         " score " +
             real + " NOT NULL, session_id BIGINT NOT NULL, PRIMARY KEY (account_id, board))",
         "CREATE INDEX IF NOT EXISTS scores_by_board ON scores (board, score DESC, session_id)",
-        "CREATE TABLE IF NOT EXISTS session_progress (account_id BIGINT NOT NULL REFERENCES accounts(id),"
-        " session_key TEXT NOT NULL, frames BIGINT NOT NULL, scores BIGINT NOT NULL, achievements BIGINT NOT NULL,"
-        " digest TEXT NOT NULL, done INTEGER NOT NULL, PRIMARY KEY (account_id, session_key))",
-        "CREATE TABLE IF NOT EXISTS tickets (id TEXT PRIMARY KEY, account_id BIGINT NOT NULL REFERENCES accounts(id),"
-        " issued_ms BIGINT NOT NULL, expires_ms BIGINT NOT NULL, seed TEXT NOT NULL,"
-        " start_digest TEXT NOT NULL DEFAULT '')",
+        ("CREATE TABLE IF NOT EXISTS session_progress (account_id BIGINT NOT NULL REFERENCES accounts(id),"
+         " session_key TEXT NOT NULL, frames BIGINT NOT NULL, scores BIGINT NOT NULL, achievements BIGINT NOT NULL,"
+         " digest TEXT NOT NULL, done INTEGER NOT NULL, PRIMARY KEY (account_id, session_key))"),
+        ("CREATE TABLE IF NOT EXISTS tickets (id TEXT PRIMARY KEY, account_id BIGINT NOT NULL REFERENCES accounts(id),"
+         " issued_ms BIGINT NOT NULL, expires_ms BIGINT NOT NULL, seed TEXT NOT NULL,"
+         " start_digest TEXT NOT NULL DEFAULT '')"),
         "CREATE INDEX IF NOT EXISTS tickets_by_account ON tickets (account_id, start_digest, expires_ms)",
         "CREATE TABLE IF NOT EXISTS server_secrets (name TEXT PRIMARY KEY, value TEXT NOT NULL)",
         "CREATE TABLE IF NOT EXISTS achievements (account_id BIGINT NOT NULL REFERENCES accounts(id),"
@@ -414,6 +416,7 @@ std::vector<BoardEntry> Store::leaderboard(const std::string& board, int first, 
             kListed + " ORDER BY s.score DESC, s.session_id ASC LIMIT ? OFFSET ?",
         {board, static_cast<std::int64_t>(limit), static_cast<std::int64_t>(first - 1)});
     std::vector<BoardEntry> out;
+    out.reserve(rows.size());
     int rank = first;
     for (const Row& r : rows) out.push_back({rank++, r.text(0), r.real(1), r.integer(2), r.integer(3)});
     return out;

@@ -43,7 +43,7 @@ std::string TicketSigner::sign(const app::online::TicketFields& t) const {
 }
 
 std::optional<app::online::TicketFields> TicketSigner::check(std::string_view text) const {
-    const auto t = app::online::read_ticket(text);
+    auto t = app::online::read_ticket(text);
     if (!t) return std::nullopt;
     const std::string expected = hmac_hex(key_, app::online::ticket_body(*t));
     const std::string given = app::online::ticket_signature(text);

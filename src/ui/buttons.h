@@ -89,12 +89,6 @@ private:
     void go_home();
 };
 
-class SettingsButton final : public MenuButtonParent {
-public:
-    GYRELLE_KIND("settings_button")
-    SettingsButton() { sprite_index = "spr_settings_button"; }
-};
-
 class NoadsButton final : public MenuButtonParent {
 public:
     GYRELLE_KIND("noads_button")

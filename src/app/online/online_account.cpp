@@ -4,7 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <random>
 
-#include "app/log_line.h"
+#include "runtime/log_line.h"
 #include "runtime/storage.h"
 
 namespace app::online {
@@ -78,7 +78,7 @@ bool save_account(const fs::path& data_dir, const Account& account) {
     const bool kept = storage.write_text(
         kAccountFile, json{{"secret", account.secret}, {"last_session", account.last_session}}.dump(), account_fault,
         /*copy_too=*/true);
-    if (!kept) log_line("cannot keep the online account in " + (data_dir / kAccountFile).string());
+    if (!kept) platform::log_line("cannot keep the online account in " + (data_dir / kAccountFile).string());
     return kept;
 }
 

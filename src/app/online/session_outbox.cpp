@@ -5,10 +5,10 @@
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 
-#include "app/log_line.h"
 #include "replay/replay_cut.h"
 #include "replay/session_clock.h"
 #include "runtime/file_read.h"
+#include "runtime/log_line.h"
 
 namespace app::online {
 namespace {
@@ -125,7 +125,7 @@ std::string whole_lines(std::string replay) {
 SessionOutbox::SessionOutbox(fs::path dir, fs::path saves_dir, platform::LogFn log)
     : dir_(std::move(dir)),
       saves_dir_(saves_dir.empty() ? dir_.parent_path() : std::move(saves_dir)),
-      storage_(dir_, log ? std::move(log) : platform::LogFn(log_line)) {
+      storage_(dir_, log ? std::move(log) : platform::LogFn(platform::log_line)) {
     storage_.set_max_bytes(kMaxEntryBytes);
 }
 
@@ -175,7 +175,7 @@ bool SessionOutbox::seal_interrupted(std::string& error) {
         return true;
     }
     if (c->saves)
-        if (const std::string done = finish_saves(saves_dir_, *c->saves); !done.empty()) log_line(done);
+        if (const std::string done = finish_saves(saves_dir_, *c->saves); !done.empty()) platform::log_line(done);
     std::string body = cut_replay_at(whole_lines(*replay), c->frame);
     if (c->saved_on_exit) body += std::string(kSavedOnExitLine) + "\n";
     return seal_locked(body, c->scores, error);

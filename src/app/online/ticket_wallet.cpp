@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
-#include "app/log_line.h"
+#include "runtime/log_line.h"
 #include "runtime/storage.h"
 
 namespace app::online {
@@ -32,7 +32,7 @@ TicketWallet::TicketWallet(std::filesystem::path data_dir) : data_dir_(std::move
 void TicketWallet::save() const {
     platform::Storage storage(data_dir_);
     if (!storage.write_text(kTicketsFile, json{{"tickets", tickets_}, {"skew_ms", skew_ms_}}.dump(), wallet_fault))
-        log_line("cannot keep the session tickets in " + (data_dir_ / kTicketsFile).string());
+        platform::log_line("cannot keep the session tickets in " + (data_dir_ / kTicketsFile).string());
 }
 
 bool TicketWallet::add_answer(const std::string& body, std::int64_t received_utc_ms) {

@@ -2,14 +2,11 @@
 // Where the desktop backend reports what went wrong or what it chose
 // (no audio device, a missing asset, an address it would not open).
 
-#include <functional>
 #include <string>
 
 #include "runtime/log_line.h"
 
 namespace platform::sdl {
-
-using LogFn = std::function<void(const std::string&)>;  // one line, no newline
 
 // Without a log function the line still reaches the terminal.
 inline void log_line(const LogFn& log, const std::string& line) {

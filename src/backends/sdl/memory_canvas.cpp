@@ -19,7 +19,8 @@ SDL_Rect sdl_rect(const RectI& r) {
 
 }  // namespace
 
-MemoryCanvas::MemoryCanvas(SDL_Renderer* renderer, SDL_Surface* surface, const AssetManifest& manifest, LogFn log)
+MemoryCanvas::MemoryCanvas(SDL_Renderer* renderer, SDL_Surface* surface, const AssetManifest& manifest,
+                           const LogFn& log)
     : renderer_(renderer),
       surface_(surface),
       manifest_(manifest),

@@ -28,7 +28,7 @@ namespace platform::sdl {
 class MemoryCanvas final : public SdlCanvas {
 public:
     // `renderer`: SDL's software renderer drawing on `surface`.
-    MemoryCanvas(SDL_Renderer* renderer, SDL_Surface* surface, const AssetManifest& manifest, LogFn log = {});
+    MemoryCanvas(SDL_Renderer* renderer, SDL_Surface* surface, const AssetManifest& manifest, const LogFn& log = {});
 
     bool begin_picture(const DrawList& list, const OutputLayout& out) override;
     void end_picture() override;

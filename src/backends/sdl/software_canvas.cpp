@@ -9,8 +9,8 @@
 
 namespace platform::sdl {
 
-SoftwareCanvas::SoftwareCanvas(int out_w, int out_h, const AssetManifest& manifest, LogFn log, int play_w, int play_h,
-                               CanvasDrawing drawing)
+SoftwareCanvas::SoftwareCanvas(int out_w, int out_h, const AssetManifest& manifest, const LogFn& log, int play_w,
+                               int play_h, CanvasDrawing drawing)
     : layout_(OutputLayout::fitted(out_w, out_h, play_w > 0 ? play_w : out_w, play_h > 0 ? play_h : out_h)) {
     surface_ = SDL_CreateRGBSurfaceWithFormat(0, out_w, out_h, 32, SDL_PIXELFORMAT_ARGB8888);
     if (!surface_) {
@@ -31,7 +31,7 @@ SoftwareCanvas::SoftwareCanvas(int out_w, int out_h, const AssetManifest& manife
             log_line(log, std::string("canvas: no accelerated renderer: ") + SDL_GetError());
             return;
         }
-        renderer_ = std::make_unique<Renderer>(std::make_unique<TextureCanvas>(sdl_, manifest, std::move(log)));
+        renderer_ = std::make_unique<Renderer>(std::make_unique<TextureCanvas>(sdl_, manifest, log));
         return;
     }
     // No video subsystem: a software renderer needs none, so this works
@@ -43,10 +43,9 @@ SoftwareCanvas::SoftwareCanvas(int out_w, int out_h, const AssetManifest& manife
     }
     // SDL's software renderer on its own draws as a software window's does.
     if (drawing == CanvasDrawing::our_rasteriser)
-        renderer_ =
-            std::make_unique<Renderer>(std::make_unique<MemoryCanvas>(sdl_, surface_, manifest, std::move(log)));
+        renderer_ = std::make_unique<Renderer>(std::make_unique<MemoryCanvas>(sdl_, surface_, manifest, log));
     else
-        renderer_ = std::make_unique<Renderer>(std::make_unique<TextureCanvas>(sdl_, manifest, std::move(log)));
+        renderer_ = std::make_unique<Renderer>(std::make_unique<TextureCanvas>(sdl_, manifest, log));
 }
 
 SoftwareCanvas::~SoftwareCanvas() {

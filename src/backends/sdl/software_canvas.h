@@ -35,8 +35,8 @@ public:
     // An out_w × out_h picture showing the play_w × play_h display (the play
     // area) letterboxed in it, as a window of that size would. A play size
     // of 0 takes the picture's size.
-    SoftwareCanvas(int out_w, int out_h, const AssetManifest& manifest, LogFn log = {}, int play_w = 0, int play_h = 0,
-                   CanvasDrawing drawing = CanvasDrawing::our_rasteriser);
+    SoftwareCanvas(int out_w, int out_h, const AssetManifest& manifest, const LogFn& log = {}, int play_w = 0,
+                   int play_h = 0, CanvasDrawing drawing = CanvasDrawing::our_rasteriser);
     ~SoftwareCanvas();
     SoftwareCanvas(const SoftwareCanvas&) = delete;
     SoftwareCanvas& operator=(const SoftwareCanvas&) = delete;

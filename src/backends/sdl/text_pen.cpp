@@ -9,7 +9,7 @@
 
 namespace platform::sdl {
 
-TextPen::TextPen(SDL_Renderer* renderer, const AssetManifest& manifest, LogFn log)
+TextPen::TextPen(SDL_Renderer* renderer, const AssetManifest& manifest, const LogFn& log)
     : renderer_(renderer), manifest_(manifest), texts_(renderer, manifest, log), warn_(log) {}
 
 void TextPen::draw(const ScreenMapping& map, const DrawText& c) {

@@ -18,7 +18,7 @@ namespace platform::sdl {
 
 class TextPen {
 public:
-    TextPen(SDL_Renderer* renderer, const AssetManifest& manifest, LogFn log);
+    TextPen(SDL_Renderer* renderer, const AssetManifest& manifest, const LogFn& log);
 
     void draw(const ScreenMapping& map, const DrawText& c);
 

@@ -23,7 +23,7 @@ constexpr double kStraightMappedArea = 2048;
 
 }  // namespace
 
-TextureCanvas::TextureCanvas(SDL_Renderer* renderer, const AssetManifest& manifest, LogFn log)
+TextureCanvas::TextureCanvas(SDL_Renderer* renderer, const AssetManifest& manifest, const LogFn& log)
     : renderer_(renderer),
       manifest_(manifest),
       warn_(log),

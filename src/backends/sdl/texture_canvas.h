@@ -24,7 +24,7 @@ namespace platform::sdl {
 
 class TextureCanvas final : public SdlCanvas {
 public:
-    TextureCanvas(SDL_Renderer* renderer, const AssetManifest& manifest, LogFn log = {});
+    TextureCanvas(SDL_Renderer* renderer, const AssetManifest& manifest, const LogFn& log = {});
 
     bool begin_picture(const DrawList& list, const OutputLayout& out) override;
     void end_picture() override;

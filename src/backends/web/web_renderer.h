@@ -67,8 +67,6 @@ public:
     // the last frame, drawn or not, go over it.
     void show(const OutputLayout& out) { painter_.show(out); }
 
-    [[nodiscard]] long frames_painted() const { return painter_.frames_drawn(); }
-
 private:
     BrowserCanvas canvas_;
     Painter painter_{canvas_};
