@@ -38,8 +38,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace gyrelle;
 
-const platform::AssetManifest& game_assets() {
-    static const platform::AssetManifest m = platform::AssetManifest::load(GYRELLE_ASSETS_DIR);
+const runtime::AssetManifest& game_assets() {
+    static const runtime::AssetManifest m = runtime::AssetManifest::load(GYRELLE_ASSETS_DIR);
     return m;
 }
 
@@ -58,19 +58,19 @@ fs::path bench_data_dir(const std::string& name) {
     return d;
 }
 
-std::unique_ptr<platform::World> make_world(const std::string& name) {
-    platform::WorldConfig c;
+std::unique_ptr<runtime::World> make_world(const std::string& name) {
+    runtime::WorldConfig c;
     c.assets = &game_assets();
     c.scenes = game_scenes();
     c.data_dir = bench_data_dir(name);
     c.seed = 5;
     c.now = 46378.5;
     c.log = [](const std::string&) {};
-    return std::make_unique<platform::World>(std::move(c));
+    return std::make_unique<runtime::World>(std::move(c));
 }
 
 // The game scene, entered through the curtain as the play button does.
-void enter_game(platform::World& w) {
+void enter_game(runtime::World& w) {
     w.start();
     change_room(w, kRoGame);
     while (w.scene() != kRoGame && w.frame() < 400) w.tick();
@@ -82,7 +82,7 @@ void enter_game(platform::World& w) {
 // first tap, 24 spikes stand in twelve pairs, ten crash circles burn, the
 // opening gem waits and the HUD and tutorial show.
 struct BusyFrame {
-    std::unique_ptr<platform::World> world = make_world("busy");
+    std::unique_ptr<runtime::World> world = make_world("busy");
     std::vector<PlaneExplosionCirlce*> circles;
 
     BusyFrame() {
@@ -117,16 +117,16 @@ struct BusyFrame {
 
 // Declared here so the benchmark needs no friend access: the draw phase
 // exactly as the world runs it.
-void run_draw_handlers(platform::World& w) {
+void run_draw_handlers(runtime::World& w) {
     w.draw().begin_frame();
-    std::vector<platform::Entity*> by_depth;
-    for (platform::Entity* e : w.entities())
+    std::vector<runtime::Entity*> by_depth;
+    for (runtime::Entity* e : w.entities())
         if (e->live() && e->visible) by_depth.push_back(e);
-    std::stable_sort(by_depth.begin(), by_depth.end(), [](const platform::Entity* a, const platform::Entity* b) {
+    std::stable_sort(by_depth.begin(), by_depth.end(), [](const runtime::Entity* a, const runtime::Entity* b) {
         return a->depth.value() > b->depth.value();
     });
-    for (platform::Entity* e : by_depth) e->on_draw();
-    for (platform::Entity* e : by_depth) e->on_draw_end();
+    for (runtime::Entity* e : by_depth) e->on_draw();
+    for (runtime::Entity* e : by_depth) e->on_draw_end();
 }
 
 void BM_BusyFrameLogic(benchmark::State& state) {
@@ -154,7 +154,7 @@ BENCHMARK(BM_BusyFrameDrawList)->Unit(benchmark::kMicrosecond);
 void BM_BusyFrameSoftwareRender(benchmark::State& state) {
     BusyFrame busy;
     busy.world->tick();
-    platform::sdl::SoftwareCanvas canvas(480, 800, game_assets(), [](const std::string&) {});
+    runtime::sdl::SoftwareCanvas canvas(480, 800, game_assets(), [](const std::string&) {});
     canvas.render(busy.world->draw_list());  // the art is rasterised once, on the first frame
     for (auto _ : state) {
         canvas.render(busy.world->draw_list());
@@ -167,9 +167,9 @@ constexpr long kFastForwardFrames = 200000;
 
 // The autoplayer's input over a long session (runs in every mode, menus,
 // matches, continues), kept so that the benchmark times the game alone.
-const std::vector<std::vector<platform::InputEvent>>& autoplayed_input() {
+const std::vector<std::vector<runtime::InputEvent>>& autoplayed_input() {
     static const auto input = [] {
-        std::vector<std::vector<platform::InputEvent>> by_frame;
+        std::vector<std::vector<runtime::InputEvent>> by_frame;
         auto world = make_world("autoplay");
         app::Autoplayer player(*world, 5);
         for (long f = 0; f < kFastForwardFrames; ++f) {
@@ -189,7 +189,7 @@ void BM_HeadlessFastForward(benchmark::State& state) {
     auto world = make_world("fast");
     std::size_t frame = 0;
     for (auto _ : state) {
-        for (const platform::InputEvent& e : input[frame++]) world->input().queue(e);
+        for (const runtime::InputEvent& e : input[frame++]) world->input().queue(e);
         world->tick();
         world->audio().take_started();  // as the harness does when it writes no dump
     }
@@ -240,7 +240,7 @@ void BM_AutoplayedFrameSpread(benchmark::State& state) {
         busy.clear();
         double total = 0;
         for (const auto& events : input) {
-            for (const platform::InputEvent& e : events) world->input().queue(e);
+            for (const runtime::InputEvent& e : events) world->input().queue(e);
             const auto t0 = std::chrono::steady_clock::now();
             world->tick();
             const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
@@ -272,16 +272,16 @@ BENCHMARK(BM_AutoplayedFrameSpread)
 // start-up scene, the first tick, and its picture through the software renderer.
 void BM_StartupToFirstDrawnFrame(benchmark::State& state) {
     for (auto _ : state) {
-        const auto manifest = platform::AssetManifest::load(GYRELLE_ASSETS_DIR);
-        platform::WorldConfig c;
+        const auto manifest = runtime::AssetManifest::load(GYRELLE_ASSETS_DIR);
+        runtime::WorldConfig c;
         c.assets = &manifest;
         c.scenes = game_scenes();
         c.data_dir = bench_data_dir("startup");
         c.seed = 5;
         c.log = [](const std::string&) {};
-        platform::World w(std::move(c));
+        runtime::World w(std::move(c));
         w.tick();
-        platform::sdl::SoftwareCanvas canvas(480, 800, manifest, [](const std::string&) {});
+        runtime::sdl::SoftwareCanvas canvas(480, 800, manifest, [](const std::string&) {});
         canvas.render(w.draw_list());
         benchmark::DoNotOptimize(canvas.pixel(240, 400));
     }
@@ -413,7 +413,7 @@ void BM_PeakMemory(benchmark::State& state) {
             const auto start = std::chrono::steady_clock::now();
             auto world = make_world("peak");
             app::Autoplayer player(*world, 5);
-            platform::sdl::SoftwareCanvas canvas(480, 800, game_assets(), [](const std::string&) {});
+            runtime::sdl::SoftwareCanvas canvas(480, 800, game_assets(), [](const std::string&) {});
             for (long f = 1; f <= kMemoryFrames; ++f) {
                 player.play();
                 world->tick();

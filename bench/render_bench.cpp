@@ -16,7 +16,7 @@
 
 namespace {
 
-using namespace platform;
+using namespace runtime;
 
 // The game's own art when it is there, else the backend's test fixtures.
 AssetManifest bench_manifest() {

@@ -41,9 +41,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const platform::AssetManifest& assets() {
-    static const platform::AssetManifest m = [] {
-        auto a = platform::AssetManifest::load(GYRELLE_ASSETS_DIR);
+const runtime::AssetManifest& assets() {
+    static const runtime::AssetManifest m = [] {
+        auto a = runtime::AssetManifest::load(GYRELLE_ASSETS_DIR);
         gyrelle::release_config() = gyrelle::load_release_config(a.dir() / "config.json");
         return a;
     }();
@@ -125,7 +125,7 @@ void BM_VerifySessionRerun(benchmark::State& state) {
     }
     const double cpu_per_frame = cpu / static_cast<double>(runs * frames);
     state.counters["frames_per_cpu_s"] = 1.0 / cpu_per_frame;
-    state.counters["cpu_s_per_hour_of_play"] = cpu_per_frame * platform::kFrameRate * 3600;
+    state.counters["cpu_s_per_hour_of_play"] = cpu_per_frame * runtime::kFrameRate * 3600;
     state.SetItemsProcessed(state.iterations() * frames);
 }
 BENCHMARK(BM_VerifySessionRerun)->Arg(6000)->Arg(36000)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -144,7 +144,7 @@ double thread_cpu_seconds() {
 // judging's (reading the replay and its digests included) are reported.
 void BM_VerifySessionParts(benchmark::State& state) {
     constexpr long kPartFrames = 2250;
-    const long frames = state.range(0) * 60 * platform::kFrameRate;
+    const long frames = state.range(0) * 60 * runtime::kFrameRate;
     const bool keep = state.range(1) != 0;
     const std::string& whole = recorded_session(frames);
     // Each part's claims are what the game posted by its end: one run carried from part to part tells them.
@@ -184,7 +184,7 @@ void BM_VerifySessionParts(benchmark::State& state) {
         }
         ++sessions;
     }
-    const double hours_played = static_cast<double>(sessions * frames) / platform::kFrameRate / 3600;
+    const double hours_played = static_cast<double>(sessions * frames) / runtime::kFrameRate / 3600;
     state.counters["parts"] = static_cast<double>(parts.size());
     state.counters["frames_rerun_per_session_frame"] =
         static_cast<double>(played) / static_cast<double>(sessions * frames);
@@ -327,7 +327,7 @@ void BM_LoopbackLoad(benchmark::State& state) {
     state.counters["upload_p99_ms"] = at(0.99);
     state.counters["verified_per_s"] = static_cast<double>(verified) / verify_seconds;
     state.counters["verify_s_per_hour_of_play"] =
-        verify_seconds / n / (players * 3000.0 / platform::kFrameRate / 3600.0);
+        verify_seconds / n / (players * 3000.0 / runtime::kFrameRate / 3600.0);
 }
 BENCHMARK(BM_LoopbackLoad)->Arg(200)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -7,7 +7,7 @@
 
 namespace {
 
-using namespace platform;
+using namespace runtime;
 
 struct Orbiter final : Entity {
     GYRELLE_KIND("orbiter")

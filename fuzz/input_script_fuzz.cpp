@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& [frame, events] : r.script.by_frame) {
         if (frame < 1) std::abort();
         for (const auto& e : events)
-            if (!std::isfinite(e.x) || !std::isfinite(e.y) || e.device < 0 || e.device >= platform::Input::kMaxDevices)
+            if (!std::isfinite(e.x) || !std::isfinite(e.y) || e.device < 0 || e.device >= runtime::Input::kMaxDevices)
                 std::abort();
     }
     return 0;

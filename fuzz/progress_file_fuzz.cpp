@@ -13,7 +13,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::put_file(gyrelle::kProgressFile, data, size);
-    platform::Storage storage(fuzz::data_dir(), fuzz::quiet, [] { return std::time_t{1'700'000'000}; });
+    runtime::Storage storage(fuzz::data_dir(), fuzz::quiet, [] { return std::time_t{1'700'000'000}; });
     gyrelle::GlobalState g;
     gyrelle::load_progress(g, storage);
     for (const gyrelle::ProgressKey& k : gyrelle::progress_keys())

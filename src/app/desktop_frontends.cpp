@@ -18,8 +18,8 @@ namespace {
 // the run is shot at its new size, from the scene it was fitted again in.
 class CanvasRenderer final : public OffscreenRenderer {
 public:
-    CanvasRenderer(const platform::AssetManifest& m, int w, int h) : manifest_(m), canvas_(make(w, h)) {}
-    void submit(const platform::DrawList& list) override {
+    CanvasRenderer(const runtime::AssetManifest& m, int w, int h) : manifest_(m), canvas_(make(w, h)) {}
+    void submit(const runtime::DrawList& list) override {
         if (list.display_w != canvas_->width() || list.display_h != canvas_->height())
             canvas_ = make(list.display_w, list.display_h);
         canvas_->submit(list);
@@ -30,26 +30,26 @@ public:
     [[nodiscard]] bool ok() const { return canvas_->ok(); }
 
 private:
-    std::unique_ptr<platform::sdl::SoftwareCanvas> make(int w, int h) const {
-        return std::make_unique<platform::sdl::SoftwareCanvas>(w, h, manifest_, platform::log_line);
+    std::unique_ptr<runtime::sdl::SoftwareCanvas> make(int w, int h) const {
+        return std::make_unique<runtime::sdl::SoftwareCanvas>(w, h, manifest_, runtime::log_line);
     }
 
-    const platform::AssetManifest& manifest_;
-    std::unique_ptr<platform::sdl::SoftwareCanvas> canvas_;
+    const runtime::AssetManifest& manifest_;
+    std::unique_ptr<runtime::sdl::SoftwareCanvas> canvas_;
 };
 
 }  // namespace
 
 Frontends desktop_frontends() {
     Frontends f;
-    f.make_renderer = [](const platform::AssetManifest& manifest, int w, int h) -> std::unique_ptr<OffscreenRenderer> {
+    f.make_renderer = [](const runtime::AssetManifest& manifest, int w, int h) -> std::unique_ptr<OffscreenRenderer> {
         auto r = std::make_unique<CanvasRenderer>(manifest, w, h);
         if (!r->ok()) return nullptr;  // the canvas logged why
         return r;
     };
-    f.run_window = [](platform::Host& host, const platform::AssetManifest& manifest, const Options& o, int play_w,
+    f.run_window = [](runtime::Host& host, const runtime::AssetManifest& manifest, const Options& o, int play_w,
                       int play_h) {
-        platform::sdl::WindowOptions window;
+        runtime::sdl::WindowOptions window;
         window.fullscreen = o.fullscreen;
         window.scale = o.scale;
         window.mute = o.mute;
@@ -57,9 +57,9 @@ Frontends desktop_frontends() {
         window.play_h = play_h;
         window.app_id = GYRELLE_APP_ID;
         window.icon_png = window_icon_png();
-        return platform::sdl::run_window(host, manifest, window, platform::log_line);
+        return runtime::sdl::run_window(host, manifest, window, runtime::log_line);
     };
-    f.why_no_window = platform::sdl::why_no_window_here;
+    f.why_no_window = runtime::sdl::why_no_window_here;
 #ifdef GYRELLE_ONLINE_CLIENT
     f.connect_online = online::connect;
 #endif

@@ -21,10 +21,10 @@ void FrameDriver::tick() {
     // The player's events pass the covering screen first, so what it holds
     // back is left out of the record too; a script's were screened when recorded.
     if (!drives_input())
-        if (platform::Overlay* top = world_.modal_overlay()) {
-            std::vector<platform::InputEvent> outside = world_.input().take_queued_from(own);
+        if (runtime::Overlay* top = world_.modal_overlay()) {
+            std::vector<runtime::InputEvent> outside = world_.input().take_queued_from(own);
             top->hold_back(outside);
-            for (const platform::InputEvent& e : outside) world_.input().queue(e);
+            for (const runtime::InputEvent& e : outside) world_.input().queue(e);
         }
     if (recorder_) {
         const auto& queued = world_.input().queued();

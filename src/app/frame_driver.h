@@ -17,7 +17,7 @@ class ReplayWriter;
 
 class FrameDriver {
 public:
-    explicit FrameDriver(platform::World& world) : world_(world) {}
+    explicit FrameDriver(runtime::World& world) : world_(world) {}
 
     void set_script(const InputScript* script) { script_ = script; }
     // Defined in a file of its own, so a build that never plays by itself
@@ -32,12 +32,12 @@ public:
     [[nodiscard]] bool drives_input() const { return script_ || autoplayer_; }
 
     void tick();
-    platform::World& world() { return world_; }
+    runtime::World& world() { return world_; }
     // Runs after every tick, its saves on the disk by then.
     std::function<void()> after_tick;
 
 private:
-    platform::World& world_;
+    runtime::World& world_;
     const InputScript* script_ = nullptr;
     Autoplayer* autoplayer_ = nullptr;
     void (*autoplay_)(Autoplayer&) = nullptr;  // plays one frame
@@ -49,22 +49,22 @@ private:
 // The game as a window sees it, with every frame run by a FrameDriver. While
 // the driver gives the input, the window's events go to a spare queue that
 // nothing reads, so a replay or the autoplayer cannot be disturbed.
-class DrivenHost final : public platform::Host {
+class DrivenHost final : public runtime::Host {
 public:
     explicit DrivenHost(FrameDriver& driver) : driver_(driver) {}
     void tick() override {
         ignored_.begin_frame();  // drained every frame, so it never grows
         driver_.tick();
     }
-    [[nodiscard]] const platform::DrawList& draw_list() const override { return driver_.world().draw_list(); }
-    platform::Input& input() override { return driver_.drives_input() ? ignored_ : driver_.world().input(); }
-    platform::Audio& audio() override { return driver_.world().audio(); }
+    [[nodiscard]] const runtime::DrawList& draw_list() const override { return driver_.world().draw_list(); }
+    runtime::Input& input() override { return driver_.drives_input() ? ignored_ : driver_.world().input(); }
+    runtime::Audio& audio() override { return driver_.world().audio(); }
     [[nodiscard]] bool exit_requested() const override { return driver_.world().exit_requested(); }
-    std::vector<platform::OpenedUrl> take_opened_urls() override { return driver_.world().take_opened_urls(); }
+    std::vector<runtime::OpenedUrl> take_opened_urls() override { return driver_.world().take_opened_urls(); }
 
 private:
     FrameDriver& driver_;
-    platform::Input ignored_;
+    runtime::Input ignored_;
 };
 
 }  // namespace app

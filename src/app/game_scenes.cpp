@@ -13,14 +13,14 @@ namespace gyrelle {
 namespace {
 
 template <class T>
-platform::SceneStart starting(platform::Real x = 0, platform::Real y = 0) {
-    return {[](platform::World& w, platform::Real sx, platform::Real sy) { w.create<T>(sx, sy); }, x, y};
+runtime::SceneStart starting(runtime::Real x = 0, runtime::Real y = 0) {
+    return {[](runtime::World& w, runtime::Real sx, runtime::Real sy) { w.create<T>(sx, sy); }, x, y};
 }
 
 }  // namespace
 
-std::vector<platform::SceneDef> game_scenes() {
-    using platform::SceneDef;
+std::vector<runtime::SceneDef> game_scenes() {
+    using runtime::SceneDef;
     // The splash starts left of the scene, vertically centred, and leads on to the menu.
     // The ad controller stands here once and lives on; both start steps place the banner first.
     SceneDef ro_int{kRoInt,
@@ -28,7 +28,7 @@ std::vector<platform::SceneDef> game_scenes() {
                     480,
                     800,
                     {starting<Boot>(), starting<TweenInit>(), starting<AdsCtrl>()},
-                    [](platform::World& w) {
+                    [](runtime::World& w) {
                         place_banner(w);
                         w.create<StudioLogo>(-128, w.scene_height() / 2);
                     }};

@@ -8,6 +8,6 @@
 namespace gyrelle {
 
 // In the order of the numbers in core/scene_numbers.h.
-std::vector<platform::SceneDef> game_scenes();
+std::vector<runtime::SceneDef> game_scenes();
 
 }  // namespace gyrelle

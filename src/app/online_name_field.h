@@ -19,15 +19,15 @@ public:
         text_.clear();
         insert(text);
     }
-    void apply(const platform::TextEdit& edit) {
+    void apply(const runtime::TextEdit& edit) {
         switch (edit.kind) {
-            case platform::TextEdit::Kind::insert:
+            case runtime::TextEdit::Kind::insert:
                 insert(edit.text);
                 break;
-            case platform::TextEdit::Kind::erase_last:
+            case runtime::TextEdit::Kind::erase_last:
                 erase_last();
                 break;
-            case platform::TextEdit::Kind::replace:
+            case runtime::TextEdit::Kind::replace:
                 set(edit.text);
                 break;
         }

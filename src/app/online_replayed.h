@@ -15,7 +15,7 @@ public:
     [[nodiscard]] std::filesystem::path session_file() const override { return {}; }
     void scores_posted(long, const std::vector<ScorePost>&) override {}
     std::string saves_ahead(long, const std::vector<ScorePost>&, bool,
-                            const std::vector<platform::FileWrite>&) override {
+                            const std::vector<runtime::FileWrite>&) override {
         return "";
     }
     void session_ended(const std::vector<ScorePost>&) override {}

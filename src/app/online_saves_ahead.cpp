@@ -4,13 +4,13 @@
 
 namespace app {
 
-void note_saves_ahead(platform::World& world, OnlineServices& online, const PostedServices& posted,
+void note_saves_ahead(runtime::World& world, OnlineServices& online, const PostedServices& posted,
                       ReplayWriter& replay) {
     // What the session is at is taken at the commit; the syncing and the
     // note may come a little later, on the save writer's thread.
-    world.storage().set_commit_hook([&world, &online, &posted, &replay]() -> platform::BeforeWrites {
+    world.storage().set_commit_hook([&world, &online, &posted, &replay]() -> runtime::BeforeWrites {
         return [&online, sync = replay.sync_later(), frame = world.frame(), scores = posted.scores(),
-                on_the_way_out = saving_on_the_way_out()](const std::vector<platform::FileWrite>& writes) {
+                on_the_way_out = saving_on_the_way_out()](const std::vector<runtime::FileWrite>& writes) {
             if (!sync()) return std::string("the session's replay cannot be put on the disk");
             return online.saves_ahead(frame, scores, on_the_way_out, writes);
         };

@@ -13,7 +13,7 @@ namespace app {
 // From now on every commit of the world's saves first puts the session's
 // replay on the disk and notes the saves ahead of them; a commit waits
 // while either cannot be done. All four must outlive the world's ticks.
-void note_saves_ahead(platform::World& world, OnlineServices& online, const PostedServices& posted,
+void note_saves_ahead(runtime::World& world, OnlineServices& online, const PostedServices& posted,
                       ReplayWriter& replay);
 
 }  // namespace app

@@ -77,7 +77,7 @@ public:
     // before the save is, so a session cut short is sealed where its saves
     // are. A problem ("" when none) holds the save back.
     virtual std::string saves_ahead(long frame, const std::vector<ScorePost>& scores, bool saved_on_exit,
-                                    const std::vector<platform::FileWrite>& writes) = 0;
+                                    const std::vector<runtime::FileWrite>& writes) = 0;
     // Puts the finished session into the outbox with the scores it posted.
     virtual void session_ended(const std::vector<ScorePost>& scores) = 0;
     // Waits up to `budget` for the outbox to empty; false when some wait for later.

@@ -10,9 +10,9 @@
 
 namespace app {
 
-inline void sign_in_for_online_play(const platform::World& world, platform::GameServices& services) {
+inline void sign_in_for_online_play(const runtime::World& world, runtime::GameServices& services) {
     // On a phone the game's own start-up signs in, on the same frame as ever.
-    if (world.os() != platform::Os::android && !services.signed_in()) services.sign_in();
+    if (world.os() != runtime::Os::android && !services.signed_in()) services.sign_in();
 }
 
 }  // namespace app

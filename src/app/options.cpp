@@ -160,7 +160,7 @@ ParseResult parse_options(const std::vector<std::string>& args) {
             o.ticket = v;
         } else if (a == "--now") {
             if (!value(v)) return r;
-            o.now = platform::Clock::parse_iso(v);
+            o.now = runtime::Clock::parse_iso(v);
             if (!o.now) return bad(v, "a date and time as YYYY-MM-DDTHH:MM:SS");
         } else if (a == "--os") {
             if (!value(v)) return r;

@@ -16,9 +16,9 @@ constexpr const char* kTextFont = "fnt_tutorial";
 
 // The game's catalogue, kept in the game's file, for the player named
 // `player_name` (empty: the system user).
-platform::LocalServicesOptions local_services_options(const std::string& player_name) {
+runtime::LocalServicesOptions local_services_options(const std::string& player_name) {
     gyrelle::ServiceCatalogue catalogue = gyrelle::service_catalogue(gyrelle::release_config());
-    platform::LocalServicesOptions o;
+    runtime::LocalServicesOptions o;
     o.kept_file = gyrelle::kServicesFile;
     o.player_name = player_name;
     o.achievements = std::move(catalogue.achievements);
@@ -28,7 +28,7 @@ platform::LocalServicesOptions local_services_options(const std::string& player_
 
 }  // namespace
 
-PhoneServices::PhoneServices(platform::World& world, const std::string& player_name)
+PhoneServices::PhoneServices(runtime::World& world, const std::string& player_name)
     : world_(world),
       services_(world.storage(), local_services_options(player_name)),
       screens_(services_, {kHeadingFont, kTextFont}),

@@ -16,19 +16,19 @@ class PhoneServices {
 public:
     // Keeps the game services' file in the world's data folder. The player
     // is named `player_name`, or after the system user when it is empty.
-    explicit PhoneServices(platform::World& world, const std::string& player_name = {});
+    explicit PhoneServices(runtime::World& world, const std::string& player_name = {});
     ~PhoneServices();
     PhoneServices(const PhoneServices&) = delete;
     PhoneServices& operator=(const PhoneServices&) = delete;
 
-    platform::LocalGameServices& game_services() { return services_; }
+    runtime::LocalGameServices& game_services() { return services_; }
 
 private:
-    platform::World& world_;
-    platform::LocalGameServices services_;
-    platform::ServicesOverlay screens_;
-    platform::LocalAds ads_;
-    platform::BannerStrip banner_;
+    runtime::World& world_;
+    runtime::LocalGameServices services_;
+    runtime::ServicesOverlay screens_;
+    runtime::LocalAds ads_;
+    runtime::BannerStrip banner_;
 };
 
 }  // namespace app

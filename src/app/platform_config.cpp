@@ -2,8 +2,8 @@
 
 namespace app {
 
-void apply_platform(const Options& options, platform::WorldConfig& config) {
-    config.os = options.android ? platform::Os::android : platform::Os::desktop;
+void apply_platform(const Options& options, runtime::WorldConfig& config) {
+    config.os = options.android ? runtime::Os::android : runtime::Os::desktop;
     if (options.display) {
         config.display_w = options.display->first;
         config.display_h = options.display->second;

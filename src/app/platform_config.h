@@ -8,6 +8,6 @@
 
 namespace app {
 
-void apply_platform(const Options& options, platform::WorldConfig& config);
+void apply_platform(const Options& options, runtime::WorldConfig& config);
 
 }  // namespace app

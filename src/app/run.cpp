@@ -27,7 +27,7 @@ namespace {
 
 std::filesystem::path locate_assets(const Options& o, const std::string& argv0) {
     if (!o.assets.empty()) return o.assets;
-    if (auto found = platform::find_assets_dir(argv0); !found.empty()) return found;
+    if (auto found = runtime::find_assets_dir(argv0); !found.empty()) return found;
 #ifdef GYRELLE_SOURCE_ASSETS
     return GYRELLE_SOURCE_ASSETS;
 #else
@@ -47,7 +47,7 @@ int finish_online(OnlineServices* online, const PostedServices& posted, int code
 int run_game(const std::string& argv0, const std::vector<std::string>& args, const Frontends& frontends) {
     const ParseResult parsed = parse_options(args);
     if (!parsed.error.empty()) {
-        platform::log_line(parsed.error);
+        runtime::log_line(parsed.error);
         return 2;
     }
     const Options& o = parsed.options;
@@ -61,12 +61,12 @@ int run_game(const std::string& argv0, const std::vector<std::string>& args, con
     }
 
     if (!o.headless && !frontends.run_window) {
-        platform::log_line("this build has no window; run it with --headless");
+        runtime::log_line("this build has no window; run it with --headless");
         return 2;
     }
     if (!o.headless && frontends.why_no_window) {
         if (const std::string why = frontends.why_no_window(); !why.empty()) {
-            platform::log_line(why);
+            runtime::log_line(why);
             return 1;
         }
     }
@@ -78,27 +78,27 @@ int run_game(const std::string& argv0, const std::vector<std::string>& args, con
         std::string problem;
         given.data_dir = default_data_dir(problem);
         if (given.data_dir.empty()) {
-            platform::log_line(problem);
+            runtime::log_line(problem);
             return 1;
         }
     }
     if (!given.data_dir.empty()) {
         if (const std::string problem = output_in_data_folder(o, given.data_dir); !problem.empty()) {
-            platform::log_line(problem);
+            runtime::log_line(problem);
             return 2;
         }
         if (given.replay.empty())
             if (const std::string problem = make_data_folder(given.data_dir); !problem.empty()) {
-                platform::log_line(problem);
+                runtime::log_line(problem);
                 return 1;
             }
     }
 
-    platform::AssetManifest manifest;
+    runtime::AssetManifest manifest;
     try {
-        manifest = platform::AssetManifest::load(locate_assets(o, argv0));
+        manifest = runtime::AssetManifest::load(locate_assets(o, argv0));
     } catch (const std::exception& e) {
-        platform::log_line(std::string(e.what()) + " (point --assets at the game's assets folder)");
+        runtime::log_line(std::string(e.what()) + " (point --assets at the game's assets folder)");
         return 1;
     }
 
@@ -120,14 +120,14 @@ int run_game(const std::string& argv0, const std::vector<std::string>& args, con
                     given.record = online->session_file();
                     session.set_online_start(std::move(start));
                 } else {
-                    platform::log_line(
+                    runtime::log_line(
                         "no session ticket in hand (the online services have not been reached yet): this "
                         "session plays, but its scores cannot go up");
                 }
             }
         }
     } else if (!o.services_url.empty() && !frontends.connect_online) {
-        platform::log_line("this build has no online client: the game keeps its local game services");
+        runtime::log_line("this build has no online client: the game keeps its local game services");
     }
 
     // A replay or a recording settles the seed, clock, platform and saves here.
@@ -135,20 +135,20 @@ int run_game(const std::string& argv0, const std::vector<std::string>& args, con
     if (const int code = session.prepare(given); code != 0) return code;
     const Options& run = session.options();
 
-    platform::WorldConfig config;
+    runtime::WorldConfig config;
     config.assets = &manifest;
     apply_platform(run, config);
     config.data_dir = run.data_dir;
     config.seed = run.seed;
     config.now = run.now;
-    config.log = platform::log_line;
+    config.log = runtime::log_line;
     // A session played online replays as the server re-runs it: signed in,
     // the world's boards over it taking the same taps, but no tables behind.
     SessionPlan plan = SessionPlan::desktop(std::move(config), online || session.replays_online_session(), online.get(),
                                             session.holds_lock());
     plan.player = session.player();  // a replay's player; empty: the system user
     Session played(std::move(plan));
-    platform::World& world = played.world();
+    runtime::World& world = played.world();
     PostedServices& posted = played.posted();  // what the session posts, for its upload
     FrameDriver& driver = played.driver();
     if (const int code = session.attach(driver); code != 0) return code;
@@ -170,7 +170,7 @@ int run_game(const std::string& argv0, const std::vector<std::string>& args, con
     if (o.headless) {
         RendererFactory factory = [&](int w, int h) -> std::unique_ptr<OffscreenRenderer> {
             if (!frontends.make_renderer) {
-                platform::log_line("this build draws no pictures; --screenshot needs the desktop build");
+                runtime::log_line("this build draws no pictures; --screenshot needs the desktop build");
                 return nullptr;
             }
             return frontends.make_renderer(manifest, w, h);
@@ -199,7 +199,7 @@ int run(const std::string& argv0, const std::vector<std::string>& args, const Fr
     try {
         return run_game(argv0, args, frontends);
     } catch (const std::filesystem::filesystem_error& e) {
-        platform::log_line(std::string("a file or folder could not be reached: ") + e.what());
+        runtime::log_line(std::string("a file or folder could not be reached: ") + e.what());
         return 1;
     }
 }

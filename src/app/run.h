@@ -18,10 +18,10 @@ namespace app {
 // has neither, and says so when asked for a window or a picture.
 struct Frontends {
     // An off-screen picture for --screenshot, or nullptr after reporting why.
-    std::function<std::unique_ptr<OffscreenRenderer>(const platform::AssetManifest&, int width, int height)>
+    std::function<std::unique_ptr<OffscreenRenderer>(const runtime::AssetManifest&, int width, int height)>
         make_renderer;
     // Runs the game in a window until it closes; returns the exit code.
-    std::function<int(platform::Host&, const platform::AssetManifest&, const Options&, int play_w, int play_h)>
+    std::function<int(runtime::Host&, const runtime::AssetManifest&, const Options&, int play_w, int play_h)>
         run_window;
     // Empty when a window would be seen; else why not, asked before anything
     // is read or written, so that a game nobody could see never starts.

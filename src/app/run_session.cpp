@@ -17,7 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 
 int report(int code, const std::string& message) {
-    platform::log_line(message);
+    runtime::log_line(message);
     return code;
 }
 
@@ -108,7 +108,7 @@ int RunSession::prepare(const Options& given) {
             h.now = *o.now;
         } else {
             // Whole seconds, as the header writes them.
-            h.now = *platform::Clock::parse_iso(platform::Clock::format_iso(platform::Clock().now()));
+            h.now = *runtime::Clock::parse_iso(runtime::Clock::format_iso(runtime::Clock().now()));
         }
         h.version = version_;
         h.rules = rules_;
@@ -122,7 +122,7 @@ int RunSession::prepare(const Options& given) {
         h.android = o.android;
         h.display = o.display.value_or(std::pair<int, int>{480, 800});
         h.files = read_saved_files(o.data_dir);
-        h.player = player_.empty() ? platform::system_user_name() : player_;
+        h.player = player_.empty() ? runtime::system_user_name() : player_;
         o.seed = h.seed;
         o.now = h.now;
         o.display = h.display;
@@ -147,8 +147,8 @@ int RunSession::lock_data_folder(const fs::path& dir) {
                                  "--data-dir");
         case DataFolderLock::Result::unavailable:
             // A folder that cannot hold a lock file cannot take saves either; the game runs on.
-            platform::log_line("cannot lock the data folder (" + problem +
-                               "); another copy of the game could write over it");
+            runtime::log_line("cannot lock the data folder (" + problem +
+                              "); another copy of the game could write over it");
             return 0;
     }
     return 0;

@@ -11,7 +11,7 @@
 
 namespace app {
 
-SessionPlan SessionPlan::desktop(platform::WorldConfig world, bool online, OnlineServices* tables, bool holds_lock) {
+SessionPlan SessionPlan::desktop(runtime::WorldConfig world, bool online, OnlineServices* tables, bool holds_lock) {
     SessionPlan p;
     p.world = std::move(world);
     p.online = online;
@@ -21,7 +21,7 @@ SessionPlan SessionPlan::desktop(platform::WorldConfig world, bool online, Onlin
     return p;
 }
 
-SessionPlan SessionPlan::page(platform::WorldConfig world, bool online, OnlineServices* tables,
+SessionPlan SessionPlan::page(runtime::WorldConfig world, bool online, OnlineServices* tables,
                               const std::string& player) {
     SessionPlan p;
     p.world = std::move(world);
@@ -32,7 +32,7 @@ SessionPlan SessionPlan::page(platform::WorldConfig world, bool online, OnlineSe
     return p;
 }
 
-SessionPlan SessionPlan::rerun(platform::WorldConfig world, const std::string& player) {
+SessionPlan SessionPlan::rerun(runtime::WorldConfig world, const std::string& player) {
     SessionPlan p;
     p.world = std::move(world);
     p.world.durable_saves = false;  // the re-run's folder goes when it ends
@@ -43,7 +43,7 @@ SessionPlan SessionPlan::rerun(platform::WorldConfig world, const std::string& p
 
 Session::Session(SessionPlan plan) {
     plan.world.scenes = gyrelle::game_scenes();
-    world_ = std::make_unique<platform::World>(std::move(plan.world));
+    world_ = std::make_unique<runtime::World>(std::move(plan.world));
     if (plan.clear_leftovers) world_->storage().remove_leftover_temporaries();
     if (plan.background_writes && world_->storage().durable()) world_->storage().write_in_background();
     phone_ = std::make_unique<PhoneServices>(*world_, plan.player);

@@ -26,8 +26,8 @@ class ReplayedOnlineServices;
 class WorldBoardOverlay;
 
 struct SessionPlan {
-    platform::WorldConfig world;  // all but the scenes, which are the game's
-    std::string player;           // the game services' player; empty: the system user's name
+    runtime::WorldConfig world;  // all but the scenes, which are the game's
+    std::string player;          // the game services' player; empty: the system user's name
     // Played with the online services: signed in at start, posting through
     // the session's record of posts, the world's boards over the game.
     bool online = false;
@@ -39,10 +39,9 @@ struct SessionPlan {
     bool keeps_started_sounds = false;  // someone (a state dump) takes the started sounds
 
     // As each front end plays.
-    static SessionPlan desktop(platform::WorldConfig world, bool online, OnlineServices* tables, bool holds_lock);
-    static SessionPlan page(platform::WorldConfig world, bool online, OnlineServices* tables,
-                            const std::string& player);
-    static SessionPlan rerun(platform::WorldConfig world, const std::string& player);
+    static SessionPlan desktop(runtime::WorldConfig world, bool online, OnlineServices* tables, bool holds_lock);
+    static SessionPlan page(runtime::WorldConfig world, bool online, OnlineServices* tables, const std::string& player);
+    static SessionPlan rerun(runtime::WorldConfig world, const std::string& player);
 };
 
 class Session {
@@ -52,8 +51,8 @@ public:
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
-    platform::World& world() { return *world_; }
-    [[nodiscard]] const platform::World& world() const { return *world_; }
+    runtime::World& world() { return *world_; }
+    [[nodiscard]] const runtime::World& world() const { return *world_; }
     PhoneServices& phone() { return *phone_; }
     PostedServices& posted() { return *posted_; }
     [[nodiscard]] const PostedServices& posted() const { return *posted_; }
@@ -61,7 +60,7 @@ public:
     FrameDriver& driver() { return *driver_; }
 
 private:
-    std::unique_ptr<platform::World> world_;
+    std::unique_ptr<runtime::World> world_;
     std::unique_ptr<PhoneServices> phone_;
     std::unique_ptr<PostedServices> posted_;
     std::unique_ptr<ReplayedOnlineServices> no_tables_;

@@ -43,7 +43,7 @@ namespace {
 // Embedded in the module at build time: the manifests and the release config.
 constexpr const char* kAssetsDir = "/assets";
 
-using platform::log_line;
+using runtime::log_line;
 
 // The online part of a page's game: its session's replay and what it posted.
 struct OnlineSession {
@@ -59,15 +59,15 @@ struct OnlineSession {
 
 struct WebApp {
     app::Options options;
-    platform::AssetManifest manifest;
+    runtime::AssetManifest manifest;
     std::unique_ptr<OnlineSession> online;
     std::unique_ptr<app::Session> session;  // built once the online services let it start
-    platform::World* world = nullptr;       // the session's
+    runtime::World* world = nullptr;        // the session's
     std::unique_ptr<app::DrivenHost> host;
-    std::unique_ptr<platform::web::JsAudio> audio;
-    platform::web::JsCanvas canvas;
-    platform::web::JsPage page;
-    std::unique_ptr<platform::web::WebLoop> loop;
+    std::unique_ptr<runtime::web::JsAudio> audio;
+    runtime::web::JsCanvas canvas;
+    runtime::web::JsPage page;
+    std::unique_ptr<runtime::web::WebLoop> loop;
     std::string state;   // the last state handed to the page
     bool ended = false;  // the game ended itself and saved on its way out
     // A display the page settled at before the world was built.
@@ -103,7 +103,7 @@ app::ReplayHeader session_header(const app::Options& o, const app::online::Sessi
     return h;
 }
 
-void checkpoint(OnlineSession& s, const platform::World& world, bool now) {
+void checkpoint(OnlineSession& s, const runtime::World& world, bool now) {
     if (s.sealed) return;
     const long frame = world.frame();
     const std::size_t scores = s.posted->scores().size();
@@ -122,7 +122,7 @@ void checkpoint(OnlineSession& s, const platform::World& world, bool now) {
 }
 
 // The game ended: the session goes into the outbox whole and up from there.
-void seal(OnlineSession& s, const platform::World& world) {
+void seal(OnlineSession& s, const runtime::World& world) {
     if (s.sealed) return;
     std::string error;
     if (!s.writer.finish(world.frame(), /*saved_on_exit=*/true, error)) log_line(error);
@@ -141,7 +141,7 @@ bool build_world(WebApp& a) {
             log_line("no session ticket in hand: this session plays, but its scores cannot go up");
     }
 
-    platform::WorldConfig config;
+    runtime::WorldConfig config;
     config.assets = &a.manifest;
     app::apply_platform(options, config);
     config.data_dir = data_dir_of(options);
@@ -172,10 +172,10 @@ bool build_world(WebApp& a) {
         }
     }
     a.host = std::make_unique<app::DrivenHost>(a.session->driver());
-    a.audio = std::make_unique<platform::web::JsAudio>(a.manifest);
+    a.audio = std::make_unique<runtime::web::JsAudio>(a.manifest);
     a.world->audio().set_backend(a.audio.get());
-    a.loop = std::make_unique<platform::web::WebLoop>(*a.host, a.canvas, a.page, a.manifest, a.world->display_width(),
-                                                      a.world->display_height());
+    a.loop = std::make_unique<runtime::web::WebLoop>(*a.host, a.canvas, a.page, a.manifest, a.world->display_width(),
+                                                     a.world->display_height());
     if (a.display_later) a.loop->display_changed(a.display_later->first, a.display_later->second);
     return true;
 }
@@ -190,8 +190,8 @@ void advance_start(double now_ms) {
     if (build_world(*a)) running = a;
 }
 
-platform::web::PointerKind kind_of(int is_mouse) {
-    return is_mouse ? platform::web::PointerKind::mouse : platform::web::PointerKind::touch;
+runtime::web::PointerKind kind_of(int is_mouse) {
+    return is_mouse ? runtime::web::PointerKind::mouse : runtime::web::PointerKind::touch;
 }
 
 }  // namespace
@@ -202,15 +202,15 @@ platform::web::PointerKind kind_of(int is_mouse) {
 int main(int argc, char** argv) {
     const app::ParseResult parsed = app::parse_options(std::vector<std::string>(argv + 1, argv + argc));
     if (!parsed.error.empty()) {
-        platform::log_line(parsed.error);
+        runtime::log_line(parsed.error);
         return 2;
     }
     auto a = std::make_unique<WebApp>();
     a->options = parsed.options;
     try {
-        a->manifest = platform::AssetManifest::load(kAssetsDir);
+        a->manifest = runtime::AssetManifest::load(kAssetsDir);
     } catch (const std::exception& e) {
-        platform::log_line(e.what());
+        runtime::log_line(e.what());
         return 1;
     }
     gyrelle::release_config() = gyrelle::load_release_config(a->manifest.dir() / "config.json");
@@ -308,7 +308,7 @@ EMSCRIPTEN_KEEPALIVE void gyrelle_blur() {
 // The state dump of the desktop harness, as JSON text; valid until the next call.
 EMSCRIPTEN_KEEPALIVE const char* gyrelle_state() {
     if (!running) return "null";
-    platform::World& world = *running->world;
+    runtime::World& world = *running->world;
     running->state = app::dump_state(world, [&world] { return gyrelle::dump_global(gyrelle::global(world)); }).dump();
     return running->state.c_str();
 }
@@ -343,7 +343,7 @@ EMSCRIPTEN_KEEPALIVE const char* gyrelle_text_field() {
 
 // The page's text field changed: its whole text.
 EMSCRIPTEN_KEEPALIVE void gyrelle_text(const char* value) {
-    if (running) running->world->input().type({platform::TextEdit::Kind::replace, value ? value : ""});
+    if (running) running->world->input().type({runtime::TextEdit::Kind::replace, value ? value : ""});
 }
 
 // Rows to scroll a long list by: the wheel and the arrow and page keys.

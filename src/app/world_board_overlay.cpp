@@ -12,20 +12,20 @@
 namespace app {
 namespace {
 
-using platform::Color;
-using platform::HAlign;
-using platform::InputEvent;
+using runtime::Color;
+using runtime::HAlign;
+using runtime::InputEvent;
 
-using platform::overlay::kColumnHalf;
-using platform::overlay::kDim;
-using platform::overlay::kFooterHeight;
-using platform::overlay::kGold;
-using platform::overlay::kHeader;
-using platform::overlay::kHeaderHeight;
-using platform::overlay::kPanel;
-using platform::overlay::kText;
-using platform::overlay::Pen;
-using platform::overlay::whole;
+using runtime::overlay::kColumnHalf;
+using runtime::overlay::kDim;
+using runtime::overlay::kFooterHeight;
+using runtime::overlay::kGold;
+using runtime::overlay::kHeader;
+using runtime::overlay::kHeaderHeight;
+using runtime::overlay::kPanel;
+using runtime::overlay::kText;
+using runtime::overlay::Pen;
+using runtime::overlay::whole;
 constexpr Color kMine{120, 210, 255};
 constexpr Color kTab{36, 40, 70};
 constexpr Color kField{14, 16, 32};
@@ -45,7 +45,7 @@ struct Box {
 // Where things stand on the layout, the same for drawing and for taps.
 struct Layout {
     double w, h, cx, left, right;
-    explicit Layout(platform::RectI view)
+    explicit Layout(runtime::RectI view)
         : w(view.w), h(view.h), cx(w / 2), left(cx - kColumnHalf), right(cx + kColumnHalf) {}
     [[nodiscard]] Box rename() const { return {right - 104, 56, right, 86}; }
     [[nodiscard]] Box tab(int i, int n) const {
@@ -63,8 +63,8 @@ struct Layout {
 void pill(const Pen& pen, const Box& b, Color c, double alpha = 1) {
     const double r = (b.y2 - b.y1) / 2;
     pen.rect(b.x1 + r, b.y1, b.x2 - r, b.y2, c, alpha);
-    pen.layer.commands.emplace_back(platform::FillCircle{b.x1 + r, b.y1 + r, r, 24, c, alpha});
-    pen.layer.commands.emplace_back(platform::FillCircle{b.x2 - r, b.y1 + r, r, 24, c, alpha});
+    pen.layer.commands.emplace_back(runtime::FillCircle{b.x1 + r, b.y1 + r, r, 24, c, alpha});
+    pen.layer.commands.emplace_back(runtime::FillCircle{b.x2 - r, b.y1 + r, r, 24, c, alpha});
 }
 
 void label(const Pen& pen, const Box& b, const std::string& text, Color c) {
@@ -72,7 +72,7 @@ void label(const Pen& pen, const Box& b, const std::string& text, Color c) {
 }
 
 // The board of mode `mode`, among the screen's boards; 0 when it has none there.
-int board_of_mode(const std::vector<platform::LocalLeaderboard>& boards, int mode) {
+int board_of_mode(const std::vector<runtime::LocalLeaderboard>& boards, int mode) {
     const auto& by_mode = gyrelle::ids::kModeLeaderboards;
     if (mode < 0 || mode >= static_cast<int>(by_mode.size())) return 0;
     const std::string id = gyrelle::release_config().service_id(by_mode[static_cast<std::size_t>(mode)]);
@@ -118,26 +118,26 @@ std::string name_change_line(const NameChange& c) {
 WorldBoardOverlay::Point WorldBoardOverlay::on_layout(double scene_x, double scene_y) const {
     // As the frame is drawn: through the scene's view into its port, or over the whole display.
     const int dw = std::max(1, world_.display_width()), dh = std::max(1, world_.display_height());
-    const platform::SceneView& v = world_.view();
-    const platform::RectI view = v.view;
-    const platform::RectI port = v.enabled ? v.port : platform::RectI{0, 0, dw, dh};
+    const runtime::SceneView& v = world_.view();
+    const runtime::RectI view = v.view;
+    const runtime::RectI port = v.enabled ? v.port : runtime::RectI{0, 0, dw, dh};
     const double dx = port.x + (scene_x - view.x) * port.w / std::max(1, view.w);
     const double dy = port.y + (scene_y - view.y) * port.h / std::max(1, view.h);
-    const platform::RectI layout = platform::ServicesOverlay::layout_for(dw, dh);
+    const runtime::RectI layout = runtime::ServicesOverlay::layout_for(dw, dh);
     return {dx * layout.w / dw, dy * layout.h / dh};
 }
 
 void WorldBoardOverlay::take_typed() const {
-    for (const platform::TextEdit& edit : world_.input().take_typed()) field_.apply(edit);
+    for (const runtime::TextEdit& edit : world_.input().take_typed()) field_.apply(edit);
 }
 
 WorldBoardOverlay::FieldAction WorldBoardOverlay::field_action(const InputEvent& e) const {
     using T = InputEvent::Type;
-    if (e.type == T::key_up && e.key == platform::Key::back) return FieldAction::cancel;
-    if (e.type == T::key_down && e.key == platform::Key::enter) return FieldAction::save;
+    if (e.type == T::key_up && e.key == runtime::Key::back) return FieldAction::cancel;
+    if (e.type == T::key_down && e.key == runtime::Key::enter) return FieldAction::save;
     if (e.type != T::pointer_up || e.device != 0 || dragging_) return FieldAction::none;
     const Point at = on_layout(e.x, e.y);
-    const Layout l(platform::ServicesOverlay::layout_for(world_.display_width(), world_.display_height()));
+    const Layout l(runtime::ServicesOverlay::layout_for(world_.display_width(), world_.display_height()));
     if (l.save().holds(at.x, at.y)) return FieldAction::save;
     if (l.cancel().holds(at.x, at.y)) return FieldAction::cancel;
     return FieldAction::none;  // a tap elsewhere leaves the field open
@@ -169,7 +169,7 @@ void WorldBoardOverlay::input(const InputEvent& e) {
             return close_editor(a == FieldAction::save);
         }
     }
-    if (e.type == T::key_up && e.key == platform::Key::back) return local_.close_screen();
+    if (e.type == T::key_up && e.key == runtime::Key::back) return local_.close_screen();
     if (e.device != 0) return;  // one finger steers the screen
     const Point at = on_layout(e.x, e.y);
     switch (e.type) {
@@ -196,7 +196,7 @@ void WorldBoardOverlay::input(const InputEvent& e) {
 
 void WorldBoardOverlay::tap(Point at) {
     if (editing_) return;  // the field's own taps are taken before
-    const Layout l(platform::ServicesOverlay::layout_for(world_.display_width(), world_.display_height()));
+    const Layout l(runtime::ServicesOverlay::layout_for(world_.display_width(), world_.display_height()));
     if (l.rename().holds(at.x, at.y)) return open_editor();
     const int n = static_cast<int>(local_.leaderboards().size());
     for (int i = 0; i < n; ++i)
@@ -212,7 +212,7 @@ void WorldBoardOverlay::tap(Point at) {
 }
 
 std::array<double, 4> WorldBoardOverlay::name_field_box() const {
-    const platform::RectI view = platform::ServicesOverlay::layout_for(world_.display_width(), world_.display_height());
+    const runtime::RectI view = runtime::ServicesOverlay::layout_for(world_.display_width(), world_.display_height());
     const Box f = Layout(view).field();
     return {f.x1 / view.w, f.y1 / view.h, f.x2 / view.w, f.y2 / view.h};
 }
@@ -241,7 +241,7 @@ void WorldBoardOverlay::close_editor(bool save) {
     online_.change_name(field_.name());
 }
 
-void WorldBoardOverlay::draw(platform::DisplayLayer& layer, int display_w, int display_h) const {
+void WorldBoardOverlay::draw(runtime::DisplayLayer& layer, int display_w, int display_h) const {
     const bool showing = modal();
     std::vector<std::string> ids;
     for (const auto& b : local_.leaderboards()) ids.push_back(b.item.id);
@@ -263,7 +263,7 @@ void WorldBoardOverlay::draw(platform::DisplayLayer& layer, int display_w, int d
     // Fresh tables when the screen opens, and every few seconds while a verdict is awaited.
     if (opened || (world.checking > 0 && shown_frames_ % kRecheckFrames == 0)) online_.refresh_boards(ids);
 
-    layer.view = platform::ServicesOverlay::layout_for(display_w, display_h);
+    layer.view = runtime::ServicesOverlay::layout_for(display_w, display_h);
     const Layout l(layer.view);
     const Pen pen{layer};
     pen.rect(0, 0, l.w, l.h, kPanel, 1);
@@ -294,7 +294,7 @@ void WorldBoardOverlay::draw(platform::DisplayLayer& layer, int display_w, int d
     pen.text(kBody, l.cx, y, world.fetched ? player_line(shown) : "", kMine, HAlign::center);
     for (const std::string& said :
          {world_status_line(world), note_.empty() ? name_change_line(world.name_change) : note_})
-        for (const std::string& line : platform::overlay::wrapped_lines(said, kLineChars)) {
+        for (const std::string& line : runtime::overlay::wrapped_lines(said, kLineChars)) {
             y += 24;
             pen.text(kBody, l.cx, y, line, kGold, HAlign::center);
         }
@@ -363,7 +363,7 @@ void WorldBoardOverlay::draw_editor(const Pen& pen) const {
     const std::string said = problem.empty() ? "Enter or Save keeps it, Back cancels"
                              : refused_      ? "Name not changed: " + problem
                                              : problem;
-    const std::vector<std::string> lines = platform::overlay::wrapped_lines(said, kLineChars);
+    const std::vector<std::string> lines = runtime::overlay::wrapped_lines(said, kLineChars);
     // Between the counter and the buttons, a line or two.
     double ly = f.y2 + 53 - 11 * static_cast<double>(lines.size() - 1);
     for (const std::string& line : lines) {

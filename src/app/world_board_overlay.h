@@ -28,15 +28,15 @@
 
 namespace app {
 
-class WorldBoardOverlay final : public platform::Overlay {
+class WorldBoardOverlay final : public runtime::Overlay {
 public:
-    WorldBoardOverlay(platform::World& world, platform::LocalGameServices& local, OnlineServices& online)
+    WorldBoardOverlay(runtime::World& world, runtime::LocalGameServices& local, OnlineServices& online)
         : world_(world), local_(local), online_(online) {}
 
-    [[nodiscard]] bool modal() const override { return local_.screen() == platform::ServicesScreen::leaderboards; }
-    void input(const platform::InputEvent& e) override;
-    void hold_back(std::vector<platform::InputEvent>& events) override;
-    void draw(platform::DisplayLayer& layer, int display_w, int display_h) const override;
+    [[nodiscard]] bool modal() const override { return local_.screen() == runtime::ServicesScreen::leaderboards; }
+    void input(const runtime::InputEvent& e) override;
+    void hold_back(std::vector<runtime::InputEvent>& events) override;
+    void draw(runtime::DisplayLayer& layer, int display_w, int display_h) const override;
 
     [[nodiscard]] int board_shown() const { return board_; }
     [[nodiscard]] bool editing_name() const { return editing_; }
@@ -54,14 +54,14 @@ private:
     void take_typed() const;
     enum class FieldAction { none, save, cancel };
     // What an event does to the open name field.
-    [[nodiscard]] FieldAction field_action(const platform::InputEvent& e) const;
+    [[nodiscard]] FieldAction field_action(const runtime::InputEvent& e) const;
     void tap(Point at);
     void open_editor();
     void close_editor(bool save);
-    void draw_editor(const platform::overlay::Pen& pen) const;
+    void draw_editor(const runtime::overlay::Pen& pen) const;
 
-    platform::World& world_;
-    platform::LocalGameServices& local_;
+    runtime::World& world_;
+    runtime::LocalGameServices& local_;
     OnlineServices& online_;
     mutable int board_ = 0;  // opens on the board of the mode being played
     bool editing_ = false;

@@ -14,7 +14,7 @@ void Boot::on_create() {
     auto& w = world();
     GlobalState& g = global(w);
     g = GlobalState{};
-    const bool android = w.os() == platform::Os::android;
+    const bool android = w.os() == runtime::Os::android;
 
     g.jumps = 0;
     g.twoplayers = 0;
@@ -32,7 +32,7 @@ void Boot::on_create() {
     g.Music = 1;
 
     {
-        platform::IniFile settings(w.storage(), kSettingsFile, "settings");
+        runtime::IniFile settings(w.storage(), kSettingsFile, "settings");
         g.Audio = settings.read_real("settings", "audio", 1);
         g.Music = settings.read_real("settings", "music", 1);
         settings.close();
@@ -46,12 +46,12 @@ void Boot::on_create() {
         g.max_w = w.scene_width();
     }
 
-    g.color.fill(platform::kBlack);
+    g.color.fill(runtime::kBlack);
     g.color[kModeBird] = {60, 95, 200};
     g.color[kModePlane] = {90, 144, 0};
     g.color[kModeZigzag] = {210, 113, 210};
     g.color_ground = g.color[kModePlane];
-    g.color_back = platform::kWhite;
+    g.color_back = runtime::kWhite;
 
     if (android) {
         scale_window(w);
@@ -63,7 +63,7 @@ void Boot::on_create() {
     load_progress(g, w.storage());
     // Sent to the background, a phone's game may be closed without a word:
     // the gems of a run not over yet are kept there and then.
-    w.on_background = [](platform::World& world) { save_on_the_way_out(global(world), world.storage()); };
+    w.on_background = [](runtime::World& world) { save_on_the_way_out(global(world), world.storage()); };
 
     if (android && !w.services().signed_in()) w.services().sign_in();
 
@@ -78,7 +78,7 @@ void AsyncCtrl::on_create() {
     bests_unposted_ = !world().services().signed_in();
 }
 
-void AsyncCtrl::on_async_services(const platform::ServicesResult& result) {
+void AsyncCtrl::on_async_services(const runtime::ServicesResult& result) {
     if (result.number("id") != kSignedInPlayerResult) return;
     GlobalState& g = global(world());
     g.OurName = result.text("name");
@@ -94,7 +94,7 @@ void AsyncCtrl::on_async_services(const platform::ServicesResult& result) {
                                     g.highscore[mode].value());
         bests_unposted_ = false;
     }
-    if (world().os() == platform::Os::android) {
+    if (world().os() == runtime::Os::android) {
         for (const char* board : {ids::LB_EXTRA, ids::LB_BIRD, ids::LB_ZIGZAG})
             services.load_leaderboard(release_config().service_id(board), 1, 100, 0);
     }

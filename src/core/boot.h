@@ -6,13 +6,13 @@
 
 namespace gyrelle {
 
-class Boot final : public platform::Entity {
+class Boot final : public runtime::Entity {
 public:
     GYRELLE_KIND("boot")
     void on_create() override;
 };
 
-class TweenInit final : public platform::Entity {
+class TweenInit final : public runtime::Entity {
 public:
     GYRELLE_KIND("tween_init")
     void on_create() override;
@@ -20,12 +20,12 @@ public:
 
 // Receives the game services' asynchronous results. It lives on after the
 // start-up scene so that a sign-in that answers late is still taken.
-class AsyncCtrl final : public platform::Entity {
+class AsyncCtrl final : public runtime::Entity {
 public:
     GYRELLE_KIND("async_ctrl")
     AsyncCtrl() { persistent = true; }
     void on_create() override;
-    void on_async_services(const platform::ServicesResult& result) override;
+    void on_async_services(const runtime::ServicesResult& result) override;
 
 private:
     // The player was signed out as the game started, so the best scores

@@ -17,8 +17,8 @@
 
 namespace gyrelle {
 
-using platform::Color;
-using platform::Real;
+using runtime::Color;
+using runtime::Real;
 
 inline constexpr int kModeBird = 0;
 inline constexpr int kModePlane = 1;
@@ -42,7 +42,7 @@ struct GlobalState {
     Real max_w = 480, max_h = 800;
     std::array<Color, 100> color{};
     Color color_ground{90, 144, 0};
-    Color color_back = platform::kWhite;
+    Color color_back = runtime::kWhite;
     std::array<Real, 3> mode_locked{1, 0, 1};
     Real wave = 0;                   // per game
     Real block_size = 24;            // per game
@@ -50,14 +50,14 @@ struct GlobalState {
     Real Ads = 1;
     std::string banner_id;
     std::optional<std::string> OurName, OurId;
-    std::optional<platform::NumberMap> data_map;  // only while a load or save point runs
-    bool game_started = false;                    // whether the per-game fields hold a value yet
+    std::optional<runtime::NumberMap> data_map;  // only while a load or save point runs
+    bool game_started = false;                   // whether the per-game fields hold a value yet
 
     [[nodiscard]] int mode_index() const { return mode.to_int(); }
 };
 
 // The state of the game `w` plays, made fresh with the world.
-inline GlobalState& global(platform::World& w) {
+inline GlobalState& global(runtime::World& w) {
     return w.game_state<GlobalState>();
 }
 nlohmann::json dump_global(const GlobalState& g);

@@ -47,15 +47,15 @@ const ProgressKey* find_key(const std::string& name) {
 // A file missing from the folder is read through its backup by the storage,
 // so a save point builds on the last good contents, never on an empty map
 // while a good copy exists.
-platform::NumberMap read_map(platform::Storage& storage) {
+runtime::NumberMap read_map(runtime::Storage& storage) {
     return storage.load_map(kProgressFile, progress_fault);
 }
 
 }  // namespace
 
 std::string progress_fault(const std::string& text) {
-    if (std::string fault = platform::Storage::map_fault(text); !fault.empty()) return fault;
-    const nlohmann::json doc = platform::Storage::parse_map_text(text);
+    if (std::string fault = runtime::Storage::map_fault(text); !fault.empty()) return fault;
+    const nlohmann::json doc = runtime::Storage::parse_map_text(text);
     bool usable = false;
     for (const auto& [key, value] : doc.items()) {
         // null stands for a number too large to read, which is only skipped.
@@ -74,21 +74,21 @@ std::string highscore_key(int mode) {
 }
 
 void load_data(GlobalState& g) {
-    const platform::NumberMap empty;
-    const platform::NumberMap& map = g.data_map ? *g.data_map : empty;
+    const runtime::NumberMap empty;
+    const runtime::NumberMap& map = g.data_map ? *g.data_map : empty;
     for (const ProgressKey& k : progress_keys()) {
         auto it = map.find(k.name);
         k.field(g) = it == map.end() ? k.fallback : it->second;
     }
 }
 
-void load_progress(GlobalState& g, platform::Storage& storage) {
+void load_progress(GlobalState& g, runtime::Storage& storage) {
     g.data_map = read_map(storage);
     load_data(g);
     g.data_map.reset();
 }
 
-void save_point(GlobalState& g, platform::Storage& storage, const std::vector<std::string>& keys) {
+void save_point(GlobalState& g, runtime::Storage& storage, const std::vector<std::string>& keys) {
     g.data_map = read_map(storage);
     for (const std::string& name : keys)
         if (const ProgressKey* k = find_key(name)) (*g.data_map)[name] = k->field(g).value();
@@ -96,9 +96,9 @@ void save_point(GlobalState& g, platform::Storage& storage, const std::vector<st
     g.data_map.reset();
 }
 
-void save_on_the_way_out(GlobalState& g, platform::Storage& storage) {
+void save_on_the_way_out(GlobalState& g, runtime::Storage& storage) {
     std::vector<std::string> changed;
-    const platform::NumberMap held = read_map(storage);
+    const runtime::NumberMap held = read_map(storage);
     for (const ProgressKey& k : progress_keys()) {
         const auto it = held.find(k.name);
         if (k.field(g).value() != (it == held.end() ? k.fallback : it->second)) changed.emplace_back(k.name);

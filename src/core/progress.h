@@ -9,7 +9,7 @@
 
 #include "core/global_state.h"
 
-namespace platform {
+namespace runtime {
 class Storage;
 }
 
@@ -35,12 +35,12 @@ std::string progress_fault(const std::string& text);
 // Copies `data_map` into the global fields, defaults where a key is missing.
 void load_data(GlobalState& g);
 // Reads the progress file into `data_map` and loads it; the map is discarded after.
-void load_progress(GlobalState& g, platform::Storage& storage);
+void load_progress(GlobalState& g, runtime::Storage& storage);
 // Writes the listed keys with their current global values.
-void save_point(GlobalState& g, platform::Storage& storage, const std::vector<std::string>& keys);
+void save_point(GlobalState& g, runtime::Storage& storage, const std::vector<std::string>& keys);
 // When the game may be closed or sent away: a save point for every key
 // whose value in memory is not what the file holds (the gems of a run not
 // over yet, a continue paid for), and nothing when all of them are.
-void save_on_the_way_out(GlobalState& g, platform::Storage& storage);
+void save_on_the_way_out(GlobalState& g, runtime::Storage& storage);
 
 }  // namespace gyrelle

@@ -45,13 +45,13 @@ std::vector<ServiceDetail> default_service_details() {
 
 ReleaseConfig load_release_config(const std::filesystem::path& file) {
     ReleaseConfig c;
-    const platform::FileRead read = platform::read_regular_file(file, kMaxReleaseConfigBytes);
+    const runtime::FileRead read = runtime::read_regular_file(file, kMaxReleaseConfigBytes);
     if (!read.text) {
         if (!read.found)
-            platform::log_line("no release configuration at " + file.string() + "; using the built-in values");
+            runtime::log_line("no release configuration at " + file.string() + "; using the built-in values");
         else
-            platform::log_line("the release configuration " + file.string() + " cannot be read (" + read.problem +
-                               "); using the built-in values");
+            runtime::log_line("the release configuration " + file.string() + " cannot be read (" + read.problem +
+                              "); using the built-in values");
         return c;
     }
     try {
@@ -83,8 +83,8 @@ ReleaseConfig load_release_config(const std::filesystem::path& file) {
                 if (v.contains("steps") && v["steps"].is_number_integer()) d.steps = std::max(0, v["steps"].get<int>());
             }
     } catch (const nlohmann::json::exception& e) {
-        platform::log_line("the release configuration " + file.string() + " is malformed (" + e.what() +
-                           "); using the built-in values");
+        runtime::log_line("the release configuration " + file.string() + " is malformed (" + e.what() +
+                          "); using the built-in values");
         return ReleaseConfig{};
     }
     return c;

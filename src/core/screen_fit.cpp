@@ -68,13 +68,13 @@ FitResult fit_display(int dw, int dh) {
     return cut_short || past_edge || wider_than_play_area ? whole_area_fit(dw, dh) : shaped;
 }
 
-void scale_window(platform::World& w) {
+void scale_window(runtime::World& w) {
     const FitResult fit = fit_display(w.display_width(), w.display_height());
     w.set_surface_size(fit.view_w, fit.view_h);
-    const platform::RectI view{0, 0, fit.view_w, fit.view_h};
-    const platform::RectI port{fit.port_x, fit.port_y, fit.port_w, fit.port_h};
+    const runtime::RectI view{0, 0, fit.view_w, fit.view_h};
+    const runtime::RectI port{fit.port_x, fit.port_y, fit.port_w, fit.port_h};
     for (int s = 0; s < static_cast<int>(w.scenes().size()); ++s) {
-        platform::SceneView& v = w.view_of(s);
+        runtime::SceneView& v = w.view_of(s);
         v.view = view;
         v.port = port;
         // The current (start-up) scene draws through its view as well, so the
@@ -89,7 +89,7 @@ void scale_window(platform::World& w) {
     w.set_gui_size(fit.view_w, fit.view_h);
 }
 
-void refit_if_turned(platform::World& w) {
+void refit_if_turned(runtime::World& w) {
     if (!w.adopt_reported_display()) return;
     scale_window(w);
     // As at start-up, only a display narrower than the play area skips frames.

@@ -4,7 +4,7 @@
 
 #include "runtime/entity.h"
 
-namespace platform {
+namespace runtime {
 class World;
 }
 
@@ -19,22 +19,22 @@ struct FitResult {
 FitResult fit_display(int dw, int dh);
 // Applies the fit to the drawing surface, the GUI and the views of every
 // scene, and paints what lies outside the port in the ground colour.
-void scale_window(platform::World& w);
+void scale_window(runtime::World& w);
 // Fits again, frame skip included, when the display has turned or changed
 // size since the last fit. Run as a scene starts, so that the new scene is
 // laid out for the display as a fresh start would be, and one under way
 // (a run in flight) keeps its fit to the end.
-void refit_if_turned(platform::World& w);
+void refit_if_turned(runtime::World& w);
 
-class Frameskip final : public platform::Entity {
+class Frameskip final : public runtime::Entity {
 public:
     GYRELLE_KIND("frameskip")
     Frameskip() { persistent = true; }
     void on_step() override;
     void dump_fields(nlohmann::json& out) const override;
 
-    platform::Real do_draw = 0;
-    platform::Real skip_rate = 1;
+    runtime::Real do_draw = 0;
+    runtime::Real skip_rate = 1;
 };
 
 }  // namespace gyrelle

@@ -10,7 +10,7 @@
 namespace gyrelle {
 
 struct ServiceCatalogue {
-    std::vector<platform::ServiceItem> achievements, leaderboards;
+    std::vector<runtime::ServiceItem> achievements, leaderboards;
 };
 
 ServiceCatalogue service_catalogue(const ReleaseConfig& config);

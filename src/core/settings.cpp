@@ -5,8 +5,8 @@
 
 namespace gyrelle {
 
-void write_setting(platform::Storage& storage, const std::string& key, platform::Real value) {
-    platform::IniFile file(storage, kSettingsFile, "settings");
+void write_setting(runtime::Storage& storage, const std::string& key, runtime::Real value) {
+    runtime::IniFile file(storage, kSettingsFile, "settings");
     file.write_real("settings", key, value.value());
     file.close();
 }

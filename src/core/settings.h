@@ -5,12 +5,12 @@
 
 #include "runtime/real.h"
 
-namespace platform {
+namespace runtime {
 class Storage;
 }
 
 namespace gyrelle {
 
-void write_setting(platform::Storage& storage, const std::string& key, platform::Real value);
+void write_setting(runtime::Storage& storage, const std::string& key, runtime::Real value);
 
 }  // namespace gyrelle

@@ -11,7 +11,7 @@ thread_local bool on_the_way_out = false;
 
 }  // namespace
 
-void save_on_the_way_out(platform::World& world) {
+void save_on_the_way_out(runtime::World& world) {
     on_the_way_out = true;
     gyrelle::save_on_the_way_out(gyrelle::global(world), world.storage());
     world.storage().flush();

@@ -11,13 +11,13 @@
 namespace gyrelle {
 namespace {
 
-using platform::Real;
+using runtime::Real;
 
-nlohmann::json colour(const platform::Color& c) {
+nlohmann::json colour(const runtime::Color& c) {
     return {c.r, c.g, c.b};
 }
 
-Real random_int(platform::World& w, long a, long b) {
+Real random_int(runtime::World& w, long a, long b) {
     return static_cast<double>(w.random().irandom_range(a, b));
 }
 
@@ -29,11 +29,11 @@ int whole_frames(Real frames) {
 
 // White text raised two pixels over a half-strength black shadow, as the
 // floating effects show it; leaves the colour white and the alpha whole.
-void draw_raised_text(platform::Draw& d, const std::string& font, Real x, Real y, const std::string& txt, Real alpha) {
-    d.set_color(platform::kBlack);
+void draw_raised_text(runtime::Draw& d, const std::string& font, Real x, Real y, const std::string& txt, Real alpha) {
+    d.set_color(runtime::kBlack);
     d.set_alpha(alpha * 0.5);
     d.text(font, x, y, txt);
-    d.set_color(platform::kWhite);
+    d.set_color(runtime::kWhite);
     d.set_alpha(alpha);
     d.text(font, x, y - 2, txt);
     d.set_alpha(1);
@@ -50,11 +50,11 @@ void PlaneExplosionCirlce::on_create() {
     size_target = random_int(w, 6, 24);
     size = 2;
     image_alpha = 0.9;
-    color = w.random().choose(std::vector<platform::Color>{{250, 240, 80}, {255, 111, 0}});
+    color = w.random().choose(std::vector<runtime::Color>{{250, 240, 80}, {255, 111, 0}});
 }
 
 void PlaneExplosionCirlce::on_step() {
-    platform::approach(size, size_target, 0.1);
+    runtime::approach(size, size_target, 0.1);
     // Tested before the fade, so the last step still draws at a residue of 0.
     if (image_alpha < 0) {
         instance_destroy();
@@ -78,7 +78,7 @@ void PlaneExplosionCirlce::dump_fields(nlohmann::json& out) const {
     out["color"] = colour(color);
 }
 
-PlaneExplosionCirlce& emit_attention_pulse_from(platform::Entity& emitter, platform::Color color) {
+PlaneExplosionCirlce& emit_attention_pulse_from(runtime::Entity& emitter, runtime::Color color) {
     auto& pulse = emitter.world().create<PlaneExplosionCirlce>(emitter.x, emitter.y);
     // Undo the create handler's jitter: the pulse must ring the emitter exactly.
     pulse.x = emitter.x;
@@ -95,7 +95,7 @@ PlaneExplosionCirlce& emit_attention_pulse_from(platform::Entity& emitter, platf
 
 void ShakeView::on_create() {
     shake_amount = 2;
-    alarm[0] = platform::kFrameRate / 2;
+    alarm[0] = runtime::kFrameRate / 2;
 }
 
 void ShakeView::on_step() {
@@ -124,7 +124,7 @@ void ShakeView::dump_fields(nlohmann::json& out) const {
 
 void UnlockmodeEffect::on_create() {
     auto& w = world();
-    color = platform::kWhite;
+    color = runtime::kWhite;
     set_speed(w.random().choose(std::vector<Real>{2, 3, 4}));
     set_direction(w.random().random(360));
     image_alpha = 3;
@@ -145,7 +145,7 @@ void UnlockmodeEffect::on_draw() {
     d.set_alpha(image_alpha);
     d.rectangle(x - size / 2, y - size / 2, x + size / 2, y + size / 2);
     d.set_alpha(1);
-    d.set_color(platform::kWhite);
+    d.set_color(runtime::kWhite);
 }
 
 void UnlockmodeEffect::dump_fields(nlohmann::json& out) const {
@@ -186,8 +186,8 @@ void FlyingtextEffect::dump_fields(nlohmann::json& out) const {
 // ---------------------------------------------------------------- sliding notice
 
 Real IncomingText::slide_to(Real to_x) {
-    const Real frames = platform::point_distance(x, y, to_x, y) / kSlidePixelsPerFrame;
-    world().tweens().move(*this, to_x, y, whole_frames(frames), platform::Ease::in_out_quad);
+    const Real frames = runtime::point_distance(x, y, to_x, y) / kSlidePixelsPerFrame;
+    world().tweens().move(*this, to_x, y, whole_frames(frames), runtime::Ease::in_out_quad);
     return frames;
 }
 
@@ -217,7 +217,7 @@ void IncomingText::dump_fields(nlohmann::json& out) const {
     out["alpha"] = image_alpha.value();
 }
 
-IncomingText* show_incoming_text(platform::World& w, Real x, Real y, const std::string& txt) {
+IncomingText* show_incoming_text(runtime::World& w, Real x, Real y, const std::string& txt) {
     if (w.exists<IncomingText>()) return nullptr;
     auto& notice = w.create<IncomingText>(x, y);
     notice.txt = txt;

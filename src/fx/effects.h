@@ -8,7 +8,7 @@
 #include "runtime/draw_list.h"
 #include "runtime/entity.h"
 
-namespace platform {
+namespace runtime {
 class World;
 }
 
@@ -16,7 +16,7 @@ namespace gyrelle {
 
 // A filled circle that grows toward `size_target` and fades; the plane's
 // crash burst, and (re-sized, white, unjittered) the attention pulse.
-class PlaneExplosionCirlce final : public platform::Entity {
+class PlaneExplosionCirlce final : public runtime::Entity {
 public:
     GYRELLE_KIND("plane_explosion_cirlce")
     // Crash circles sit above the ring and the flyer.
@@ -26,13 +26,13 @@ public:
     void on_draw() override;
     void dump_fields(nlohmann::json& out) const override;
 
-    platform::Real size_target = 6;
-    platform::Real size = 2;
-    platform::Color color{250, 240, 80};
+    runtime::Real size_target = 6;
+    runtime::Real size = 2;
+    runtime::Color color{250, 240, 80};
 };
 
 // Jitters the current scene's view for half a second; draws nothing.
-class ShakeView final : public platform::Entity {
+class ShakeView final : public runtime::Entity {
 public:
     GYRELLE_KIND("shake_view")
     void on_create() override;
@@ -40,12 +40,12 @@ public:
     void on_alarm(int n) override;
     void dump_fields(nlohmann::json& out) const override;
 
-    platform::Real shake_amount = 2;
+    runtime::Real shake_amount = 2;
 };
 
 // A square that flies out, falls back through its start and fades; ten of
 // them burst from a freshly bought mode.
-class UnlockmodeEffect final : public platform::Entity {
+class UnlockmodeEffect final : public runtime::Entity {
 public:
     GYRELLE_KIND("unlockmode_effect")
     // Above the mode wheel and the buttons.
@@ -55,13 +55,13 @@ public:
     void on_draw() override;
     void dump_fields(nlohmann::json& out) const override;
 
-    platform::Color color = platform::kWhite;
-    platform::Real grv = 0.1;
-    platform::Real size = 32;
+    runtime::Color color = runtime::kWhite;
+    runtime::Real grv = 0.1;
+    runtime::Real size = 32;
 };
 
 // A short text that rises, falls back and fades ("+10" for the daily bonus).
-class FlyingtextEffect final : public platform::Entity {
+class FlyingtextEffect final : public runtime::Entity {
 public:
     GYRELLE_KIND("flyingtext_effect")
     // Above the daily gift button it rises from.
@@ -72,12 +72,12 @@ public:
     void dump_fields(nlohmann::json& out) const override;
 
     std::string txt = "no text";
-    platform::Real fade_speed = 0.02;
+    runtime::Real fade_speed = 0.02;
 };
 
 // A one-line notice that slides in from the right, holds at the centre and
 // slides out to the left.
-class IncomingText final : public platform::Entity {
+class IncomingText final : public runtime::Entity {
 public:
     GYRELLE_KIND("incoming_text")
     IncomingText() { depth = -110; }
@@ -91,15 +91,15 @@ public:
 private:
     // Starts a slide from here to (to_x, y) at 7 pixels a frame on average;
     // returns its length in frames, before rounding.
-    platform::Real slide_to(platform::Real to_x);
+    runtime::Real slide_to(runtime::Real to_x);
 };
 
 // Creates an attention pulse just behind `emitter`, exactly at its position;
 // the pulse stays where it was made.
-PlaneExplosionCirlce& emit_attention_pulse_from(platform::Entity& emitter, platform::Color color = platform::kWhite);
+PlaneExplosionCirlce& emit_attention_pulse_from(runtime::Entity& emitter, runtime::Color color = runtime::kWhite);
 
 // Shows `txt` as a sliding notice on row `y`, unless one is already showing
 // (then returns null): at most one notice is ever on screen.
-IncomingText* show_incoming_text(platform::World& w, platform::Real x, platform::Real y, const std::string& txt);
+IncomingText* show_incoming_text(runtime::World& w, runtime::Real x, runtime::Real y, const std::string& txt);
 
 }  // namespace gyrelle

@@ -15,7 +15,7 @@
 namespace gyrelle {
 namespace {
 
-constexpr int kGateTimer = 3 * platform::kFrameRate;
+constexpr int kGateTimer = 3 * runtime::kFrameRate;
 
 const char* second_player_sprite(int mode) {
     switch (mode) {
@@ -70,11 +70,11 @@ void Ctrl::on_create() {
     auto& input = w.input();
     const int height = w.scene_height().to_int();
     if (!match) {
-        g.key[1] = input.add_key_region({0, 0, 480, height + 240}, platform::Key::up);
+        g.key[1] = input.add_key_region({0, 0, 480, height + 240}, runtime::Key::up);
     } else {
         const int split = g.orbity.to_int();
-        g.key[1] = input.add_key_region({0, 0, 480, split}, platform::Key::space);
-        g.key[0] = input.add_key_region({0, split, 480, height - split + 240}, platform::Key::up);
+        g.key[1] = input.add_key_region({0, 0, 480, split}, runtime::Key::space);
+        g.key[0] = input.add_key_region({0, split, 480, height - split + 240}, runtime::Key::up);
     }
 
     w.create<PauseButton>(x, y);
@@ -89,7 +89,7 @@ void Ctrl::on_create() {
     if (match && w.services().available())
         w.services().achievement_increment(release_config().service_id(ids::ACH_TWO_PLAYER_GAMES), 1);
 
-    const platform::Real icon_x = w.scene_width() - 32;
+    const runtime::Real icon_x = w.scene_width() - 32;
     auto& icon = w.create<PauseIngame>(icon_x, -32);
     icon.xtarget = icon_x;
     icon.ytarget = 32;
@@ -114,7 +114,7 @@ void Ctrl::on_draw() {
     d.set_circle_precision(128);
     d.set_color(g.color_ground);
     d.rectangle(0, 0, w.display_width() + 480, w.display_height() + 800);
-    const platform::Real cx = w.scene_width() / 2, cy = w.scene_height() / 2;
+    const runtime::Real cx = w.scene_width() / 2, cy = w.scene_height() / 2;
     d.set_color(g.color_back);
     d.circle(cx, cy, g.max_radius);
     d.set_color(g.color_ground);

@@ -10,7 +10,7 @@
 
 namespace gyrelle {
 
-class Ctrl final : public platform::Entity {
+class Ctrl final : public runtime::Entity {
 public:
     GYRELLE_KIND("ctrl")
     Ctrl() { depth = 1000; }

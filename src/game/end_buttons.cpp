@@ -16,22 +16,22 @@
 namespace gyrelle {
 namespace {
 
-using platform::Real;
+using runtime::Real;
 
 constexpr double kTweetGap = 20;  // between the tweet button and what it stands beside
 
-void click(platform::World& w) {
+void click(runtime::World& w) {
     if (global(w).Audio.truthy()) w.audio().play("snd_click");
 }
 
-void scale_toward(platform::Entity& e, Real target) {
-    platform::approach(e.image_xscale, target, 0.1);
+void scale_toward(runtime::Entity& e, Real target) {
+    runtime::approach(e.image_xscale, target, 0.1);
     e.image_yscale = e.image_xscale;
 }
 
 // A row button starts at the continue button's height and slides with it.
 template <class T>
-T& place_in_row(platform::World& w, Real x, Real y, Real ytarget) {
+T& place_in_row(runtime::World& w, Real x, Real y, Real ytarget) {
     auto& b = w.create<T>(x, y);
     b.xtarget = x;
     b.ytarget = ytarget;
@@ -64,7 +64,7 @@ void ContinueButton::place_row() {
 
 void ContinueButton::on_step() {
     scale_toward(*this, scale_target);
-    platform::approach(y, ytarget, 0.1);
+    runtime::approach(y, ytarget, 0.1);
 }
 
 void ContinueButton::on_outside_scene() {
@@ -82,11 +82,11 @@ void ReplayButton::on_create() {
     scale = 0;
     scale_target = 1;
     image_xscale = image_yscale = image_alpha = scale;
-    world().tweens().play(*this, image_angle, 0, 180, 120, platform::Ease::in_out_back, platform::TweenMode::patrol);
+    world().tweens().play(*this, image_angle, 0, 180, 120, runtime::Ease::in_out_back, runtime::TweenMode::patrol);
 }
 
 void ReplayButton::on_step() {
-    platform::approach(scale, scale_target, 0.1);
+    runtime::approach(scale, scale_target, 0.1);
     image_alpha = scale;
     image_xscale = image_yscale = scale;
     if (scale < 0.1 && scale_target == 0) instance_destroy();
@@ -110,7 +110,7 @@ void ReplayButton::on_draw() {
     d.set_alpha(scale);
     d.text("fnt_tutorial", g.orbitx, g.orbity, "REPLAY");
     d.set_alpha(1);
-    d.set_color(platform::kWhite);
+    d.set_color(runtime::kWhite);
 }
 
 void ReplayButton::dump_fields(nlohmann::json& out) const {
@@ -135,7 +135,7 @@ void SharescoreTwitter::on_create() {
 
 void SharescoreTwitter::stand_beside_target() {
     auto& w = world();
-    const platform::Entity* target = nullptr;
+    const runtime::Entity* target = nullptr;
     if (trgt == Stickman::kKind)
         target = w.first<Stickman>();
     else

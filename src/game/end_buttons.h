@@ -10,7 +10,7 @@
 namespace gyrelle {
 
 // Shows whether a continue is affordable; the wreck decides the continue itself.
-class ContinueButton final : public platform::Entity {
+class ContinueButton final : public runtime::Entity {
 public:
     GYRELLE_KIND("continue_button")
     ContinueButton() { sprite_index = "spr_continue_button"; }
@@ -19,14 +19,14 @@ public:
     void on_outside_scene() override;
     void dump_fields(nlohmann::json& out) const override;
 
-    platform::Real scale_target = 1;
-    platform::Real ytarget = 0;
+    runtime::Real scale_target = 1;
+    runtime::Real ytarget = 0;
 
 private:
     void place_row();
 };
 
-class ReplayButton final : public platform::Entity {
+class ReplayButton final : public runtime::Entity {
 public:
     GYRELLE_KIND("replay_button")
     ReplayButton() { sprite_index = "spr_replay_button"; }
@@ -36,11 +36,11 @@ public:
     void on_draw() override;
     void dump_fields(nlohmann::json& out) const override;
 
-    platform::Real scale = 0;
-    platform::Real scale_target = 1;
+    runtime::Real scale = 0;
+    runtime::Real scale_target = 1;
 };
 
-class SharescoreTwitter final : public platform::Entity {
+class SharescoreTwitter final : public runtime::Entity {
 public:
     GYRELLE_KIND("sharescore_twitter")
     // Over the replay button, which it wins a shared tap against.
@@ -53,7 +53,7 @@ public:
     void on_released() override;
     void dump_fields(nlohmann::json& out) const override;
 
-    platform::Real scale_target = 1;
+    runtime::Real scale_target = 1;
     std::string trgt;  // the kind it stands beside: "stickman" or "player_dead"
 
 private:
@@ -63,6 +63,6 @@ private:
 
 // Whether a tweet button beside a target at height `target_y` stands above it
 // (`spr_tweet_button`) rather than below (`spr_tweet_inv_button`).
-bool tweet_button_above(platform::Real target_y, platform::Real orbity);
+bool tweet_button_above(runtime::Real target_y, runtime::Real orbity);
 
 }  // namespace gyrelle

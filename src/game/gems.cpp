@@ -12,7 +12,7 @@
 namespace gyrelle {
 namespace {
 
-using platform::Real;
+using runtime::Real;
 
 constexpr int kPieces = 5;
 constexpr double kBesideTip = 16;  // how far beyond a spike's tip a gem settles
@@ -47,7 +47,7 @@ void Coin::settle_by_spikes() {
         radius_target = spike->original ? spike->radius_target + kBesideTip : spike->radius_target - kBesideTip;
         rate = 0.1 + spike->hspd / 10;
     }
-    platform::approach(radius, radius_target, rate);
+    runtime::approach(radius, radius_target, rate);
 }
 
 void Coin::on_step() {
@@ -58,7 +58,7 @@ void Coin::on_step() {
     if (const Player* flyer = w.first<Player>(); flyer && gem_missed(dir, flyer->dir)) die = true;
 
     if (die) {
-        platform::approach(image_xscale, 0, 0.1);
+        runtime::approach(image_xscale, 0, 0.1);
         image_yscale = image_xscale;
         if (image_xscale <= 0.1) {
             instance_destroy();
@@ -66,8 +66,8 @@ void Coin::on_step() {
         }
     }
 
-    x = g.orbitx + radius * platform::dcos(dir);
-    y = g.orbity - radius * platform::dsin(dir);
+    x = g.orbitx + radius * runtime::dcos(dir);
+    y = g.orbity - radius * runtime::dsin(dir);
     image_angle = dir - 90;
     visible = true;
 }
@@ -94,10 +94,10 @@ void Coin::dump_fields(nlohmann::json& out) const {
 // ---------------------------------------------------------------- piece
 
 void CoinPiece::on_create() {
-    alarm[0] = platform::kFrameRate;
+    alarm[0] = runtime::kFrameRate;
     set_speed(1);
     set_direction(world().random().random(360));
-    image_alpha = 0.1 + Real(alarm[0]) / platform::kFrameRate;
+    image_alpha = 0.1 + Real(alarm[0]) / runtime::kFrameRate;
 }
 
 void CoinPiece::on_alarm(int n) {
@@ -106,7 +106,7 @@ void CoinPiece::on_alarm(int n) {
 
 void CoinPiece::on_step() {
     // Starts just above 1, so the piece shows fully opaque before it fades.
-    image_alpha = 0.1 + Real(alarm[0]) / platform::kFrameRate;
+    image_alpha = 0.1 + Real(alarm[0]) / runtime::kFrameRate;
 }
 
 void CoinPiece::dump_fields(nlohmann::json& out) const {

@@ -7,7 +7,7 @@
 
 namespace gyrelle {
 
-class Coin final : public platform::Entity {
+class Coin final : public runtime::Entity {
 public:
     GYRELLE_KIND("coin")
     Coin() {
@@ -20,9 +20,9 @@ public:
     void on_destroy() override;
     void dump_fields(nlohmann::json& out) const override;
 
-    platform::Real radius = 0;
-    platform::Real radius_target = 0;
-    platform::Real dir = 270;
+    runtime::Real radius = 0;
+    runtime::Real radius_target = 0;
+    runtime::Real dir = 270;
     bool die = false;
 
 private:
@@ -31,7 +31,7 @@ private:
 };
 
 // One of the five pieces a gem bursts into; fades for one second.
-class CoinPiece final : public platform::Entity {
+class CoinPiece final : public runtime::Entity {
 public:
     GYRELLE_KIND("coin_piece")
     CoinPiece() { sprite_index = "spr_coin_piece"; }
@@ -42,6 +42,6 @@ public:
 };
 
 // Whether a gem at `gem_dir` counts as passed by a flyer at `flyer_dir`.
-bool gem_missed(platform::Real gem_dir, platform::Real flyer_dir);
+bool gem_missed(runtime::Real gem_dir, runtime::Real flyer_dir);
 
 }  // namespace gyrelle

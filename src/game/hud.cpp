@@ -10,8 +10,8 @@
 
 namespace gyrelle {
 
-using platform::HAlign;
-using platform::VAlign;
+using runtime::HAlign;
+using runtime::VAlign;
 
 std::string tutorial_text_for(int tutorial) {
     switch (tutorial) {
@@ -48,7 +48,7 @@ void DrawTutorial::on_create() {
 }
 
 void DrawTutorial::on_global_held() {
-    if (alarm[0] < 0) alarm[0] = static_cast<int>(std::lround(0.2 * platform::kFrameRate));
+    if (alarm[0] < 0) alarm[0] = static_cast<int>(std::lround(0.2 * runtime::kFrameRate));
 }
 
 void DrawTutorial::on_alarm(int n) {
@@ -58,7 +58,7 @@ void DrawTutorial::on_alarm(int n) {
 void DrawTutorial::on_step() {
     if (!die) return;
     if (image_alpha > 0)
-        platform::approach(image_alpha, 0, 0.2);
+        runtime::approach(image_alpha, 0, 0.2);
     else
         instance_destroy();
 }
@@ -67,24 +67,24 @@ void DrawTutorial::on_draw() {
     auto& w = world();
     const GlobalState& g = global(w);
     auto& d = w.draw();
-    const platform::Real a = image_alpha;
-    const platform::Real band = g.orbity + h;
-    d.set_color(platform::kBlack);
+    const runtime::Real a = image_alpha;
+    const runtime::Real band = g.orbity + h;
+    d.set_color(runtime::kBlack);
     d.set_alpha(a * 0.5);
     d.rectangle(0, band - 13, w.scene_width(), band + 13);
     d.set_alpha(a);
     d.text("fnt_tutorial", g.orbitx, band, tutorial_text);
-    d.set_color(platform::kWhite);
+    d.set_color(runtime::kWhite);
     d.text("fnt_tutorial", g.orbitx, band - 1, tutorial_text);
     if (g.twoplayers.truthy()) {
         d.sprite("spr_dashed_line", 0, g.orbitx, g.orbity, 1, 1, 0, g.color_ground, a);
-        const platform::Real top = g.orbity - h;
-        d.set_color(platform::kBlack);
+        const runtime::Real top = g.orbity - h;
+        d.set_color(runtime::kBlack);
         d.set_alpha(a * 0.5);
         d.rectangle(0, top - 13, w.scene_width(), top + 13);
         d.set_alpha(a);
         d.text("fnt_tutorial", g.orbitx, top, tutorial_text, HAlign::center, VAlign::middle, 180);
-        d.set_color(platform::kWhite);
+        d.set_color(runtime::kWhite);
         d.text("fnt_tutorial", g.orbitx, top + 1, tutorial_text, HAlign::center, VAlign::middle, 180);
     }
     d.set_alpha(1);
@@ -106,7 +106,7 @@ void IngameDraw::on_draw() {
     d.set_color(g.color_back);
     d.text("fnt_score", g.orbitx, g.orbity, whole_number_text(g.jumps.value()));
     d.sprite("spr_coin_menu", 0, 32, 32);
-    d.set_color(platform::kWhite);
+    d.set_color(runtime::kWhite);
     d.text("fnt_ingame_coins", 56, 32, whole_number_text(g.coins.value()), HAlign::left, VAlign::middle);
 }
 

@@ -8,7 +8,7 @@
 
 namespace gyrelle {
 
-class DrawTutorial final : public platform::Entity {
+class DrawTutorial final : public runtime::Entity {
 public:
     GYRELLE_KIND("draw_tutorial")
     DrawTutorial() { depth = -50; }
@@ -19,13 +19,13 @@ public:
     void on_draw() override;
     void dump_fields(nlohmann::json& out) const override;
 
-    platform::Real tutorial = 1;
+    runtime::Real tutorial = 1;
     std::string tutorial_text;
     bool die = false;
-    platform::Real h = 264;
+    runtime::Real h = 264;
 };
 
-class IngameDraw final : public platform::Entity {
+class IngameDraw final : public runtime::Entity {
 public:
     GYRELLE_KIND("ingame_draw")
     IngameDraw() { depth = -40; }

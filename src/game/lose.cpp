@@ -12,7 +12,7 @@ namespace {
 
 constexpr int kCrashCircles = 5;
 
-void play_sound(platform::World& w, const char* sound) {
+void play_sound(runtime::World& w, const char* sound) {
     if (global(w).Audio.truthy()) w.audio().play(sound);
 }
 

@@ -18,7 +18,7 @@ bool PauseButton::triggered() const {
     if (input.pointer().released && w.exists<Player>()) {
         if (const PauseIngame* icon = w.first<PauseIngame>(); icon && w.pointer_over(*icon)) return true;
     }
-    return input.key(platform::Key::back).released && !w.exists<RoomTransition>() && !w.exists<DrawTutorial>();
+    return input.key(runtime::Key::back).released && !w.exists<RoomTransition>() && !w.exists<DrawTutorial>();
 }
 
 void PauseButton::free_snapshot() {
@@ -42,7 +42,7 @@ void PauseButton::on_draw_end() {
     const Player* flyer = w.first<Player>();
     if (!flyer || !flyer->active.truthy()) return;
     w.audio().pause_all();
-    const platform::RectI& view = w.view().view;
+    const runtime::RectI& view = w.view().view;
     pause_back = w.draw().snapshot_take({0, 0, view.w, view.h});
     pause = true;
     w.deactivate_all_except(*this);
@@ -55,10 +55,10 @@ void PauseButton::on_draw() {
     auto& d = w.draw();
     d.snapshot_draw(pause_back, 0, 0);
     const char* text = "The Game is Paused, Tap to continue";
-    d.set_color(platform::kBlack);
+    d.set_color(runtime::kBlack);
     d.set_alpha(0.5);
     d.text("fnt_stats", g.orbitx, g.orbity + 248 + 2, text);
-    d.set_color(platform::kWhite);
+    d.set_color(runtime::kWhite);
     d.set_alpha(1);
     d.text("fnt_stats", g.orbitx, g.orbity + 248, text);
 }
@@ -84,7 +84,7 @@ void PauseIngame::on_step() {
     MenuButtonParent::on_step();
     auto& w = world();
     yy = w.exists<Player>() && !w.exists<DrawTutorial>() ? 32 : -32;
-    platform::approach(_y, yy, 0.1);
+    runtime::approach(_y, yy, 0.1);
 }
 
 void PauseIngame::on_draw() {

@@ -35,8 +35,8 @@ public:
     void on_draw() override;
     void dump_fields(nlohmann::json& out) const override;
 
-    platform::Real yy = -32;
-    platform::Real _y = -32;
+    runtime::Real yy = -32;
+    runtime::Real _y = -32;
 };
 
 }  // namespace gyrelle

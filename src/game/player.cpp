@@ -14,9 +14,9 @@
 namespace gyrelle {
 namespace {
 
-using platform::Real;
+using runtime::Real;
 
-constexpr int kScoreTimer = platform::kFrameRate / 2;
+constexpr int kScoreTimer = runtime::kFrameRate / 2;
 
 struct ModeRules {
     const char* sprite;
@@ -35,7 +35,7 @@ ModeRules rules_for(int mode) {
     }
 }
 
-void play_sound(platform::World& w, const char* sound, bool loop = false) {
+void play_sound(runtime::World& w, const char* sound, bool loop = false) {
     if (global(w).Audio.truthy()) w.audio().play(sound, loop);
 }
 
@@ -51,9 +51,9 @@ void Player::on_create() {
 
 Player::Controls Player::read_controls() const {
     auto& input = world().input();
-    if (player == 2) return {input.key(platform::Key::space).held, input.key(platform::Key::space).pressed};
+    if (player == 2) return {input.key(runtime::Key::space).held, input.key(runtime::Key::space).pressed};
     if (!global(world()).twoplayers.truthy()) return {input.pointer().held, input.pointer().pressed};
-    return {input.key(platform::Key::up).held, input.key(platform::Key::up).pressed};
+    return {input.key(runtime::Key::up).held, input.key(runtime::Key::up).pressed};
 }
 
 void Player::activate_all() {
@@ -87,7 +87,7 @@ void Player::on_step() {
     }
 
     if (mode == kModePlane) {
-        if (g.Audio.truthy()) w.audio().set_gain("snd_plane", platform::max(-0.8 * vspd / max_vspd, 0.2).value(), 10);
+        if (g.Audio.truthy()) w.audio().set_gain("snd_plane", runtime::max(-0.8 * vspd / max_vspd, 0.2).value(), 10);
         if (in.held) {
             if (w.count<PlaneSmoke>() < 3) w.create<PlaneSmoke>(x, y);
             if (vspd > -max_vspd) {
@@ -114,8 +114,8 @@ void Player::on_step() {
     // recognises that one frame by the value.
     if (dir < 0) dir = 360;
 
-    x = g.orbitx + radius * platform::dcos(dir);
-    y = g.orbity - radius * platform::dsin(dir);
+    x = g.orbitx + radius * runtime::dcos(dir);
+    y = g.orbity - radius * runtime::dsin(dir);
 }
 
 void Player::on_alarm(int n) {
@@ -126,7 +126,7 @@ void Player::on_alarm(int n) {
 
 void Player::on_end_step() {
     if (mode == kModeZigzag && dir != 360) {
-        platform::approach(image_angle, dir - 90 - 20 * vspd, 0.1);
+        runtime::approach(image_angle, dir - 90 - 20 * vspd, 0.1);
     } else {
         image_angle = dir - 90 - 10 * vspd;
     }
@@ -137,7 +137,7 @@ void Player::on_end_step() {
         if (WaveChanger* gate = w.collision_with<WaveChanger>(*this); gate && gate->x > x) {
             if (Ctrl* ctrl = w.first<Ctrl>()) {
                 create_new_wave(*ctrl, false);
-                ctrl->alarm[0] = 3 * platform::kFrameRate;
+                ctrl->alarm[0] = 3 * runtime::kFrameRate;
             }
             gate->instance_destroy();
         }
@@ -172,7 +172,7 @@ void PlaneSmoke::on_create() {
 }
 
 void PlaneSmoke::on_step() {
-    platform::approach(size, size_target, 0.1);
+    runtime::approach(size, size_target, 0.1);
     if (image_alpha < 0) {
         instance_destroy();
         return;

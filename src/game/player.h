@@ -7,7 +7,7 @@
 
 namespace gyrelle {
 
-class Player final : public platform::Entity {
+class Player final : public runtime::Entity {
 public:
     GYRELLE_KIND("player")
     void on_create() override;
@@ -18,15 +18,15 @@ public:
     void on_destroy() override;
     void dump_fields(nlohmann::json& out) const override;
 
-    platform::Real radius = 128;
-    platform::Real dir = 90;
-    platform::Real vspd = 0;
-    platform::Real hspd = 1;
-    platform::Real grv = 0;
-    platform::Real max_vspd = 0;  // none for the bird
-    platform::Real jspd = 5;
-    platform::Real active = 0;
-    platform::Real player = 1;
+    runtime::Real radius = 128;
+    runtime::Real dir = 90;
+    runtime::Real vspd = 0;
+    runtime::Real hspd = 1;
+    runtime::Real grv = 0;
+    runtime::Real max_vspd = 0;  // none for the bird
+    runtime::Real jspd = 5;
+    runtime::Real active = 0;
+    runtime::Real player = 1;
     bool loser = false;
     int mode = 1;  // the mode this flyer was made for
 
@@ -39,7 +39,7 @@ private:
 };
 
 // The plane's exhaust puff.
-class PlaneSmoke final : public platform::Entity {
+class PlaneSmoke final : public runtime::Entity {
 public:
     GYRELLE_KIND("plane_smoke")
     void on_create() override;
@@ -47,8 +47,8 @@ public:
     void on_draw() override;
     void dump_fields(nlohmann::json& out) const override;
 
-    platform::Real size = 2;
-    platform::Real size_target = 6;
+    runtime::Real size = 2;
+    runtime::Real size_target = 6;
 };
 
 }  // namespace gyrelle

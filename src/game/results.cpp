@@ -13,7 +13,7 @@
 namespace gyrelle {
 namespace {
 
-using platform::Real;
+using runtime::Real;
 
 constexpr double kTextTop = 248;  // below the ring centre
 constexpr double kShadowDrop = 3;
@@ -97,19 +97,19 @@ void YourScore::post_to_services() const {
 }
 
 void YourScore::on_step() {
-    platform::approach(x, xtarget, 0.1);
+    runtime::approach(x, xtarget, 0.1);
 }
 
 void YourScore::on_draw() {
     const GlobalState& g = global(world());
     auto& d = world().draw();
     const Real top = g.orbity + kTextTop;
-    d.set_color(platform::kBlack);
+    d.set_color(runtime::kBlack);
     d.set_alpha(0.5);
-    d.text("fnt_yourscore", x, top + kShadowDrop, text, platform::HAlign::center, platform::VAlign::top);
+    d.text("fnt_yourscore", x, top + kShadowDrop, text, runtime::HAlign::center, runtime::VAlign::top);
     d.set_color(g.color_back);
     d.set_alpha(1);
-    d.text("fnt_yourscore", x, top, text, platform::HAlign::center, platform::VAlign::top);
+    d.text("fnt_yourscore", x, top, text, runtime::HAlign::center, runtime::VAlign::top);
 }
 
 void YourScore::on_outside_scene() {

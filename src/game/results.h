@@ -9,7 +9,7 @@
 
 namespace gyrelle {
 
-class YourScore final : public platform::Entity {
+class YourScore final : public runtime::Entity {
 public:
     GYRELLE_KIND("your_score")
     void on_create() override;
@@ -20,8 +20,8 @@ public:
 
     std::string text;
     bool new_highscore = false;
-    platform::Real xtarget = 0;
-    platform::Real ytarget = 56;
+    runtime::Real xtarget = 0;
+    runtime::Real ytarget = 56;
 
 private:
     void raise_best_score();
@@ -29,6 +29,6 @@ private:
 };
 
 // The rating shown for a score: the last threshold it strictly exceeds wins.
-std::string rating_text(platform::Real score);
+std::string rating_text(runtime::Real score);
 
 }  // namespace gyrelle

@@ -14,7 +14,7 @@
 namespace gyrelle {
 namespace {
 
-using platform::Real;
+using runtime::Real;
 
 constexpr double kGap = 96;  // between an inner spike's tip and its outer partner's
 constexpr int kOpeningPattern = 7;
@@ -110,7 +110,7 @@ void Block::on_create() {
 void Block::retract() {
     const GlobalState& g = global(world());
     radius_target = original ? g.min_radius - 2 : g.max_radius + 2;
-    alarm[0] = platform::kFrameRate;
+    alarm[0] = runtime::kFrameRate;
 }
 
 bool Block::retracting() const {
@@ -136,19 +136,19 @@ void Block::on_alarm(int n) {
 int Block::segments() const {
     const GlobalState& g = global(world());
     if (!original) return 1 + static_cast<int>(std::floor((g.max_radius / g.block_size).value()));
-    const Real to_centre = platform::point_distance(x, y, g.orbitx, g.orbity);
+    const Real to_centre = runtime::point_distance(x, y, g.orbitx, g.orbity);
     return 1 + static_cast<int>(std::floor((to_centre / g.block_size).value()));
 }
 
 void Block::on_step() {
     auto& w = world();
     const GlobalState& g = global(w);
-    platform::approach(radius, radius_target, 0.1);
-    x = g.orbitx + radius * platform::dcos(dir);
-    y = g.orbity - radius * platform::dsin(dir);
+    runtime::approach(radius, radius_target, 0.1);
+    x = g.orbitx + radius * runtime::dcos(dir);
+    y = g.orbity - radius * runtime::dsin(dir);
 
     const Player* flyer = w.first<Player>();
-    if (flyer && g.jumps >= 32 && flyer->active.truthy()) hspd = platform::min((g.jumps - 32) * 0.005, 1);
+    if (flyer && g.jumps >= 32 && flyer->active.truthy()) hspd = runtime::min((g.jumps - 32) * 0.005, 1);
     if (flyer) dir += hspd;
 
     image_angle = dir;
@@ -177,9 +177,9 @@ void WaveChanger::place() {
     const GlobalState& g = global(world());
     radius = g.max_radius;
     dir = 90;
-    x = g.orbitx + radius * platform::dcos(dir);
-    y = g.orbity - radius * platform::dsin(dir);
-    const Real to_hub = platform::point_distance(x, y, g.orbitx, g.orbity - g.min_radius);
+    x = g.orbitx + radius * runtime::dcos(dir);
+    y = g.orbity - radius * runtime::dsin(dir);
+    const Real to_hub = runtime::point_distance(x, y, g.orbitx, g.orbity - g.min_radius);
     image_xscale = 1 + static_cast<int>(std::floor((to_hub / g.block_size).value()));
     image_angle = 90;
 }

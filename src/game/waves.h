@@ -9,7 +9,7 @@ namespace gyrelle {
 class Ctrl;
 
 // A spike: an inner one grows out of the hub, an outer one in from the rim.
-class Block final : public platform::Entity {
+class Block final : public runtime::Entity {
 public:
     GYRELLE_KIND("block")
     Block() { sprite_index = "spr_block"; }
@@ -26,15 +26,15 @@ public:
     // Length in segments of `block_size` pixels.
     [[nodiscard]] int segments() const;
 
-    platform::Real radius = 0;
-    platform::Real radius_target = 128;
-    platform::Real dir = 90;
+    runtime::Real radius = 0;
+    runtime::Real radius_target = 128;
+    runtime::Real dir = 90;
     bool original = true;
-    platform::Real hspd = 0;
+    runtime::Real hspd = 0;
 };
 
 // The wave gate: a bar from the top of the rim down to the hub.
-class WaveChanger final : public platform::Entity {
+class WaveChanger final : public runtime::Entity {
 public:
     GYRELLE_KIND("wave_changer")
     WaveChanger() { sprite_index = "spr_wave_changer"; }
@@ -42,8 +42,8 @@ public:
     void on_step() override { place(); }
     void dump_fields(nlohmann::json& out) const override;
 
-    platform::Real radius = 0;
-    platform::Real dir = 90;
+    runtime::Real radius = 0;
+    runtime::Real dir = 90;
 
 private:
     void place();
@@ -58,7 +58,7 @@ struct SpikePlan {
     double dir;
     bool outer_too;
 };
-std::vector<SpikePlan> wave_pattern(int pattern, platform::Real min_radius, platform::Real max_radius,
+std::vector<SpikePlan> wave_pattern(int pattern, runtime::Real min_radius, runtime::Real max_radius,
                                     const std::function<long(long, long)>& random_int);
 
 }  // namespace gyrelle

@@ -5,13 +5,13 @@
 
 namespace gyrelle {
 
-class PlayerWinner final : public platform::Entity {
+class PlayerWinner final : public runtime::Entity {
 public:
     GYRELLE_KIND("player_winner")
     void on_draw() override;
     void dump_fields(nlohmann::json& out) const override;
 
-    platform::Real player = 1;
+    runtime::Real player = 1;
 };
 
 }  // namespace gyrelle

@@ -19,14 +19,14 @@
 namespace gyrelle {
 namespace {
 
-using platform::Real;
+using runtime::Real;
 
-constexpr int kTweetTimer = platform::kFrameRate * 3 / 2;
+constexpr int kTweetTimer = runtime::kFrameRate * 3 / 2;
 constexpr int kCrashCircles = 5;
 constexpr double kRespawnRadius = 128;
 constexpr double kOffScreenY = -300;
 
-void play_sound(platform::World& w, const char* sound) {
+void play_sound(runtime::World& w, const char* sound) {
     if (global(w).Audio.truthy()) w.audio().play(sound);
 }
 
@@ -42,10 +42,10 @@ const char* wreck_sprite(int mode) {
 }
 
 Real ring_x(const GlobalState& g, Real radius, Real dir) {
-    return g.orbitx + radius * platform::dcos(dir);
+    return g.orbitx + radius * runtime::dcos(dir);
 }
 Real ring_y(const GlobalState& g, Real radius, Real dir) {
-    return g.orbity - radius * platform::dsin(dir);
+    return g.orbity - radius * runtime::dsin(dir);
 }
 
 }  // namespace
@@ -65,7 +65,7 @@ void leave_wreck(Player& flyer) {
     wreck.image_angle = flyer.image_angle;
     // A zigzag's radius has already taken this frame's step toward what it hit.
     wreck.radius =
-        flyer.mode == kModeZigzag ? flyer.radius : platform::point_distance(g.orbitx, g.orbity, flyer.x, flyer.y);
+        flyer.mode == kModeZigzag ? flyer.radius : runtime::point_distance(g.orbitx, g.orbity, flyer.x, flyer.y);
 }
 
 // ---------------------------------------------------------------- wreck
@@ -102,21 +102,21 @@ void PlayerDead::on_step() {
     const GlobalState& g = global(world());
     x = ring_x(g, radius, dir);
     y = ring_y(g, radius, dir);
-    const Real angle_target = platform::point_direction(g.orbitx, g.orbity, x, y) - 90;
+    const Real angle_target = runtime::point_direction(g.orbitx, g.orbity, x, y) - 90;
     if (radius_target != 0) {
-        platform::approach(radius, radius_target, 0.1);
+        runtime::approach(radius, radius_target, 0.1);
         // A plain approach: no wrap-around, so it may turn the long way.
-        platform::approach(image_angle, angle_target, 0.1);
+        runtime::approach(image_angle, angle_target, 0.1);
     }
     // A resting wreck never stands within a pixel of the centre, so this is a continue arriving.
-    if (platform::abs(radius_target - radius) < 1) respawn();
+    if (runtime::abs(radius_target - radius) < 1) respawn();
 }
 
 void PlayerDead::respawn() {
     auto& w = world();
     GlobalState& g = global(w);
     auto& flyer = w.create<Player>(x, y);
-    flyer.dir = platform::point_direction(g.orbitx, g.orbity, x, y);
+    flyer.dir = runtime::point_direction(g.orbitx, g.orbity, x, y);
     flyer.image_angle = image_angle;
     flyer.active = 0;
     // Paid on arrival, not at the tap.
@@ -200,14 +200,14 @@ void Stickman::on_step() {
     auto& w = world();
     const GlobalState& g = global(w);
     const Block* spike = w.collision_with<Block>(*this);
-    if (!spike) vspd = platform::max(vspd, 0.1);
+    if (!spike) vspd = runtime::max(vspd, 0.1);
     if (vspd > 0) {
         const bool on_inner_spike = spike && spike->original && spike->radius < radius + 8;
         if (!on_inner_spike && radius > g.min_radius)
             vspd += grv;
         else
             vspd = 0;  // stands on an inner spike or on the hub
-        vspd = platform::min(vspd, 6);
+        vspd = runtime::min(vspd, 6);
     }
     sprite_index = vspd > 0.5 ? "spr_stickman_falling" : "spr_stickman_ground";
     radius -= vspd;

@@ -9,7 +9,7 @@ namespace gyrelle {
 
 class Player;
 
-class PlayerDead final : public platform::Entity {
+class PlayerDead final : public runtime::Entity {
 public:
     GYRELLE_KIND("player_dead")
     void on_create() override;
@@ -18,9 +18,9 @@ public:
     void on_global_released() override;
     void dump_fields(nlohmann::json& out) const override;
 
-    platform::Real radius = 128;
-    platform::Real dir = 0;
-    platform::Real radius_target = 0;  // 128 while a continue is under way
+    runtime::Real radius = 128;
+    runtime::Real dir = 0;
+    runtime::Real radius_target = 0;  // 128 while a continue is under way
 
 private:
     [[nodiscard]] bool continue_allowed() const;
@@ -28,7 +28,7 @@ private:
     void respawn();
 };
 
-class Stickman final : public platform::Entity {
+class Stickman final : public runtime::Entity {
 public:
     GYRELLE_KIND("stickman")
     Stickman() { sprite_index = "spr_stickman_falling"; }
@@ -38,10 +38,10 @@ public:
     void on_step() override;
     void dump_fields(nlohmann::json& out) const override;
 
-    platform::Real radius = 128;
-    platform::Real dir = 0;
-    platform::Real vspd = 0.2;
-    platform::Real grv = 0.2;
+    runtime::Real radius = 128;
+    runtime::Real dir = 0;
+    runtime::Real vspd = 0.2;
+    runtime::Real grv = 0.2;
 
 private:
     // Whether a flyer stood when the frame began. A continue's flyer is made

@@ -22,17 +22,17 @@ namespace app {
 namespace {
 
 using namespace gyrelle;
-using platform::InputEvent;
+using runtime::InputEvent;
 using Kind = PlanStep::Kind;
 
-constexpr long kStepTimeout = 60 * platform::kFrameRate;  // a step not done in a minute is given up
-constexpr int kPauseTakes = 30;                           // frames a pause trigger is given to take
-constexpr double kFlightX = 240, kFlightY = 650;          // a lone player's finger, below the ring
-constexpr double kSecondX = 120, kSecondY = 150;          // player 2's, in the top half
+constexpr long kStepTimeout = 60 * runtime::kFrameRate;  // a step not done in a minute is given up
+constexpr int kPauseTakes = 30;                          // frames a pause trigger is given to take
+constexpr double kFlightX = 240, kFlightY = 650;         // a lone player's finger, below the ring
+constexpr double kSecondX = 120, kSecondY = 150;         // player 2's, in the top half
 constexpr int kSecondFinger = 1;
 
 bool settled(const MenuButtonParent& b) {
-    return platform::abs(b.x - b.xtarget) < 1 && platform::abs(b.y - b.ytarget) < 1;
+    return runtime::abs(b.x - b.xtarget) < 1 && runtime::abs(b.y - b.ytarget) < 1;
 }
 
 int mode_named(const std::string& name) {
@@ -106,7 +106,7 @@ PlanResult parse_plan(const std::string& text) {
     return r;
 }
 
-Autoplayer::Autoplayer(platform::World& world, std::uint64_t seed, const std::string& plan)
+Autoplayer::Autoplayer(runtime::World& world, std::uint64_t seed, const std::string& plan)
     : world_(world), random_(seed ^ 0xA5A5A5A5DEADBEEFULL) {
     const PlanResult parsed = parse_plan(plan);
     endless_ = parsed.steps.empty();
@@ -119,7 +119,7 @@ void Autoplayer::press(int finger, double x, double y) {
     Finger& f = fingers_[static_cast<std::size_t>(finger)];
     if (f.down && f.x == x && f.y == y) return;
     f = {true, x, y, false};
-    world_.input().queue({InputEvent::Type::pointer_down, finger, x, y, platform::Key::up});
+    world_.input().queue({InputEvent::Type::pointer_down, finger, x, y, runtime::Key::up});
 }
 
 void Autoplayer::lift(int finger) {
@@ -127,7 +127,7 @@ void Autoplayer::lift(int finger) {
     if (!f.down) return;
     f.down = false;
     f.lift_next = false;
-    world_.input().queue({InputEvent::Type::pointer_up, finger, f.x, f.y, platform::Key::up});
+    world_.input().queue({InputEvent::Type::pointer_up, finger, f.x, f.y, runtime::Key::up});
 }
 
 void Autoplayer::lift_all() {
@@ -226,7 +226,7 @@ bool Autoplayer::in_menu_ready() const {
     return world_.scene() == kRoMenu && !world_.exists<RoomTransition>();
 }
 
-bool Autoplayer::tap_when_settled(const platform::Entity* button, double dx, double dy) {
+bool Autoplayer::tap_when_settled(const runtime::Entity* button, double dx, double dy) {
     const auto* b = dynamic_cast<const MenuButtonParent*>(button);
     if (!button || (b && !settled(*b)) || world_.exists<RoomTransition>()) return false;
     if (fingers_[0].down) {
@@ -242,7 +242,7 @@ bool Autoplayer::turn_wheel_to(int mode) {
     bool still = true;
     world_.each<ModeButton>([&](ModeButton& s) {
         if (s.my_mode.to_int() == mode) slot = &s;
-        if (platform::abs(s.actual_dir - s.dir) > 0.5) still = false;
+        if (runtime::abs(s.actual_dir - s.dir) > 0.5) still = false;
     });
     if (!slot || !still) return false;
     double d = std::fmod(slot->dir.value(), 360.0);
@@ -299,7 +299,7 @@ bool Autoplayer::carry_out(PlanStep& step) {
                 w.each<ModeButton>([&](const ModeButton& s) {
                     if (s.my_mode.to_int() == mode) slot = &s;
                 });
-                if (slot && platform::abs(slot->x - g.orbitx) < kPurchaseWindow - 4 && tap_when_settled(slot))
+                if (slot && runtime::abs(slot->x - g.orbitx) < kPurchaseWindow - 4 && tap_when_settled(slot))
                     step_phase_ = 1;
             }
             break;
@@ -325,9 +325,9 @@ bool Autoplayer::carry_out(PlanStep& step) {
                 mode = g.mode_index();  // cannot have it: whatever is chosen now
             }
             if (!turn_wheel_to(mode) || g.mode_index() != mode) break;
-            const platform::Entity* play = step.kind == Kind::run
-                                               ? static_cast<const platform::Entity*>(w.first<OneplayerButton>())
-                                               : w.first<TwoplayerButton>();
+            const runtime::Entity* play = step.kind == Kind::run
+                                              ? static_cast<const runtime::Entity*>(w.first<OneplayerButton>())
+                                              : w.first<TwoplayerButton>();
             if (tap_when_settled(play)) step_phase_ = 1;
             break;
         }
@@ -363,7 +363,7 @@ bool Autoplayer::carry_out(PlanStep& step) {
                 break;
             }
             const ContinueButton* button = w.first<ContinueButton>();
-            if (button && platform::abs(button->y - button->ytarget) < 1 && button->image_xscale > 0.95 &&
+            if (button && runtime::abs(button->y - button->ytarget) < 1 && button->image_xscale > 0.95 &&
                 tap_when_settled(button))
                 step_phase_ = 1;
             break;
@@ -382,7 +382,7 @@ bool Autoplayer::carry_out(PlanStep& step) {
                 }
                 if (step.pause_by == PlanStep::PauseBy::icon) {
                     const PauseIngame* icon = w.first<PauseIngame>();
-                    if (!icon || platform::abs(icon->y - icon->ytarget) > 1) break;
+                    if (!icon || runtime::abs(icon->y - icon->ytarget) > 1) break;
                     flying = false;
                     if (fingers_[0].down) {
                         lift(0);
@@ -392,15 +392,15 @@ bool Autoplayer::carry_out(PlanStep& step) {
                         wait_ = kPauseTakes;
                     }
                 } else if (step.pause_by == PlanStep::PauseBy::back_key) {
-                    w.input().queue({InputEvent::Type::key_down, 0, 0, 0, platform::Key::back});
+                    w.input().queue({InputEvent::Type::key_down, 0, 0, 0, runtime::Key::back});
                     step_phase_ = 5;  // the key goes up next frame
                 } else {
-                    w.input().queue({InputEvent::Type::background, 0, 0, 0, platform::Key::up});
+                    w.input().queue({InputEvent::Type::background, 0, 0, 0, runtime::Key::up});
                     step_phase_ = 1;
                     wait_ = kPauseTakes;
                 }
             } else if (step_phase_ == 5) {
-                w.input().queue({InputEvent::Type::key_up, 0, 0, 0, platform::Key::back});
+                w.input().queue({InputEvent::Type::key_up, 0, 0, 0, runtime::Key::back});
                 step_phase_ = 1;
                 wait_ = kPauseTakes;
             } else if (step_phase_ == 1) {
@@ -409,7 +409,7 @@ bool Autoplayer::carry_out(PlanStep& step) {
                 // pause through, or the game is left paused.
                 if (controller->pause) {
                     step_phase_ = 2;
-                    wait_ = platform::kFrameRate;
+                    wait_ = runtime::kFrameRate;
                 } else if (--wait_ <= 0) {
                     done = true;  // the flyer crashed before the pause took
                 }
@@ -464,7 +464,7 @@ bool Autoplayer::carry_out(PlanStep& step) {
                 if (in_menu_ready() && tap_when_settled(w.first<CreditsButton>(), -30, 0)) step_phase_ = 1;
             } else if (step_phase_ == 1) {
                 // A while on the credits, then home.
-                if (w.scene() == kRoCredits && !w.exists<RoomTransition>() && ++wait_ > platform::kFrameRate &&
+                if (w.scene() == kRoCredits && !w.exists<RoomTransition>() && ++wait_ > runtime::kFrameRate &&
                     tap_when_settled(w.first<HomeButton>()))
                     step_phase_ = 2;
             } else {
@@ -478,8 +478,8 @@ bool Autoplayer::carry_out(PlanStep& step) {
                 --wait_;
                 break;
             }
-            const platform::Entity* button =
-                step_phase_ < 2 ? static_cast<const platform::Entity*>(w.first<AudioButton>()) : w.first<MusicButton>();
+            const runtime::Entity* button =
+                step_phase_ < 2 ? static_cast<const runtime::Entity*>(w.first<AudioButton>()) : w.first<MusicButton>();
             if (tap_when_settled(button, 30, 0)) {
                 ++step_phase_;
                 wait_ = 20;

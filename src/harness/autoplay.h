@@ -40,7 +40,7 @@ PlanResult parse_plan(const std::string& text);
 class Autoplayer {
 public:
     // `plan` as parse_plan reads it; a bad plan is reported by parse_plan, and here falls back to the endless one.
-    Autoplayer(platform::World& world, std::uint64_t seed, const std::string& plan = "");
+    Autoplayer(runtime::World& world, std::uint64_t seed, const std::string& plan = "");
 
     // Queues this frame's input; call once before every tick.
     void play();
@@ -62,10 +62,10 @@ private:
     void fly();
     bool in_menu_ready() const;
     bool turn_wheel_to(int mode);  // true once that mode's slot stands on top, still
-    bool tap_when_settled(const platform::Entity* button, double dx = 0, double dy = 0);
+    bool tap_when_settled(const runtime::Entity* button, double dx = 0, double dy = 0);
 
-    platform::World& world_;
-    platform::Random random_;
+    runtime::World& world_;
+    runtime::Random random_;
     bool endless_;
     std::deque<PlanStep> steps_;
     long step_frames_ = 0;  // how long the current step has run

@@ -32,7 +32,7 @@ double ahead(double flyer_dir, double dir) {
 
 }  // namespace
 
-double Pilot::aim(platform::World& w, const Player& flyer, Band& now) const {
+double Pilot::aim(runtime::World& w, const Player& flyer, Band& now) const {
     const gyrelle::GlobalState& g = gyrelle::global(w);
     const double r = flyer.radius.value(), dir = flyer.dir.value();
     const Band open{g.min_radius.value() + kWallClearance, g.max_radius.value() - kWallClearance};
@@ -85,7 +85,7 @@ double Pilot::aim(platform::World& w, const Player& flyer, Band& now) const {
     return std::clamp(target, open.lo, open.hi);
 }
 
-Pilot::Act Pilot::decide(platform::World& w, const Player& flyer) {
+Pilot::Act Pilot::decide(runtime::World& w, const Player& flyer) {
     ++since_tap_;
     Band now{};
     target_ = aim(w, flyer, now);

@@ -18,7 +18,7 @@ public:
     enum class Act { release, hold, tap };
 
     // What the flyer's control should do this frame.
-    Act decide(platform::World& world, const gyrelle::Player& flyer);
+    Act decide(runtime::World& world, const gyrelle::Player& flyer);
     // The radius it aimed for in its last decision.
     [[nodiscard]] double target() const { return target_; }
 
@@ -26,7 +26,7 @@ private:
     struct Band {
         double lo, hi;
     };
-    double aim(platform::World& world, const gyrelle::Player& flyer, Band& now) const;
+    double aim(runtime::World& world, const gyrelle::Player& flyer, Band& now) const;
 
     double target_ = 0;
     long since_tap_ = 1000;

@@ -7,7 +7,7 @@
 
 namespace app {
 
-int run_headless(platform::World& world, const std::function<void()>& tick, const HeadlessPlan& plan,
+int run_headless(runtime::World& world, const std::function<void()>& tick, const HeadlessPlan& plan,
                  const GlobalDump& global, const RendererFactory& make_renderer) {
     const long last = plan.frames;
 
@@ -15,7 +15,7 @@ int run_headless(platform::World& world, const std::function<void()>& tick, cons
     if (!plan.dump.empty()) {
         dump.open(plan.dump, std::ios::trunc);
         if (!dump) {
-            platform::log_line("cannot write the dump file " + plan.dump.string());
+            runtime::log_line("cannot write the dump file " + plan.dump.string());
             return 1;
         }
     }
@@ -24,8 +24,8 @@ int run_headless(platform::World& world, const std::function<void()>& tick, cons
     const long shot_frame = plan.screenshot_at.value_or(last);
     if (!plan.screenshot.empty()) {
         if (shot_frame > last) {
-            platform::log_line("--screenshot-at " + std::to_string(shot_frame) + " lies after the last frame " +
-                               std::to_string(last));
+            runtime::log_line("--screenshot-at " + std::to_string(shot_frame) + " lies after the last frame " +
+                              std::to_string(last));
             return 2;
         }
         renderer = make_renderer(world.display_width(), world.display_height());
@@ -35,7 +35,7 @@ int run_headless(platform::World& world, const std::function<void()>& tick, cons
     // taken in draw end) but nothing needs what they draw.
     world.draw().set_recording(renderer != nullptr);
 
-    world.after_draw_end = [&](platform::World& w) {
+    world.after_draw_end = [&](runtime::World& w) {
         const long f = w.frame();
         const bool final_frame = f == last || w.exit_requested();
         if (dump.is_open() && plan.dump_at.wants(f, final_frame)) dump << dump_state(w, global).dump() << '\n';
@@ -51,12 +51,12 @@ int run_headless(platform::World& world, const std::function<void()>& tick, cons
     if (renderer) {
         std::string error;
         if (!renderer->save_png(plan.screenshot, error)) {
-            platform::log_line("cannot write the screenshot " + plan.screenshot.string() + ": " + error);
+            runtime::log_line("cannot write the screenshot " + plan.screenshot.string() + ": " + error);
             return 1;
         }
     }
     if (dump.is_open() && !dump.flush()) {
-        platform::log_line("writing the dump file " + plan.dump.string() + " failed");
+        runtime::log_line("writing the dump file " + plan.dump.string() + " failed");
         return 1;
     }
     return 0;

@@ -20,7 +20,7 @@ class OffscreenRenderer {
 public:
     virtual ~OffscreenRenderer() = default;
     // Called with every frame of the run, in order, up to the captured one.
-    virtual void submit(const platform::DrawList& list) = 0;
+    virtual void submit(const runtime::DrawList& list) = 0;
     virtual bool save_png(const std::filesystem::path& file, std::string& error) = 0;
 };
 
@@ -39,7 +39,7 @@ struct HeadlessPlan {
 
 // Runs `world` to `plan.frames`, each frame by `tick`, which brings the
 // frame's scripted or autoplayed input. Returns the process exit code.
-int run_headless(platform::World& world, const std::function<void()>& tick, const HeadlessPlan& plan,
+int run_headless(runtime::World& world, const std::function<void()>& tick, const HeadlessPlan& plan,
                  const GlobalDump& global, const RendererFactory& make_renderer);
 
 }  // namespace app

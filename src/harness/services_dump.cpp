@@ -9,18 +9,18 @@ namespace {
 
 using nlohmann::json;
 
-const char* screen_name(platform::ServicesScreen s) {
+const char* screen_name(runtime::ServicesScreen s) {
     switch (s) {
-        case platform::ServicesScreen::achievements:
+        case runtime::ServicesScreen::achievements:
             return "achievements";
-        case platform::ServicesScreen::leaderboards:
+        case runtime::ServicesScreen::leaderboards:
             return "leaderboards";
         default:
             return "none";
     }
 }
 
-void add_local(json& out, const platform::LocalGameServices& s) {
+void add_local(json& out, const runtime::LocalGameServices& s) {
     out["player"] = {{"name", s.player_name()}, {"id", s.player_id()}};
     out["signing_in"] = s.signing_in();
     json achievements = json::array();
@@ -45,38 +45,38 @@ void add_local(json& out, const platform::LocalGameServices& s) {
     out["calls"] = s.calls();
 }
 
-json banner_json(const platform::Banner& b) {
+json banner_json(const runtime::Banner& b) {
     return {{"unit", b.unit}, {"size_type", b.size_type}, {"x", b.x}, {"y", b.y}};
 }
 
 }  // namespace
 
-json dump_services(platform::World& world) {
+json dump_services(runtime::World& world) {
     // Online, the world's services are the local ones behind a notebook of posts.
-    platform::GameServices* seen = &world.services();
+    runtime::GameServices* seen = &world.services();
     if (auto* posted = dynamic_cast<PostedServices*>(seen)) seen = &posted->inner();
     auto& services = *seen;
     json out = {{"signed_in", services.signed_in()}, {"available", services.available()}};
-    if (auto* rec = dynamic_cast<platform::RecordingGameServices*>(&services)) out["calls"] = rec->calls();
-    if (auto* local = dynamic_cast<platform::LocalGameServices*>(&services)) add_local(out, *local);
+    if (auto* rec = dynamic_cast<runtime::RecordingGameServices*>(&services)) out["calls"] = rec->calls();
+    if (auto* local = dynamic_cast<runtime::LocalGameServices*>(&services)) add_local(out, *local);
     return out;
 }
 
-json dump_ads(platform::World& world) {
+json dump_ads(runtime::World& world) {
     json out = json::object();
     json banners = json::array();
-    if (auto* rec = dynamic_cast<platform::RecordingAds*>(&world.ads())) {
+    if (auto* rec = dynamic_cast<runtime::RecordingAds*>(&world.ads())) {
         out["started"] = rec->started();
         out["publisher"] = rec->publisher();
         for (const auto& b : rec->banners()) banners.push_back(banner_json(b));
         out["banners"] = banners;
     }
-    if (auto* local = dynamic_cast<platform::LocalAds*>(&world.ads())) {
+    if (auto* local = dynamic_cast<runtime::LocalAds*>(&world.ads())) {
         out["started"] = local->started();
         out["publisher"] = local->publisher();
         for (const auto& b : local->banners()) {
             json j = banner_json(b);
-            const platform::RectI box = local->box_of(b);
+            const runtime::RectI box = local->box_of(b);
             j["w"] = box.w;
             j["h"] = box.h;
             j["shown"] = local->shown(b);

@@ -9,7 +9,7 @@
 
 namespace app {
 
-nlohmann::json dump_services(platform::World& world);
-nlohmann::json dump_ads(platform::World& world);
+nlohmann::json dump_services(runtime::World& world);
+nlohmann::json dump_ads(runtime::World& world);
 
 }  // namespace app

@@ -10,13 +10,13 @@ namespace {
 
 using nlohmann::json;
 
-json rect(const platform::RectI& r) {
+json rect(const runtime::RectI& r) {
     return {{"x", r.x}, {"y", r.y}, {"w", r.w}, {"h", r.h}};
 }
 
 }  // namespace
 
-json dump_entity(const platform::Entity& e) {
+json dump_entity(const runtime::Entity& e) {
     json fields = json::object();
     e.dump_fields(fields);
     return {{"kind", std::string(e.kind())},
@@ -35,12 +35,12 @@ json dump_entity(const platform::Entity& e) {
             {"fields", fields}};
 }
 
-json dump_state(platform::World& world, const GlobalDump& global) {
+json dump_state(runtime::World& world, const GlobalDump& global) {
     json entities = json::array();
-    for (const platform::Entity* e : world.entities())
+    for (const runtime::Entity* e : world.entities())
         if (!e->removed()) entities.push_back(dump_entity(*e));
 
-    const platform::DrawList& list = world.draw_list();
+    const runtime::DrawList& list = world.draw_list();
     auto& audio = world.audio();
     json started = json::array();
     for (const auto& s : audio.take_started())
@@ -68,18 +68,18 @@ json dump_state(platform::World& world, const GlobalDump& global) {
         {"notifications", notifications},
         {"urls", urls},
         {"exit", world.exit_requested()},
-        {"os", world.os() == platform::Os::android ? "android" : "desktop"},
+        {"os", world.os() == runtime::Os::android ? "android" : "desktop"},
         {"display", {{"w", world.display_width()}, {"h", world.display_height()}}}};
     out["hash"] = state_hash(out);
     return out;
 }
 
-json peek_state(platform::World& world, const std::vector<std::string>& kinds) {
+json peek_state(runtime::World& world, const std::vector<std::string>& kinds) {
     json entities = json::array();
-    for (const platform::Entity* e : world.entities())
+    for (const runtime::Entity* e : world.entities())
         if (!e->removed() && std::find(kinds.begin(), kinds.end(), e->kind()) != kinds.end())
             entities.push_back(dump_entity(*e));
-    const platform::DrawList& list = world.draw_list();
+    const runtime::DrawList& list = world.draw_list();
     return {{"frame", world.frame()},
             {"scene", world.scene_def().name},
             {"entities", entities},

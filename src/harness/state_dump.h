@@ -12,13 +12,13 @@ namespace app {
 
 using GlobalDump = std::function<nlohmann::json()>;
 
-nlohmann::json dump_state(platform::World& world, const GlobalDump& global);
-nlohmann::json dump_entity(const platform::Entity& e);
+nlohmann::json dump_state(runtime::World& world, const GlobalDump& global);
+nlohmann::json dump_entity(const runtime::Entity& e);
 
 // The frame, the scene, the view and port and the live entities of the
 // given kinds, each as dump_state writes it: a light read for a driver that
 // polls while the game plays, where a whole dump of a busy frame takes
 // milliseconds. Unlike dump_state it takes nothing (the started sounds).
-nlohmann::json peek_state(platform::World& world, const std::vector<std::string>& kinds);
+nlohmann::json peek_state(runtime::World& world, const std::vector<std::string>& kinds);
 
 }  // namespace app

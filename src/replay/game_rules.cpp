@@ -18,7 +18,7 @@ std::string game_version() {
 std::string rules_digest(const std::filesystem::path& assets_dir) {
     std::string all;
     for (const char* name : {"sprites.json", "sounds.json", "fonts.json", "config.json"}) {
-        const platform::FileRead r = platform::read_regular_file(assets_dir / name, 16 * 1024 * 1024);
+        const runtime::FileRead r = runtime::read_regular_file(assets_dir / name, 16 * 1024 * 1024);
         all += std::string(name) + "\n" + std::to_string(r.text ? r.text->size() : 0) + "\n" + r.text.value_or("");
     }
     char text[17];

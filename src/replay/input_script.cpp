@@ -9,8 +9,8 @@
 namespace app {
 namespace {
 
-using platform::InputEvent;
-using platform::Key;
+using runtime::InputEvent;
+using runtime::Key;
 
 bool to_long(const std::string& s, long& out) {
     auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
@@ -48,8 +48,8 @@ std::string parse_line(const std::vector<std::string>& w, InputScript& script) {
         if (!to_double(w[2], e.x) || !to_double(w[3], e.y)) return "X and Y must be numbers";
         if (w.size() == 5) {
             long finger = 0;
-            if (!to_long(w[4], finger) || finger < 0 || finger >= platform::Input::kMaxDevices)
-                return "the finger number must be 0 to " + std::to_string(platform::Input::kMaxDevices - 1);
+            if (!to_long(w[4], finger) || finger < 0 || finger >= runtime::Input::kMaxDevices)
+                return "the finger number must be 0 to " + std::to_string(runtime::Input::kMaxDevices - 1);
             e.device = static_cast<int>(finger);
         }
         e.type = verb == "down" ? InputEvent::Type::pointer_down
@@ -78,7 +78,7 @@ std::string parse_line(const std::vector<std::string>& w, InputScript& script) {
 
 }  // namespace
 
-const std::vector<platform::InputEvent>* InputScript::at(long frame) const {
+const std::vector<runtime::InputEvent>* InputScript::at(long frame) const {
     auto it = by_frame.find(frame);
     return it == by_frame.end() ? nullptr : &it->second;
 }
@@ -86,9 +86,9 @@ const std::vector<platform::InputEvent>* InputScript::at(long frame) const {
 ScriptResult parse_input_script(const std::string& text) {
     ScriptResult r;
     int number = 0;
-    for (const std::string_view line : platform::text_lines(text)) {
+    for (const std::string_view line : runtime::text_lines(text)) {
         ++number;
-        const std::vector<std::string> w = platform::text_words(line.substr(0, line.find('#')));
+        const std::vector<std::string> w = runtime::text_words(line.substr(0, line.find('#')));
         if (w.empty()) continue;
         if (std::string err = parse_line(w, r.script); !err.empty()) {
             r.error = "line " + std::to_string(number) + ": " + err;
@@ -99,7 +99,7 @@ ScriptResult parse_input_script(const std::string& text) {
 }
 
 std::optional<std::string> read_script_file(const std::filesystem::path& file, const char* what, std::string& error) {
-    platform::FileRead read = platform::read_regular_file(file, kMaxScriptBytes);
+    runtime::FileRead read = runtime::read_regular_file(file, kMaxScriptBytes);
     if (read.text) return std::move(read.text);
     error = std::string("cannot read ") + what + " " + file.string() + ": " +
             (read.found ? read.problem : std::string("there is no such file"));

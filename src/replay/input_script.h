@@ -14,8 +14,8 @@
 namespace app {
 
 struct InputScript {
-    std::map<long, std::vector<platform::InputEvent>> by_frame;
-    [[nodiscard]] const std::vector<platform::InputEvent>* at(long frame) const;
+    std::map<long, std::vector<runtime::InputEvent>> by_frame;
+    [[nodiscard]] const std::vector<runtime::InputEvent>* at(long frame) const;
 };
 
 struct ScriptResult {

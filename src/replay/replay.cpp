@@ -20,7 +20,7 @@ namespace app {
 namespace {
 
 namespace fs = std::filesystem;
-using platform::InputEvent;
+using runtime::InputEvent;
 
 std::string number_text(double v) {
     char buf[64];
@@ -28,13 +28,13 @@ std::string number_text(double v) {
     return ec == std::errc{} ? std::string(buf, end) : std::string("0");
 }
 
-const char* key_name(platform::Key k) {
+const char* key_name(runtime::Key k) {
     switch (k) {
-        case platform::Key::space:
+        case runtime::Key::space:
             return "space";
-        case platform::Key::enter:
+        case runtime::Key::enter:
             return "enter";
-        case platform::Key::back:
+        case runtime::Key::back:
             return "back";
         default:
             return "up";
@@ -75,7 +75,7 @@ std::string read_header_line(const std::vector<std::string>& w, const std::strin
     if (key == "seed") {
         if (!whole_number(v, h.seed)) return "the seed '" + v + "' is not a whole number of 0 or more";
     } else if (key == "now") {
-        const auto t = platform::Clock::parse_iso(v);
+        const auto t = runtime::Clock::parse_iso(v);
         if (!t) return "'" + v + "' is not a date and time as YYYY-MM-DDTHH:MM:SS";
         h.now = *t;
     } else if (key == "os") {
@@ -201,7 +201,7 @@ std::optional<std::string> unquote_bytes(std::string_view q) {
 std::string format_header(const ReplayHeader& h) {
     std::string out = "# gyrelle-replay " + std::to_string(kReplayVersion) + "\n";
     out += "# seed " + std::to_string(h.seed) + "\n";
-    out += "# now " + platform::Clock::format_iso(h.now) + "\n";
+    out += "# now " + runtime::Clock::format_iso(h.now) + "\n";
     out += std::string("# os ") + (h.android ? "android" : "desktop") + "\n";
     out += "# display " + std::to_string(h.display.first) + "x" + std::to_string(h.display.second) + "\n";
     if (!h.version.empty()) out += "# version " + h.version + "\n";
@@ -260,7 +260,7 @@ ReplayResult parse_replay(const std::string& text) {
     int number = 0;
     bool magic = false;
     std::vector<std::string> seen;
-    for (const std::string_view line : platform::text_lines(text)) {
+    for (const std::string_view line : runtime::text_lines(text)) {
         ++number;
         const std::size_t first = line.find_first_not_of(" \t\r");
         if (first == std::string_view::npos) continue;
@@ -269,7 +269,7 @@ ReplayResult parse_replay(const std::string& text) {
             continue;
         }
         const std::string rest(line.substr(first + 1));
-        const std::vector<std::string> w = platform::text_words(rest);
+        const std::vector<std::string> w = runtime::text_words(rest);
         if (w.empty()) continue;
         if (!magic) {
             if (w[0] != "gyrelle-replay") break;
@@ -329,7 +329,7 @@ std::vector<SavedFile> read_saved_files(const fs::path& data_dir) {
         std::error_code ec;
         if (!fs::is_regular_file(data_dir / name, ec)) continue;
         // One byte past the storage's limit keeps an oversized file oversized.
-        platform::FileRead read = platform::read_file_start(data_dir / name, platform::Storage::kMaxMapBytes + 1);
+        runtime::FileRead read = runtime::read_file_start(data_dir / name, runtime::Storage::kMaxMapBytes + 1);
         if (!read.found) continue;
         files.push_back({name, std::move(*read.text)});
     }
@@ -353,7 +353,7 @@ bool restore_saved_files(const fs::path& data_dir, const std::vector<SavedFile>&
     for (const SavedFile& f : files) {
         const fs::path file = data_dir / f.name;
         const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        const bool written = fd >= 0 && platform::write_all(fd, f.bytes);
+        const bool written = fd >= 0 && runtime::write_all(fd, f.bytes);
         if (fd >= 0) ::close(fd);
         if (!written) {
             error = "cannot write " + file.string();
@@ -368,7 +368,7 @@ ReplayWriter::~ReplayWriter() {
 }
 
 bool ReplayWriter::write(const std::string& text) {
-    if (platform::write_all(fd_, text)) return true;
+    if (runtime::write_all(fd_, text)) return true;
     failed_ = true;
     return false;
 }

@@ -65,7 +65,7 @@ ReplayResult load_replay(const std::filesystem::path& file);
 // The header lines, `# frames` aside (it is only known at the end).
 std::string format_header(const ReplayHeader& header);
 // One input-script line, numbers written so they read back exactly.
-std::string format_event(long frame, const platform::InputEvent& e);
+std::string format_event(long frame, const runtime::InputEvent& e);
 
 // A file's bytes as a one-line quoted text, and back (nullopt when malformed).
 std::string quote_bytes(const std::string& bytes);
@@ -93,7 +93,7 @@ public:
 
     // Never through a link planted at `file`: the replay is a file of its own.
     bool open(const std::filesystem::path& file, const ReplayHeader& header, std::string& error);
-    void record(long frame, const std::vector<platform::InputEvent>& events);
+    void record(long frame, const std::vector<runtime::InputEvent>& events);
     // Puts everything recorded so far on the disk, not only in the system's cache.
     bool sync();
     // The same, to be done later from any thread (even once the replay is

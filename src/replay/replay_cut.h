@@ -20,7 +20,7 @@ inline bool is_closing_line(const std::string& line) {
 // The replay's header and the events of frames up to `frame`, then its `# frames` line.
 inline std::string cut_replay_at(const std::string& replay, long frame) {
     std::string out;
-    for (const std::string_view view : platform::text_lines(replay)) {
+    for (const std::string_view view : runtime::text_lines(replay)) {
         const std::string line(view);
         if (is_closing_line(line)) continue;
         if (!line.empty() && line[0] != '#') {
@@ -38,7 +38,7 @@ inline std::string cut_replay_at(const std::string& replay, long frame) {
 // `# frames frame`, left out) it makes the whole again.
 inline std::string replay_after(const std::string& replay, long frame) {
     std::string out;
-    for (const std::string_view view : platform::text_lines(replay)) {
+    for (const std::string_view view : runtime::text_lines(replay)) {
         const std::string line(view);
         if (is_closing_line(line)) {
             out += line + '\n';
@@ -61,7 +61,7 @@ inline std::string carried_on(const std::string& part, long frame, const std::st
     if (head.size() < closing.size() || head.compare(head.size() - closing.size(), closing.size(), closing) != 0)
         return "";
     head.erase(head.size() - closing.size());
-    for (const std::string_view view : platform::text_lines(after)) {
+    for (const std::string_view view : runtime::text_lines(after)) {
         const std::string line(view);
         if (is_closing_line(line)) continue;
         char* end = nullptr;
@@ -75,7 +75,7 @@ inline std::string carried_on(const std::string& part, long frame, const std::st
 // the first event, `# frames` aside): equal for every part of one session.
 inline std::string replay_start_lines(const std::string& replay) {
     std::string out;
-    for (const std::string_view view : platform::text_lines(replay)) {
+    for (const std::string_view view : runtime::text_lines(replay)) {
         const std::string line(view);
         if (!line.empty() && line[0] != '#') break;
         if (is_closing_line(line)) continue;

@@ -16,7 +16,7 @@ std::string saves_text(std::vector<SavedFile> files) {
 
 std::vector<SavedFile> saves_from_text(const std::string& text) {
     std::vector<SavedFile> files;
-    for (const std::string_view line : platform::text_lines(text)) {
+    for (const std::string_view line : runtime::text_lines(text)) {
         const std::size_t space = line.find(' ');
         if (space == std::string_view::npos) continue;
         if (auto bytes = unquote_bytes(line.substr(space + 1)))
@@ -29,7 +29,7 @@ bool same_saves(const std::vector<SavedFile>& a, const std::vector<SavedFile>& b
     if (a.size() != b.size()) return false;
     for (const SavedFile& f : a) {
         const auto it = std::find_if(b.begin(), b.end(), [&](const SavedFile& g) { return g.name == f.name; });
-        if (it == b.end() || !platform::same_contents(f.bytes, it->bytes)) return false;
+        if (it == b.end() || !runtime::same_contents(f.bytes, it->bytes)) return false;
     }
     return true;
 }

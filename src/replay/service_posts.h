@@ -23,9 +23,9 @@ struct AchievementPost {
     friend bool operator==(const AchievementPost&, const AchievementPost&) = default;
 };
 
-class PostedServices final : public platform::GameServices {
+class PostedServices final : public runtime::GameServices {
 public:
-    explicit PostedServices(platform::GameServices& inner) : inner_(inner) {}
+    explicit PostedServices(runtime::GameServices& inner) : inner_(inner) {}
 
     [[nodiscard]] bool signed_in() const override { return inner_.signed_in(); }
     void sign_in() override { inner_.sign_in(); }
@@ -42,15 +42,15 @@ public:
     void load_challenges() override { inner_.load_challenges(); }
     void load_friends() override { inner_.load_friends(); }
     void load_progress() override { inner_.load_progress(); }
-    std::vector<platform::ServicesResult> take_results() override { return inner_.take_results(); }
+    std::vector<runtime::ServicesResult> take_results() override { return inner_.take_results(); }
 
-    platform::GameServices& inner() { return inner_; }
+    runtime::GameServices& inner() { return inner_; }
     // Only what reached a signed-in service counts, as only that would be posted.
     [[nodiscard]] const std::vector<ScorePost>& scores() const { return scores_; }
     [[nodiscard]] const std::vector<AchievementPost>& achievements() const { return achievements_; }
 
 private:
-    platform::GameServices& inner_;
+    runtime::GameServices& inner_;
     std::vector<ScorePost> scores_;
     std::vector<AchievementPost> achievements_;
 };

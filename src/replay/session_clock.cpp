@@ -15,7 +15,7 @@ constexpr double kDayMs = 86'400'000;
 
 // The device's offset from UTC now, in minutes, to the quarter hour.
 int local_offset_minutes() {
-    const double local = platform::Clock().now();
+    const double local = runtime::Clock().now();
     const double utc = static_cast<double>(device_utc_ms()) / kDayMs + kUnixEpochDays;
     return static_cast<int>(std::lround((local - utc) * 24 * 4)) * 15;
 }
@@ -53,7 +53,7 @@ SessionStart start_from_ticket(const std::string& ticket, const TicketFields& fi
     utc = (utc / 1000 + 2) * 1000;
     s.now = static_cast<double>(utc + std::int64_t{s.utc_offset_minutes} * 60'000) / kDayMs + kUnixEpochDays;
     // The header writes whole seconds, truncating: what it will read back.
-    s.now = *platform::Clock::parse_iso(platform::Clock::format_iso(s.now));
+    s.now = *runtime::Clock::parse_iso(runtime::Clock::format_iso(s.now));
     return s;
 }
 

@@ -7,7 +7,7 @@
 
 #include "runtime/file_read.h"
 
-namespace platform {
+namespace runtime {
 namespace {
 
 using nlohmann::json;
@@ -118,4 +118,4 @@ std::filesystem::path find_assets_dir(const std::filesystem::path& argv0) {
     return {};
 }
 
-}  // namespace platform
+}  // namespace runtime

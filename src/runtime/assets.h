@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace platform {
+namespace runtime {
 
 struct Vec2 {
     double x = 0, y = 0;
@@ -77,4 +77,4 @@ private:
 // (build tree or installed data directory).
 std::filesystem::path find_assets_dir(const std::filesystem::path& argv0);
 
-}  // namespace platform
+}  // namespace runtime

@@ -5,7 +5,7 @@
 
 #include "runtime/host.h"
 
-namespace platform {
+namespace runtime {
 
 long Audio::length_in_frames(const std::string& sound) const {
     const SoundInfo* info = manifest_ ? manifest_->sound(sound) : nullptr;
@@ -110,4 +110,4 @@ std::vector<SoundStart> Audio::take_started() {
     return out;
 }
 
-}  // namespace platform
+}  // namespace runtime

@@ -11,7 +11,7 @@
 
 #include "runtime/assets.h"
 
-namespace platform {
+namespace runtime {
 
 class AudioBackend {
 public:
@@ -78,4 +78,4 @@ private:
     int next_voice_ = 1;
 };
 
-}  // namespace platform
+}  // namespace runtime

@@ -9,7 +9,7 @@
 #include "runtime/draw_list.h"
 #include "runtime/screen_mapping.h"
 
-namespace platform {
+namespace runtime {
 
 struct SpritePlacement {
     int frame = 0;                    // wrapped into the sprite's frames
@@ -58,4 +58,4 @@ inline RectI intersect(const RectI& a, const RectI& b) {
     return {x1, y1, std::max(0, x2 - x1), std::max(0, y2 - y1)};
 }
 
-}  // namespace platform
+}  // namespace runtime

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <ctime>
 
-namespace platform {
+namespace runtime {
 
 namespace {
 
@@ -160,4 +160,4 @@ std::int64_t Clock::micros() const {
     return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start_).count();
 }
 
-}  // namespace platform
+}  // namespace runtime

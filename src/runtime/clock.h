@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace platform {
+namespace runtime {
 
 struct CivilTime {
     int year = 1899, month = 12, day = 30, hour = 0, minute = 0;
@@ -52,4 +52,4 @@ private:
     std::chrono::steady_clock::time_point start_;
 };
 
-}  // namespace platform
+}  // namespace runtime

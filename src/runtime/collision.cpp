@@ -7,7 +7,7 @@
 
 #include "runtime/exact_math.h"
 
-namespace platform {
+namespace runtime {
 namespace {
 
 constexpr int kEllipseSides = 24;
@@ -199,4 +199,4 @@ bool contains(const std::vector<WorldShape>& shapes, Vec2 point) {
     });
 }
 
-}  // namespace platform
+}  // namespace runtime

@@ -7,7 +7,7 @@
 
 #include "runtime/assets.h"
 
-namespace platform {
+namespace runtime {
 
 struct Placement {
     double x = 0, y = 0;
@@ -38,4 +38,4 @@ bool overlap(const WorldShape& a, const WorldShape& b);
 bool overlap(const std::vector<WorldShape>& a, const std::vector<WorldShape>& b);
 bool contains(const std::vector<WorldShape>& shapes, Vec2 point);
 
-}  // namespace platform
+}  // namespace runtime

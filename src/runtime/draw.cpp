@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace platform {
+namespace runtime {
 
 double Draw::visible_alpha(Real a) const {
     return a > 1 ? 1.0 : a.value();
@@ -70,4 +70,4 @@ void Draw::snapshot_free(int id) {
     if (live_snapshots_.erase(id) > 0) list_.released_snapshots.push_back(id);
 }
 
-}  // namespace platform
+}  // namespace runtime

@@ -8,7 +8,7 @@
 #include "runtime/draw_list.h"
 #include "runtime/real.h"
 
-namespace platform {
+namespace runtime {
 
 class Draw {
 public:
@@ -66,4 +66,4 @@ private:
     std::size_t published_ = 0;  // releases already handed over with a list
 };
 
-}  // namespace platform
+}  // namespace runtime

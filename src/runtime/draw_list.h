@@ -8,7 +8,7 @@
 #include <variant>
 #include <vector>
 
-namespace platform {
+namespace runtime {
 
 struct Color {
     std::uint8_t r = 0, g = 0, b = 0;
@@ -125,4 +125,4 @@ inline bool draws_snapshot(const DrawList& list, int id) {
     });
 }
 
-}  // namespace platform
+}  // namespace runtime

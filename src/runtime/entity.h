@@ -16,7 +16,7 @@
 #include "runtime/input.h"
 #include "runtime/real.h"
 
-namespace platform {
+namespace runtime {
 
 class World;
 struct ServicesResult;
@@ -151,4 +151,4 @@ T* kind_cast(Entity* e) {
         return kKind;                                      \
     }
 
-}  // namespace platform
+}  // namespace runtime

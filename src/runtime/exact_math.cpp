@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-namespace platform::exact {
+namespace runtime::exact {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
@@ -132,4 +132,4 @@ double hypot(double x, double y) {
     return std::sqrt(x * x + y * y);
 }
 
-}  // namespace platform::exact
+}  // namespace runtime::exact

@@ -4,7 +4,7 @@
 // everywhere. Positions, angles and collisions all come from these, so a
 // recorded run replays identically in the desktop and the browser builds.
 
-namespace platform::exact {
+namespace runtime::exact {
 
 double sin_deg(double degrees);
 double cos_deg(double degrees);
@@ -12,4 +12,4 @@ double cos_deg(double degrees);
 double atan2_deg(double y, double x);
 double hypot(double x, double y);
 
-}  // namespace platform::exact
+}  // namespace runtime::exact

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace platform {
+namespace runtime {
 
 namespace {
 
@@ -101,4 +101,4 @@ FileRead read_file_start(const std::filesystem::path& path, std::size_t max_byte
     return r;
 }
 
-}  // namespace platform
+}  // namespace runtime

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-namespace platform {
+namespace runtime {
 
 struct FileRead {
     bool found = false;               // something exists under the name
@@ -28,4 +28,4 @@ FileRead read_file_start(const std::filesystem::path& path, std::size_t max_byte
 // "1 MiB", "64 KiB", "100 bytes".
 std::string size_text(std::size_t bytes);
 
-}  // namespace platform
+}  // namespace runtime

@@ -7,7 +7,7 @@
 
 #include "runtime/storage.h"
 
-namespace platform {
+namespace runtime {
 namespace {
 
 using nlohmann::json;
@@ -163,4 +163,4 @@ bool same_contents(const std::string& a, const std::string& b) {
     return with_final_newline(ua.content) == with_final_newline(ub.content);
 }
 
-}  // namespace platform
+}  // namespace runtime

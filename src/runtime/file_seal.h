@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace platform {
+namespace runtime {
 
 // CRC-32 (the polynomial of zlib, PNG and Ethernet): it tells every change
 // of one bit, and of any run of bits up to 32 long.
@@ -36,4 +36,4 @@ Unsealed unseal(const std::string& bytes);
 // a file written before checksums matches the same contents written since.
 bool same_contents(const std::string& a, const std::string& b);
 
-}  // namespace platform
+}  // namespace runtime

@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-namespace platform {
+namespace runtime {
 
 bool write_all(int fd, std::string_view bytes) {
     for (std::size_t done = 0; done < bytes.size();) {
@@ -16,4 +16,4 @@ bool write_all(int fd, std::string_view bytes) {
     return true;
 }
 
-}  // namespace platform
+}  // namespace runtime

@@ -4,10 +4,10 @@
 
 #include <string_view>
 
-namespace platform {
+namespace runtime {
 
 // Writes all of `bytes` to `fd`, riding out interrupted and partial writes;
 // false on the first write that fails.
 bool write_all(int fd, std::string_view bytes);
 
-}  // namespace platform
+}  // namespace runtime

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-namespace platform {
+namespace runtime {
 
 int FramePacer::frames_for(double now) {
     if (!last_) {
@@ -28,4 +28,4 @@ int FramePacer::frames_for(double now) {
     return frames;
 }
 
-}  // namespace platform
+}  // namespace runtime

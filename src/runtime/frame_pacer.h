@@ -5,7 +5,7 @@
 
 #include <optional>
 
-namespace platform {
+namespace runtime {
 
 class FramePacer {
 public:
@@ -55,4 +55,4 @@ private:
     double next_;
 };
 
-}  // namespace platform
+}  // namespace runtime

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace platform {
+namespace runtime {
 
 struct EntityId {
     std::uint32_t index = UINT32_MAX;
@@ -16,4 +16,4 @@ struct EntityId {
 
 inline constexpr EntityId kNoEntity{};
 
-}  // namespace platform
+}  // namespace runtime

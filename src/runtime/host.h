@@ -10,7 +10,7 @@
 #include "runtime/draw_list.h"
 #include "runtime/input.h"
 
-namespace platform {
+namespace runtime {
 
 inline constexpr int kFrameRate = 60;
 
@@ -31,4 +31,4 @@ public:
     virtual std::vector<OpenedUrl> take_opened_urls() = 0;
 };
 
-}  // namespace platform
+}  // namespace runtime

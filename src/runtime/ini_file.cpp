@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cmath>
 
-namespace platform {
+namespace runtime {
 
 namespace {
 
@@ -166,4 +166,4 @@ void IniFile::close() {
     storage_.write_text(name_, text, fault_);
 }
 
-}  // namespace platform
+}  // namespace runtime

@@ -12,7 +12,7 @@
 
 #include "runtime/storage.h"
 
-namespace platform {
+namespace runtime {
 
 class IniFile {
 public:
@@ -59,4 +59,4 @@ private:
     bool dirty_ = false;
 };
 
-}  // namespace platform
+}  // namespace runtime

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace platform {
+namespace runtime {
 namespace {
 
 bool inside(const RectI& r, double x, double y) {
@@ -109,4 +109,4 @@ void Input::begin_frame() {
     region_down_before_ = region_down;
 }
 
-}  // namespace platform
+}  // namespace runtime

@@ -12,7 +12,7 @@
 
 #include "runtime/draw_list.h"
 
-namespace platform {
+namespace runtime {
 
 enum class Key : std::uint8_t { up, space, enter, back };
 inline constexpr int kKeyCount = 4;
@@ -118,4 +118,4 @@ private:
     double scrolled_ = 0;
 };
 
-}  // namespace platform
+}  // namespace runtime

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-namespace platform {
+namespace runtime {
 
 // Where a part of the program sends its lines instead, when it is given one.
 using LogFn = std::function<void(const std::string&)>;  // one line, no newline
@@ -15,4 +15,4 @@ inline void log_line(const std::string& line) {
     std::fprintf(stderr, "gyrelle: %s\n", line.c_str());
 }
 
-}  // namespace platform
+}  // namespace runtime

@@ -6,7 +6,7 @@
 #include "runtime/exact_math.h"
 #include "runtime/real.h"
 
-namespace platform {
+namespace runtime {
 
 inline Real dcos(Real deg) {
     return exact::cos_deg(deg.value());
@@ -35,4 +35,4 @@ inline Real point_distance(Real x1, Real y1, Real x2, Real y2) {
     return exact::hypot((x2 - x1).value(), (y2 - y1).value());
 }
 
-}  // namespace platform
+}  // namespace runtime

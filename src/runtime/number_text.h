@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-namespace platform {
+namespace runtime {
 
 // A number as a stream prints it by default (six significant digits, no
 // trailing zeros), for call logs and labels. Written with snprintf: the
@@ -15,4 +15,4 @@ inline std::string number_text(double v) {
     return std::string(buf, n > 0 ? static_cast<std::size_t>(n) : 0);
 }
 
-}  // namespace platform
+}  // namespace runtime

@@ -9,7 +9,7 @@
 #include "runtime/draw_list.h"
 #include "runtime/input.h"
 
-namespace platform {
+namespace runtime {
 
 class Overlay {
 public:
@@ -30,4 +30,4 @@ public:
     virtual void draw(DisplayLayer& layer, int display_w, int display_h) const = 0;
 };
 
-}  // namespace platform
+}  // namespace runtime

@@ -3,7 +3,7 @@
 #include <type_traits>
 #include <variant>
 
-namespace platform {
+namespace runtime {
 
 void Painter::submit(const DrawList& list, const OutputLayout& out) {
     // Released during the frame's logic, before its drawing.
@@ -73,4 +73,4 @@ void Painter::draw(const DrawList& list, const OutputLayout& out) {
     canvas_.end_picture();
 }
 
-}  // namespace platform
+}  // namespace runtime

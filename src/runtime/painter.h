@@ -14,7 +14,7 @@
 #include "runtime/draw_list.h"
 #include "runtime/screen_mapping.h"
 
-namespace platform {
+namespace runtime {
 
 // What a painter needs of a drawing target.
 class PaintCanvas {
@@ -78,4 +78,4 @@ private:
     long frames_drawn_ = 0;
 };
 
-}  // namespace platform
+}  // namespace runtime

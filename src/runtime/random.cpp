@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-namespace platform {
+namespace runtime {
 
 namespace {
 
@@ -66,4 +66,4 @@ double Random::random(double n) {
     return r;
 }
 
-}  // namespace platform
+}  // namespace runtime

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-namespace platform {
+namespace runtime {
 
 class Random {
 public:
@@ -44,4 +44,4 @@ private:
     std::uint64_t s_[4] = {};
 };
 
-}  // namespace platform
+}  // namespace runtime

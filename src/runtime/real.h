@@ -8,7 +8,7 @@
 #include <cmath>
 #include <compare>
 
-namespace platform {
+namespace runtime {
 
 inline constexpr double kEpsilon = 0.00001;
 
@@ -79,4 +79,4 @@ inline Real max(Real a, Real b) {
     return a.value() > b.value() ? a : b;
 }
 
-}  // namespace platform
+}  // namespace runtime

@@ -12,7 +12,7 @@
 #include "runtime/file_seal.h"
 #include "runtime/file_write.h"
 
-namespace platform {
+namespace runtime {
 namespace fs = std::filesystem;
 
 namespace {
@@ -250,4 +250,4 @@ std::vector<SaveDone> SaveFolder::write(const SaveBatch& batch) {
     return written;
 }
 
-}  // namespace platform
+}  // namespace runtime

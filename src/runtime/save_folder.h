@@ -18,7 +18,7 @@
 
 #include "runtime/log_line.h"
 
-namespace platform {
+namespace runtime {
 
 using TimeFn = std::function<std::time_t()>;
 
@@ -114,4 +114,4 @@ private:
     std::map<std::string, Trouble> troubles_;  // logged troubles still on, by kind and file
 };
 
-}  // namespace platform
+}  // namespace runtime

@@ -1,6 +1,6 @@
 #include "runtime/save_writer.h"
 
-namespace platform {
+namespace runtime {
 
 SaveWriter::SaveWriter() : thread_([this] { run(); }) {}
 
@@ -42,4 +42,4 @@ void SaveWriter::run() {
     }
 }
 
-}  // namespace platform
+}  // namespace runtime

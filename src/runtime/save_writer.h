@@ -8,7 +8,7 @@
 #include <mutex>
 #include <thread>
 
-namespace platform {
+namespace runtime {
 
 class SaveWriter {
 public:
@@ -41,4 +41,4 @@ private:
     std::thread thread_;  // last: it starts once the rest is ready
 };
 
-}  // namespace platform
+}  // namespace runtime

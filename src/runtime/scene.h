@@ -9,7 +9,7 @@
 #include "runtime/draw_list.h"
 #include "runtime/real.h"
 
-namespace platform {
+namespace runtime {
 
 class World;
 
@@ -33,4 +33,4 @@ struct SceneView {
     RectI port{0, 0, 480, 800};
 };
 
-}  // namespace platform
+}  // namespace runtime

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace platform {
+namespace runtime {
 
 RectI fit_letterbox(int out_w, int out_h, int play_w, int play_h) {
     if (out_w <= 0 || out_h <= 0 || play_w <= 0 || play_h <= 0) return {0, 0, std::max(out_w, 0), std::max(out_h, 0)};
@@ -30,4 +30,4 @@ ScreenMapping::ScreenMapping(const RectI& view, const RectI& port, const OutputL
     port_ = {px, py, static_cast<int>(std::lround(x2)) - px, static_cast<int>(std::lround(y2)) - py};
 }
 
-}  // namespace platform
+}  // namespace runtime

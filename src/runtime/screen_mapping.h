@@ -7,7 +7,7 @@
 #include "runtime/assets.h"
 #include "runtime/draw_list.h"
 
-namespace platform {
+namespace runtime {
 
 // The largest rectangle of the play area's shape centred in the output,
 // leaving black bars on the other sides.
@@ -46,4 +46,4 @@ private:
     RectI port_;
 };
 
-}  // namespace platform
+}  // namespace runtime

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-namespace platform {
+namespace runtime {
 namespace {
 
 // Equal bits, not equal values: 0 and -0 place points on zeros of either
@@ -38,4 +38,4 @@ Box SpriteMemo::bounds(const SpriteInfo& s, const Placement& p) {
     return bounds_;
 }
 
-}  // namespace platform
+}  // namespace runtime

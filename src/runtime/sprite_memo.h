@@ -12,7 +12,7 @@
 #include "runtime/assets.h"
 #include "runtime/collision.h"
 
-namespace platform {
+namespace runtime {
 
 // A sprite's name resolved in the manifest.
 class SpriteLookup {
@@ -52,4 +52,4 @@ private:
     Box bounds_;
 };
 
-}  // namespace platform
+}  // namespace runtime

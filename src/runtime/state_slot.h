@@ -11,7 +11,7 @@
 
 #include "runtime/entity.h"
 
-namespace platform {
+namespace runtime {
 
 class StateSlot {
 public:
@@ -44,4 +44,4 @@ private:
     const void* tag_ = nullptr;  // kind_tag<T>() of what held_ points to
 };
 
-}  // namespace platform
+}  // namespace runtime

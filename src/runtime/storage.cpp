@@ -13,7 +13,7 @@
 #include "runtime/log_line.h"
 #include "runtime/save_writer.h"
 
-namespace platform {
+namespace runtime {
 namespace fs = std::filesystem;
 
 namespace {
@@ -407,4 +407,4 @@ bool Storage::save_map(const std::string& name, const NumberMap& map, const Faul
     return write_text(name, text, find_fault ? find_fault : map_fault);
 }
 
-}  // namespace platform
+}  // namespace runtime

@@ -19,7 +19,7 @@
 #include "runtime/file_read.h"
 #include "runtime/save_folder.h"
 
-namespace platform {
+namespace runtime {
 
 class SaveWriter;
 
@@ -191,4 +191,4 @@ private:
     std::uint64_t serials_ = 0;  // saves made so far
 };
 
-}  // namespace platform
+}  // namespace runtime

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace platform {
+namespace runtime {
 
 // The lines of `text` without their '\n', as std::getline splits them: a
 // last line without its '\n' is a line, nothing after a final '\n' is not.
@@ -38,4 +38,4 @@ inline std::vector<std::string> text_words(std::string_view text) {
     return words;
 }
 
-}  // namespace platform
+}  // namespace runtime

@@ -5,7 +5,7 @@
 #include "runtime/entity.h"
 #include "runtime/log_line.h"
 
-namespace platform {
+namespace runtime {
 
 double ease_value(Ease ease, double t) {
     switch (ease) {
@@ -107,4 +107,4 @@ void Tweens::drop_dead(const std::function<Entity*(EntityId)>& lookup) {
     std::erase_if(moves_, [&](const MovePair& m) { return lookup(m.owner) == nullptr; });
 }
 
-}  // namespace platform
+}  // namespace runtime

@@ -12,7 +12,7 @@
 #include "runtime/handle.h"
 #include "runtime/real.h"
 
-namespace platform {
+namespace runtime {
 
 class Entity;
 
@@ -71,4 +71,4 @@ private:
     bool initialised_ = false;
 };
 
-}  // namespace platform
+}  // namespace runtime

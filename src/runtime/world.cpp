@@ -9,7 +9,7 @@
 #include "runtime/log_line.h"
 #include "runtime/math.h"
 
-namespace platform {
+namespace runtime {
 namespace {
 
 Clock make_clock(const std::optional<double>& now) {
@@ -420,4 +420,4 @@ void World::record_overlays() {
     }
 }
 
-}  // namespace platform
+}  // namespace runtime

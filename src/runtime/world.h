@@ -30,7 +30,7 @@
 #include "runtime/storage.h"
 #include "runtime/tween.h"
 
-namespace platform {
+namespace runtime {
 
 enum class Os { desktop, android };
 
@@ -301,4 +301,4 @@ private:
     StateSlot game_state_;
 };
 
-}  // namespace platform
+}  // namespace runtime

@@ -26,14 +26,14 @@ void DailygiftButton::on_create() {
     current_date = w.clock().now();
     {
         // Without a file or key the last claim reads as a day ago: ready at once.
-        platform::IniFile file(w.storage(), kDailyFile, "daily");
+        runtime::IniFile file(w.storage(), kDailyFile, "daily");
         last_date = file.read_real(kSection, kKey, (current_date - 1).value());
         file.close();
     }
     image_speed = 0;
     image_index = 0;
     check_availability();
-    alarm[kPulseTimer] = platform::kFrameRate;
+    alarm[kPulseTimer] = runtime::kFrameRate;
     depth = -102;  // over the other buttons
 }
 
@@ -52,7 +52,7 @@ void DailygiftButton::on_step() {
 void DailygiftButton::on_alarm(int n) {
     if (n != kPulseTimer) return;
     if (availabe) emit_attention_pulse();
-    alarm[kPulseTimer] = 3 * platform::kFrameRate;
+    alarm[kPulseTimer] = 3 * runtime::kFrameRate;
 }
 
 void DailygiftButton::on_released() {
@@ -65,7 +65,7 @@ void DailygiftButton::on_released() {
     click();
     {
         // The claim is on file before the gems are.
-        platform::IniFile file(w.storage(), kDailyFile, "daily");
+        runtime::IniFile file(w.storage(), kDailyFile, "daily");
         file.write_real(kSection, kKey, current_date.value());
         file.close();
     }

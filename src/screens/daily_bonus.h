@@ -19,8 +19,8 @@ public:
     void dump_fields(nlohmann::json& out) const override;
 
     bool availabe = false;
-    platform::Real current_date = 0;
-    platform::Real last_date = 0;
+    runtime::Real current_date = 0;
+    runtime::Real last_date = 0;
 
 private:
     // Ready once at least a day lies between the last claim and now.
@@ -28,7 +28,7 @@ private:
 };
 
 // A gift coin that flies off from the gift button and fades once clear of it.
-class DailyeffectCoin final : public platform::Entity {
+class DailyeffectCoin final : public runtime::Entity {
 public:
     GYRELLE_KIND("dailyeffect_coin")
     DailyeffectCoin() {

@@ -16,16 +16,16 @@
 namespace gyrelle {
 namespace {
 
-using platform::HAlign;
-using platform::Real;
-using platform::VAlign;
+using runtime::HAlign;
+using runtime::Real;
+using runtime::VAlign;
 
 constexpr double kButtonSpacing = 64 + 4;  // button size plus the gap between two
 constexpr double kWheelDisc = 224;
 constexpr int kQuitTimer = 0;
 
 template <class T>
-T& slide_in(platform::World& w, Real x, Real y, Real xtarget, Real ytarget) {
+T& slide_in(runtime::World& w, Real x, Real y, Real xtarget, Real ytarget) {
     T& b = w.create<T>(x, y);
     b.xtarget = xtarget;
     b.ytarget = ytarget;
@@ -41,13 +41,13 @@ std::string whole(Real v) {
     return whole_number_text(v.value());
 }
 
-nlohmann::json colour(const platform::Color& c) {
+nlohmann::json colour(const runtime::Color& c) {
     return {c.r, c.g, c.b};
 }
 
 }  // namespace
 
-Real menu_button_row_y(platform::World& w) {
+Real menu_button_row_y(runtime::World& w) {
     return global(w).max_h - 302;
 }
 
@@ -106,11 +106,11 @@ void MenuCtrl::on_step() {
     menu_color[1] = global(w).color_ground;
     w.draw().set_clear_color(menu_color[1]);
     // A first Back opens a half-second window; a second one inside it quits.
-    if (w.input().key(platform::Key::back).released) {
+    if (w.input().key(runtime::Key::back).released) {
         if (alarm[kQuitTimer] > 0) {
             w.end_app();
         } else {
-            alarm[kQuitTimer] = static_cast<int>(platform::kFrameRate * 0.5);
+            alarm[kQuitTimer] = static_cast<int>(runtime::kFrameRate * 0.5);
         }
     }
 }
@@ -127,7 +127,7 @@ void MenuCtrl::on_draw() {
     d.circle(mc_orbitx, mc_orbity, kWheelDisc);
     d.set_color(menu_color[1]);
     d.circle(mc_orbitx, mc_orbity, mc_size);
-    d.set_color(platform::kWhite);
+    d.set_color(runtime::kWhite);
 }
 
 void MenuCtrl::dump_fields(nlohmann::json& out) const {
@@ -147,8 +147,8 @@ void Logo::on_create() {
 }
 
 void Logo::on_step() {
-    platform::approach(x, xtarget, 0.1);
-    platform::approach(y, ytarget, 0.1);
+    runtime::approach(x, xtarget, 0.1);
+    runtime::approach(y, ytarget, 0.1);
 }
 
 void Logo::dump_fields(nlohmann::json& out) const {
@@ -164,7 +164,7 @@ void Stats::on_draw() {
     auto& d = w.draw();
     const int mode = g.mode_index();
     const Real view_w = w.view().view.w;
-    const auto line = [&](Real at_y, platform::Color icons, Real alpha) {
+    const auto line = [&](Real at_y, runtime::Color icons, Real alpha) {
         d.set_alpha(alpha);
         d.sprite("spr_bestscore_icon", 0, 64, at_y, 1, 1, 0, icons, alpha);
         d.text("fnt_stats", 92, at_y, whole(g.highscore[mode]), HAlign::left, VAlign::middle);
@@ -173,11 +173,11 @@ void Stats::on_draw() {
         d.sprite("spr_gamesplayed_icon", 0, view_w - 92, at_y, 1, 1, 0, icons, alpha);
         d.text("fnt_stats", view_w - 64, at_y, whole(g.games_played[mode]), HAlign::left, VAlign::middle);
     };
-    d.set_color(platform::kBlack);
-    line(y, platform::kBlack, 0.5);  // the shadow
+    d.set_color(runtime::kBlack);
+    line(y, runtime::kBlack, 0.5);  // the shadow
     d.set_color(g.color_back);
-    line(y - 4, platform::kWhite, 1);
-    d.set_color(platform::kWhite);
+    line(y - 4, runtime::kWhite, 1);
+    d.set_color(runtime::kWhite);
     d.set_alpha(1);
 }
 

@@ -11,7 +11,7 @@
 
 namespace gyrelle {
 
-class MenuCtrl final : public platform::Entity {
+class MenuCtrl final : public runtime::Entity {
 public:
     GYRELLE_KIND("menu_ctrl")
     MenuCtrl() { depth = 1000; }  // beneath every other entity of the menu
@@ -20,14 +20,14 @@ public:
     void on_draw() override;
     void dump_fields(nlohmann::json& out) const override;
 
-    std::array<platform::Color, 2> menu_color{};  // [0] the wheel disc, [1] the ground
-    platform::Real mc_size = 96;
-    platform::Real mc_orbitx = 240, mc_orbity = 800;
-    platform::Real mc_modes = 3;
-    std::array<platform::Real, 3> mc_dir{90, 210, 330};
+    std::array<runtime::Color, 2> menu_color{};  // [0] the wheel disc, [1] the ground
+    runtime::Real mc_size = 96;
+    runtime::Real mc_orbitx = 240, mc_orbity = 800;
+    runtime::Real mc_modes = 3;
+    std::array<runtime::Real, 3> mc_dir{90, 210, 330};
 };
 
-class Logo final : public platform::Entity {
+class Logo final : public runtime::Entity {
 public:
     GYRELLE_KIND("logo")
     Logo() { sprite_index = "spr_logo"; }
@@ -35,16 +35,16 @@ public:
     void on_step() override;
     void dump_fields(nlohmann::json& out) const override;
 
-    platform::Real xtarget = 240, ytarget = 128;
+    runtime::Real xtarget = 240, ytarget = 128;
 };
 
-class Stats final : public platform::Entity {
+class Stats final : public runtime::Entity {
 public:
     GYRELLE_KIND("stats")
     void on_draw() override;
 };
 
 // Height of the menu's button row: anchored to the usable area's bottom edge.
-platform::Real menu_button_row_y(platform::World& w);
+runtime::Real menu_button_row_y(runtime::World& w);
 
 }  // namespace gyrelle

@@ -17,7 +17,7 @@
 namespace gyrelle {
 namespace {
 
-using platform::Real;
+using runtime::Real;
 
 constexpr int kPulseTimer = 4;
 
@@ -25,18 +25,18 @@ constexpr int kPulseTimer = 4;
 struct Wheel {
     Real x, y, modes;
 };
-Wheel wheel_of(platform::World& w) {
+Wheel wheel_of(runtime::World& w) {
     const GlobalState& g = global(w);
     if (const MenuCtrl* m = w.first<MenuCtrl>()) return {m->mc_orbitx, m->mc_orbity, m->mc_modes};
     return {g.max_w / 2, g.max_h, 3};
 }
 
-platform::Color mode_colour(const GlobalState& g, int mode) {
+runtime::Color mode_colour(const GlobalState& g, int mode) {
     return g.color[static_cast<std::size_t>(mode)];
 }
 
 // The row the notices slide along: just below the daily gift button.
-Real notice_row(platform::World& w) {
+Real notice_row(runtime::World& w) {
     const DailygiftButton* gift = w.first<DailygiftButton>();
     return (gift ? gift->y : menu_button_row_y(w)) + 58;
 }
@@ -54,7 +54,7 @@ void ModeButton::on_create() {
     my_mode = 0;
     locked = 1;
     image_speed = 0;
-    w.tweens().play(*this, example_property, -10, 10, 60, platform::Ease::in_out_back, platform::TweenMode::patrol);
+    w.tweens().play(*this, example_property, -10, 10, 60, runtime::Ease::in_out_back, runtime::TweenMode::patrol);
 }
 
 void ModeButton::on_step() {
@@ -62,7 +62,7 @@ void ModeButton::on_step() {
     const int mine = my_mode.to_int();
     locked = g.mode_locked[static_cast<std::size_t>(mine)];
     sprite_index = locked.truthy() ? "spr_mode_button_locked" : "spr_mode_button";
-    platform::approach(actual_dir, dir, 0.1);
+    runtime::approach(actual_dir, dir, 0.1);
     // Chosen by last frame's position: the unlocked slot in the top zone sets the mode.
     if (y < g.max_h - 100 && !locked.truthy()) {
         g.mode = my_mode;
@@ -71,8 +71,8 @@ void ModeButton::on_step() {
     image_index = my_mode;
     image_angle = example_property + actual_dir - 90;  // its top faces away from the centre
     const Wheel wheel = wheel_of(world());
-    x = wheel.x + radius * platform::dcos(actual_dir);
-    y = wheel.y - radius * platform::dsin(actual_dir);
+    x = wheel.x + radius * runtime::dcos(actual_dir);
+    y = wheel.y - radius * runtime::dsin(actual_dir);
 }
 
 void ModeButton::on_released() {
@@ -120,7 +120,7 @@ void ModeButton::dump_fields(nlohmann::json& out) const {
 void ModeChanger::on_create() {
     MenuButtonParent::on_create();
     image_xscale = x < world().scene_width() / 2 ? -1 : 1;  // mirrored from the first frame on
-    if (mode_can_be_bought(world())) alarm[kPulseTimer] = 2 * platform::kFrameRate;
+    if (mode_can_be_bought(world())) alarm[kPulseTimer] = 2 * runtime::kFrameRate;
 }
 
 void ModeChanger::on_step() {
@@ -132,17 +132,17 @@ void ModeChanger::on_alarm(int n) {
     if (n != kPulseTimer) return;
     const GlobalState& g = global(world());
     const bool bird = g.mode_locked[kModeBird].truthy(), zigzag = g.mode_locked[kModeZigzag].truthy();
-    platform::Color c;
+    runtime::Color c;
     if (zigzag && !bird) {
         c = mode_colour(g, kModeZigzag);
     } else if (bird && !zigzag) {
         c = mode_colour(g, kModeBird);
     } else {
         c = world().random().choose(
-            std::vector<platform::Color>{mode_colour(g, kModeZigzag), mode_colour(g, kModeBird)});
+            std::vector<runtime::Color>{mode_colour(g, kModeZigzag), mode_colour(g, kModeBird)});
     }
     emit_attention_pulse(c);
-    alarm[kPulseTimer] = 3 * platform::kFrameRate;
+    alarm[kPulseTimer] = 3 * runtime::kFrameRate;
 }
 
 void ModeChanger::on_released() {

@@ -10,7 +10,7 @@
 
 namespace gyrelle {
 
-class ModeButton final : public platform::Entity {
+class ModeButton final : public runtime::Entity {
 public:
     GYRELLE_KIND("mode_button")
     ModeButton() { sprite_index = "spr_mode_button_locked"; }
@@ -19,12 +19,12 @@ public:
     void on_released() override;
     void dump_fields(nlohmann::json& out) const override;
 
-    platform::Real radius = 128;
-    platform::Real dir = 270;         // where the slot is heading; never wrapped
-    platform::Real actual_dir = 270;  // where it is drawn; follows dir
-    platform::Real my_mode = 0;
-    platform::Real locked = 1;
-    platform::Real example_property = -10;  // the wobble added to its rotation
+    runtime::Real radius = 128;
+    runtime::Real dir = 270;         // where the slot is heading; never wrapped
+    runtime::Real actual_dir = 270;  // where it is drawn; follows dir
+    runtime::Real my_mode = 0;
+    runtime::Real locked = 1;
+    runtime::Real example_property = -10;  // the wobble added to its rotation
 
 private:
     void buy();

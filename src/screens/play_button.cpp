@@ -11,7 +11,7 @@ namespace gyrelle {
 void OneplayerButton::on_create() {
     MenuButtonParent::on_create();
     auto& t = world().tweens();
-    t.play(*this, image_angle, -10, 10, 60, platform::Ease::in_out_back, platform::TweenMode::patrol);
+    t.play(*this, image_angle, -10, 10, 60, runtime::Ease::in_out_back, runtime::TweenMode::patrol);
 }
 
 void OneplayerButton::start_single_game() {
@@ -19,8 +19,8 @@ void OneplayerButton::start_single_game() {
     change_room(world(), kRoGame);
 }
 
-void OneplayerButton::on_key_press(platform::Key k) {
-    if (k == platform::Key::enter) start_single_game();
+void OneplayerButton::on_key_press(runtime::Key k) {
+    if (k == runtime::Key::enter) start_single_game();
 }
 
 void OneplayerButton::on_global_released() {

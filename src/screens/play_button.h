@@ -12,7 +12,7 @@ public:
     OneplayerButton() { sprite_index = "spr_oneplayer_button"; }
     void on_create() override;
     void on_released() override { start_single_game(); }
-    void on_key_press(platform::Key k) override;
+    void on_key_press(runtime::Key k) override;
     void on_global_released() override;
 
 private:

@@ -18,18 +18,18 @@
 namespace gyrelle {
 namespace {
 
-using platform::Real;
+using runtime::Real;
 
 // Distance from the entity's sprite box, as it stands, to a point (0 inside it).
-Real box_distance_to(const platform::Entity& e, Real px, Real py) {
-    const platform::SpriteInfo* s = e.world().assets().sprite(e.sprite_index);
-    if (!s) return platform::point_distance(e.x, e.y, px, py);
+Real box_distance_to(const runtime::Entity& e, Real px, Real py) {
+    const runtime::SpriteInfo* s = e.world().assets().sprite(e.sprite_index);
+    if (!s) return runtime::point_distance(e.x, e.y, px, py);
     const double sx = std::fabs(e.image_xscale.value()), sy = std::fabs(e.image_yscale.value());
     const double left = e.x.value() - s->origin.x * sx, right = left + s->width * sx;
     const double top = e.y.value() - s->origin.y * sy, bottom = top + s->height * sy;
     const double dx = std::max({left - px.value(), 0.0, px.value() - right});
     const double dy = std::max({top - py.value(), 0.0, py.value() - bottom});
-    return platform::exact::hypot(dx, dy);
+    return runtime::exact::hypot(dx, dy);
 }
 
 // Slides average 7 pixels a frame.
@@ -40,7 +40,7 @@ constexpr double kSlidePixelsPerFrame = 7;
 // ---------------------------------------------------------------- splash
 
 void StudioLogo::on_create() {
-    alarm[0] = platform::kFrameRate / 4;
+    alarm[0] = runtime::kFrameRate / 4;
     send_notification(world());
 }
 
@@ -50,12 +50,12 @@ void StudioLogo::on_alarm(int n) {
     if (x < 0) {
         const Real to_x = w.scene_width() / 2;
         const Real frames = box_distance_to(*this, to_x, y) / kSlidePixelsPerFrame;
-        w.tweens().move(*this, to_x, y, static_cast<int>(std::lround(frames.value())), platform::Ease::in_out_quad);
+        w.tweens().move(*this, to_x, y, static_cast<int>(std::lround(frames.value())), runtime::Ease::in_out_quad);
     } else {
         change_room(w, kRoMenu);
     }
     // Two seconds from the start of the slide: by then it has arrived.
-    alarm[0] = 2 * platform::kFrameRate;
+    alarm[0] = 2 * runtime::kFrameRate;
 }
 
 // ---------------------------------------------------------------- credits
@@ -69,7 +69,7 @@ std::string credits_text() {
 namespace {
 
 template <class T>
-void slide_up_into_row(platform::World& w, Real x) {
+void slide_up_into_row(runtime::World& w, Real x) {
     T& b = w.create<T>(x, w.scene_height() + 128);
     b.xtarget = x;
     b.ytarget = w.scene_height() - 128;
@@ -95,12 +95,12 @@ void Credits::on_draw() {
     const Real c = world().view().view.w / 2.0;
     d.sprite("spr_studio_logo", 0, c, 240);
     const std::string text = credits_text();
-    d.set_color(platform::kBlack);
+    d.set_color(runtime::kBlack);
     d.set_alpha(0.5);
-    d.text("fnt_credits", c, 400, text, platform::HAlign::center, platform::VAlign::top);
-    d.set_color(platform::kWhite);
+    d.text("fnt_credits", c, 400, text, runtime::HAlign::center, runtime::VAlign::top);
+    d.set_color(runtime::kWhite);
     d.set_alpha(1);
-    d.text("fnt_credits", c, 396, text, platform::HAlign::center, platform::VAlign::top);
+    d.text("fnt_credits", c, 396, text, runtime::HAlign::center, runtime::VAlign::top);
 }
 
 // ---------------------------------------------------------------- back
@@ -114,7 +114,7 @@ void Back::on_create() {
 }
 
 void Back::on_step() {
-    platform::approach(y, ytarget, 0.1);
+    runtime::approach(y, ytarget, 0.1);
 }
 
 void Back::on_released() {

@@ -11,7 +11,7 @@ namespace gyrelle {
 
 // The splash: waits a quarter second left of the scene, slides to the
 // centre, and asks for the menu 2 s after the slide began.
-class StudioLogo final : public platform::Entity {
+class StudioLogo final : public runtime::Entity {
 public:
     GYRELLE_KIND("studio_logo")
     StudioLogo() { sprite_index = "spr_studio_logo"; }
@@ -21,7 +21,7 @@ public:
 
 // The credits scene's controller: places the four buttons and draws the
 // logo and the credits lines.
-class Credits final : public platform::Entity {
+class Credits final : public runtime::Entity {
 public:
     GYRELLE_KIND("credits")
     void on_create() override;
@@ -31,7 +31,7 @@ public:
 
 // Slides up from below to its place and goes back to the menu when tapped;
 // no press feedback, no sound.
-class Back final : public platform::Entity {
+class Back final : public runtime::Entity {
 public:
     GYRELLE_KIND("back")
     Back() {
@@ -44,7 +44,7 @@ public:
     void on_outside_scene() override;
     void dump_fields(nlohmann::json& out) const override;
 
-    platform::Real xtarget = 0, ytarget = 0;
+    runtime::Real xtarget = 0, ytarget = 0;
 };
 
 // The five credits lines, one per line.

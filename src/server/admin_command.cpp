@@ -29,12 +29,12 @@ std::string score_text(double score) {
 // The release names the boards (a store's ids may stand for LB_BIRD and the rest).
 bool known_board(const AdminOptions& o, const std::string& argv0) {
     fs::path dir = o.assets;
-    if (dir.empty()) dir = platform::find_assets_dir(argv0);
+    if (dir.empty()) dir = runtime::find_assets_dir(argv0);
     if (dir.empty()) dir = GYRELLE_SOURCE_ASSETS;
     gyrelle::release_config() = gyrelle::load_release_config(dir / "config.json");
-    std::vector<platform::ServiceItem> boards, achievements;
+    std::vector<runtime::ServiceItem> boards, achievements;
     catalogue(boards, achievements);
-    for (const platform::ServiceItem& b : boards)
+    for (const runtime::ServiceItem& b : boards)
         if (b.id == o.board) return true;
     return false;
 }

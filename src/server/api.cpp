@@ -325,7 +325,7 @@ void Api::State::achievement_list(const httplib::Request& req, httplib::Response
     if (!a) return;
     const auto kept = store.achievements(a->id);
     json list = json::array();
-    for (const platform::ServiceItem& item : config.achievements) {
+    for (const runtime::ServiceItem& item : config.achievements) {
         int steps = 0;
         double percent = 0;
         for (const AchievementState& k : kept)
@@ -335,7 +335,7 @@ void Api::State::achievement_list(const httplib::Request& req, httplib::Response
             }
         // One without steps is unlocked by its first increment, as on the phone.
         if (item.steps == 0 && steps > 0) percent = 100;
-        platform::AchievementProgress view{item, steps, percent};
+        runtime::AchievementProgress view{item, steps, percent};
         list.push_back({{"id", item.id},
                         {"title", item.title},
                         {"steps", item.steps},

@@ -27,7 +27,7 @@ struct ApiConfig {
     double address_per_second = 20, address_burst = 200;
     double account_per_second = 2, account_burst = 60;
     double signups_per_second = 0.2, signups_burst = 20;  // new accounts per address
-    std::vector<platform::ServiceItem> leaderboards, achievements;
+    std::vector<runtime::ServiceItem> leaderboards, achievements;
     bool log_requests = true;
     // Behind the HTTPS proxy every request comes from the proxy: on
     // connections from these addresses (canonical, see client_address.h)

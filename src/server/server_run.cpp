@@ -27,7 +27,7 @@ namespace {
 
 std::filesystem::path locate_assets(const ServerOptions& o, const std::string& argv0) {
     if (!o.assets.empty()) return o.assets;
-    if (auto found = platform::find_assets_dir(argv0); !found.empty()) return found;
+    if (auto found = runtime::find_assets_dir(argv0); !found.empty()) return found;
     return GYRELLE_SOURCE_ASSETS;
 }
 
@@ -52,7 +52,7 @@ void raise_open_file_limit() {
 
 }  // namespace
 
-void catalogue(std::vector<platform::ServiceItem>& leaderboards, std::vector<platform::ServiceItem>& achievements) {
+void catalogue(std::vector<runtime::ServiceItem>& leaderboards, std::vector<runtime::ServiceItem>& achievements) {
     const gyrelle::ServiceCatalogue c = gyrelle::service_catalogue(gyrelle::release_config());
     leaderboards = c.leaderboards;
     achievements = c.achievements;
@@ -75,9 +75,9 @@ int run_server(const std::vector<std::string>& args, const std::string& argv0) {
     sigaddset(&set, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &set, nullptr);  // before any thread starts, so all inherit it
 
-    platform::AssetManifest assets;
+    runtime::AssetManifest assets;
     try {
-        assets = platform::AssetManifest::load(locate_assets(o, argv0));
+        assets = runtime::AssetManifest::load(locate_assets(o, argv0));
     } catch (const std::exception& e) {
         log_line(std::string(e.what()) + " (point --assets at the game's assets folder)");
         return 1;

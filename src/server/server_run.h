@@ -11,6 +11,6 @@ namespace server {
 int run_server(const std::vector<std::string>& args, const std::string& argv0);
 
 // The leaderboards and achievements of the game's service catalogue.
-void catalogue(std::vector<platform::ServiceItem>& leaderboards, std::vector<platform::ServiceItem>& achievements);
+void catalogue(std::vector<runtime::ServiceItem>& leaderboards, std::vector<runtime::ServiceItem>& achievements);
 
 }  // namespace server

@@ -78,11 +78,11 @@ struct LiveRerun::Engine {
     std::unique_ptr<app::Session> session;
 
     // Builds the session in the folder, which holds the session's saves.
-    void start(const platform::AssetManifest& assets) {
+    void start(const runtime::AssetManifest& assets) {
         const app::ReplayHeader& h = replay.header;
-        platform::WorldConfig config;
+        runtime::WorldConfig config;
         config.assets = &assets;
-        config.os = h.android ? platform::Os::android : platform::Os::desktop;
+        config.os = h.android ? runtime::Os::android : runtime::Os::desktop;
         config.display_w = h.display.first;
         config.display_h = h.display.second;
         config.data_dir = folder.path();
@@ -97,7 +97,7 @@ struct LiveRerun::Engine {
     // Plays on to the replay's last frame; false (with the error) when the CPU cap stops it.
     bool play(const RerunLimits& limits, RerunResult& r) {
         const double cpu_start = thread_cpu_seconds();
-        platform::World& world = session->world();
+        runtime::World& world = session->world();
         const long first = world.frame();
         session->driver().set_script(&replay.script);
         while (world.frame() < *replay.header.frames && !world.exit_requested()) {
@@ -128,11 +128,11 @@ long LiveRerun::frame() const {
     return engine_->session->world().frame();
 }
 
-platform::World& LiveRerun::world() const {
+runtime::World& LiveRerun::world() const {
     return engine_->session->world();
 }
 
-RerunResult rerun_session(const app::Replay& replay, const platform::AssetManifest& assets, const RerunLimits& limits,
+RerunResult rerun_session(const app::Replay& replay, const runtime::AssetManifest& assets, const RerunLimits& limits,
                           std::unique_ptr<LiveRerun>* keep) {
     RerunResult r;
     if (keep) keep->reset();

@@ -18,7 +18,7 @@
 #include "replay/service_posts.h"
 #include "runtime/assets.h"
 
-namespace platform {
+namespace runtime {
 class World;
 }
 
@@ -49,10 +49,10 @@ public:
     LiveRerun& operator=(const LiveRerun&) = delete;
     [[nodiscard]] long frame() const;
     // The world as the last frame left it, for a look at its state.
-    [[nodiscard]] platform::World& world() const;
+    [[nodiscard]] runtime::World& world() const;
 
 private:
-    friend RerunResult rerun_session(const app::Replay&, const platform::AssetManifest&, const RerunLimits&,
+    friend RerunResult rerun_session(const app::Replay&, const runtime::AssetManifest&, const RerunLimits&,
                                      std::unique_ptr<LiveRerun>*);
     friend RerunResult continue_rerun(std::unique_ptr<LiveRerun>&, const app::Replay&, const RerunLimits&);
     struct Engine;
@@ -62,7 +62,7 @@ private:
 
 // Plays the session from its start. With `keep`, a run that reached its last
 // frame is handed back there, to be carried on by continue_rerun.
-RerunResult rerun_session(const app::Replay& replay, const platform::AssetManifest& assets, const RerunLimits& limits,
+RerunResult rerun_session(const app::Replay& replay, const runtime::AssetManifest& assets, const RerunLimits& limits,
                           std::unique_ptr<LiveRerun>* keep = nullptr);
 
 // Carries a kept run on to the end of `replay`, a longer part of the same

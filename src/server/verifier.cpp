@@ -45,7 +45,7 @@ std::size_t kept_run_bytes(const std::string& replay_text, const RerunResult& ru
 
 }  // namespace
 
-Verifier::Verifier(const platform::AssetManifest& assets, RerunLimits limits, LiveRerunBounds kept)
+Verifier::Verifier(const runtime::AssetManifest& assets, RerunLimits limits, LiveRerunBounds kept)
     : assets_(assets),
       limits_(limits),
       rules_{app::game_version(), app::rules_digest(assets.dir())},

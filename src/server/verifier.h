@@ -20,7 +20,7 @@ namespace server {
 
 class Verifier {
 public:
-    Verifier(const platform::AssetManifest& assets, RerunLimits limits, LiveRerunBounds kept = {});
+    Verifier(const runtime::AssetManifest& assets, RerunLimits limits, LiveRerunBounds kept = {});
     // `claims` is the JSON list of {"board", "score"} the client uploaded;
     // `saves` the account's verified saves as saves_text(). With `upload`,
     // an ongoing part's re-run is kept alive once accepted, and a part
@@ -34,7 +34,7 @@ private:
     // The kept run this part carries on, or null.
     std::unique_ptr<LiveRerun> kept_run_for(const std::string& replay, const std::string& key,
                                             const UploadContext& upload) const;
-    const platform::AssetManifest& assets_;
+    const runtime::AssetManifest& assets_;
     RerunLimits limits_;
     GameRules rules_;
     std::unique_ptr<LiveRerunCache> kept_;

@@ -11,7 +11,7 @@ void AdsCtrl::on_create() {
     GlobalState& g = global(world());
     g.Ads = 1;
     auto& w = world();
-    if (w.os() != platform::Os::android) return;
+    if (w.os() != runtime::Os::android) return;
     auto& ads = w.ads();
     ads.start(release_config().ad_publisher_id);
     g.banner_id = release_config().banner_unit_id;
@@ -32,7 +32,7 @@ void AdsCtrl::on_user_event(int n) {
     }
 }
 
-void place_banner(platform::World& w) {
+void place_banner(runtime::World& w) {
     w.each<AdsCtrl>([](AdsCtrl& a) { a.on_user_event(0); });
 }
 

@@ -5,13 +5,13 @@
 
 #include "runtime/entity.h"
 
-namespace platform {
+namespace runtime {
 class World;
 }
 
 namespace gyrelle {
 
-class AdsCtrl final : public platform::Entity {
+class AdsCtrl final : public runtime::Entity {
 public:
     GYRELLE_KIND("ads")
     // It stands in the start-up scene and must never be made again: a second
@@ -23,6 +23,6 @@ public:
 };
 
 // Runs user event 0 of every live ad controller; nothing when there is none.
-void place_banner(platform::World& w);
+void place_banner(runtime::World& w);
 
 }  // namespace gyrelle

@@ -17,11 +17,11 @@ const Reminder& reminder_of_kind(int kind) {
     return reminders.at(static_cast<std::size_t>(kind - 1));
 }
 
-void send_notification(platform::World& world) {
+void send_notification(runtime::World& world) {
     auto& notifications = world.notifications();
     // Walk the ids first: cancelling changes the list being walked.
     std::vector<int> pending;
-    for (const platform::Notification& n : notifications.pending()) pending.push_back(n.id);
+    for (const runtime::Notification& n : notifications.pending()) pending.push_back(n.id);
     for (int id : pending) notifications.cancel(id);
 
     const double fire_at = world.clock().now() + 1;

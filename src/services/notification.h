@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace platform {
+namespace runtime {
 class World;
 }
 
@@ -21,6 +21,6 @@ const Reminder& reminder_of_kind(int kind);
 
 // Cancels every pending reminder, reseeds, and schedules one of the four
 // invitations (the plane's twice as likely) one day from now.
-void send_notification(platform::World& world);
+void send_notification(runtime::World& world);
 
 }  // namespace gyrelle

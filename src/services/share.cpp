@@ -49,7 +49,7 @@ std::string id_text(double id) {
     return {buf.data(), r.ptr};
 }
 
-void open(platform::World& world, const std::string& address) {
+void open(runtime::World& world, const std::string& address) {
     world.open_url(address, "_blank");
 }
 
@@ -93,21 +93,21 @@ std::string score_facebook_text(double jumps) {
     return "WOHA, I got " + whole_number(jumps) + "!in Gyrelle Go check my name on leaderboard :)";
 }
 
-void share_tweet(platform::World& world, const std::string& text, const std::string& link) {
+void share_tweet(runtime::World& world, const std::string& text, const std::string& link) {
     std::string address = release_config().twitter_base + "/intent/tweet?text=" + encode_share_text(text);
     if (!link.empty()) address += "&url=" + encode_share_text(link);
     open(world, address);
 }
 
-void share_follow(platform::World& world, const std::string& account) {
+void share_follow(runtime::World& world, const std::string& account) {
     open(world, release_config().twitter_base + "/intent/user?screen_name=" + account);
 }
 
-void share_favorite(platform::World& world, double tweet_id) {
+void share_favorite(runtime::World& world, double tweet_id) {
     open(world, release_config().twitter_base + "/intent/favorite?tweet_id=" + id_text(tweet_id));
 }
 
-void share_retweet(platform::World& world, double tweet_id) {
+void share_retweet(runtime::World& world, double tweet_id) {
     open(world, release_config().twitter_base + "/intent/retweet?tweet_id=" + id_text(tweet_id));
 }
 
@@ -117,7 +117,7 @@ void share_retweet(platform::World& world, double tweet_id) {
 // out. Quoting text and link together unencoded would break the address at
 // the first space or ampersand. With no link the text is shared instead, so
 // the page still opens with something in it.
-void share_facebook_post(platform::World& world, const std::string& text, const std::string& link) {
+void share_facebook_post(runtime::World& world, const std::string& text, const std::string& link) {
     const std::string& value = link.empty() ? text : link;
     open(world, release_config().facebook_sharer_base + "/sharer/sharer.php?u=" + encode_share_text(value));
 }

@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace platform {
+namespace runtime {
 class World;
 }
 
@@ -22,12 +22,12 @@ namespace gyrelle {
 [[nodiscard]] std::string score_facebook_text(double jumps);
 
 // Twitter intent to tweet `text`; the link is added as key url unless empty.
-void share_tweet(platform::World& world, const std::string& text, const std::string& link);
+void share_tweet(runtime::World& world, const std::string& text, const std::string& link);
 // Twitter page of `account`, to follow it.
-void share_follow(platform::World& world, const std::string& account);
-void share_favorite(platform::World& world, double tweet_id);
-void share_retweet(platform::World& world, double tweet_id);
+void share_follow(runtime::World& world, const std::string& account);
+void share_favorite(runtime::World& world, double tweet_id);
+void share_retweet(runtime::World& world, double tweet_id);
 // Facebook sharer for `link`; see share.cpp for what becomes of `text`.
-void share_facebook_post(platform::World& world, const std::string& text, const std::string& link);
+void share_facebook_post(runtime::World& world, const std::string& text, const std::string& link);
 
 }  // namespace gyrelle

@@ -21,16 +21,16 @@ void MenuButtonParent::on_create() {
 
 void MenuButtonParent::on_step() {
     auto& w = world();
-    platform::approach(x, xtarget, 0.1);
-    platform::approach(y, ytarget, 0.1);
+    runtime::approach(x, xtarget, 0.1);
+    runtime::approach(y, ytarget, 0.1);
     // The swell lasts at least a quarter second, however short the tap.
     if (w.pointer_over(*this) && alarm[0] < 0 && w.input().pointer().held && !w.exists<RoomTransition>()) {
         hover = 1;
-        alarm[0] = platform::kFrameRate / 4;
+        alarm[0] = runtime::kFrameRate / 4;
     } else if (alarm[0] < 0) {
         hover = 0;
     }
-    platform::approach(scale, hover.truthy() ? hover_scale : platform::Real(1), 0.4);
+    runtime::approach(scale, hover.truthy() ? hover_scale : runtime::Real(1), 0.4);
     image_xscale = scale;
     image_yscale = scale;
 }
@@ -56,7 +56,7 @@ void MenuButtonParent::click() const {
     if (global(world()).Audio.truthy()) world().audio().play("snd_click");
 }
 
-void MenuButtonParent::emit_attention_pulse(platform::Color color) {
+void MenuButtonParent::emit_attention_pulse(runtime::Color color) {
     emit_attention_pulse_from(*this, color);
 }
 

@@ -8,7 +8,7 @@
 
 namespace gyrelle {
 
-class MenuButtonParent : public platform::Entity {
+class MenuButtonParent : public runtime::Entity {
 public:
     GYRELLE_KIND("menu_button_parent")
     void on_create() override;
@@ -17,16 +17,16 @@ public:
     void on_draw() override;
     void dump_fields(nlohmann::json& out) const override;
 
-    platform::Real xtarget = 0, ytarget = 0;
-    platform::Real scale = 1;
-    platform::Real hover_scale = 1.2;
-    platform::Real hover = 0;
+    runtime::Real xtarget = 0, ytarget = 0;
+    runtime::Real scale = 1;
+    runtime::Real hover_scale = 1.2;
+    runtime::Real hover = 0;
 
 protected:
     // A click, only while sound is on.
     void click() const;
     // A white (or coloured) circle growing behind the button, drawing the eye to it.
-    void emit_attention_pulse(platform::Color color = platform::kWhite);
+    void emit_attention_pulse(runtime::Color color = runtime::kWhite);
 };
 
 }  // namespace gyrelle

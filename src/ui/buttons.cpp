@@ -16,7 +16,7 @@ namespace {
 constexpr int kPulseTimer = 4;
 
 // Starts a sign-in when needed; true when the services can be used now.
-bool services_ready(platform::World& w) {
+bool services_ready(runtime::World& w) {
     auto& s = w.services();
     if (!s.signed_in()) s.sign_in();
     return s.available();
@@ -24,7 +24,7 @@ bool services_ready(platform::World& w) {
 
 }  // namespace
 
-bool mode_can_be_bought(platform::World& w) {
+bool mode_can_be_bought(runtime::World& w) {
     const GlobalState& g = global(w);
     return (g.mode_locked[kModeBird].truthy() || g.mode_locked[kModeZigzag].truthy()) && g.coins >= 50;
 }
@@ -40,13 +40,13 @@ void TwoplayerButton::on_released() {
 // ---------------------------------------------------------------- game services
 
 void ShowleaderboardButton::start_pulse() {
-    alarm[kPulseTimer] = 2 * platform::kFrameRate;
+    alarm[kPulseTimer] = 2 * runtime::kFrameRate;
 }
 
 void ShowleaderboardButton::on_alarm(int n) {
     if (n != kPulseTimer) return;
     emit_attention_pulse();
-    alarm[kPulseTimer] = 3 * platform::kFrameRate;
+    alarm[kPulseTimer] = 3 * runtime::kFrameRate;
 }
 
 void ShowleaderboardButton::on_released() {
@@ -139,13 +139,13 @@ void CreditsButton::on_released() {
 
 void HomeButton::on_create() {
     MenuButtonParent::on_create();
-    if (mode_can_be_bought(world())) alarm[kPulseTimer] = 2 * platform::kFrameRate;
+    if (mode_can_be_bought(world())) alarm[kPulseTimer] = 2 * runtime::kFrameRate;
 }
 
 void HomeButton::on_alarm(int n) {
     if (n != kPulseTimer) return;
     emit_attention_pulse();
-    alarm[kPulseTimer] = 3 * platform::kFrameRate;
+    alarm[kPulseTimer] = 3 * runtime::kFrameRate;
 }
 
 void HomeButton::go_home() {
@@ -153,8 +153,8 @@ void HomeButton::go_home() {
     change_room(world(), kRoMenu);
 }
 
-void HomeButton::on_key_release(platform::Key k) {
-    if (k == platform::Key::back) go_home();
+void HomeButton::on_key_release(runtime::Key k) {
+    if (k == runtime::Key::back) go_home();
 }
 
 void NoadsButton::on_released() {

@@ -83,7 +83,7 @@ public:
     void on_create() override;
     void on_alarm(int n) override;
     void on_released() override { go_home(); }
-    void on_key_release(platform::Key k) override;
+    void on_key_release(runtime::Key k) override;
 
 private:
     void go_home();
@@ -112,6 +112,6 @@ public:
 };
 
 // Whether a bird or zigzag mode is still locked and the player could buy it.
-bool mode_can_be_bought(platform::World& w);
+bool mode_can_be_bought(runtime::World& w);
 
 }  // namespace gyrelle

@@ -12,17 +12,17 @@ namespace {
 
 // What the player sees: the scene, or the view where it reaches past the
 // scene (a tall phone's view is longer than the 800-high play area).
-platform::Real covered_height(platform::World& w) {
+runtime::Real covered_height(runtime::World& w) {
     return std::max(w.scene_height().value(), static_cast<double>(w.view().view.h));
 }
 
-platform::Real covered_width(platform::World& w) {
+runtime::Real covered_width(runtime::World& w) {
     return std::max(w.scene_width().value(), static_cast<double>(w.view().view.w));
 }
 
 }  // namespace
 
-void change_room(platform::World& w, int target) {
+void change_room(runtime::World& w, int target) {
     if (w.exists<RoomTransition>()) return;
     w.create<RoomTransition>(0, 0).room_target = target;
 }
@@ -36,7 +36,7 @@ void RoomTransition::on_create() {
 }
 
 void RoomTransition::on_step() {
-    platform::approach(y, ytarget, 0.1);
+    runtime::approach(y, ytarget, 0.1);
     if (y > covered_height(world()) && alarm[0] < 0) alarm[0] = 2;
     if (y < 0) instance_destroy();
 }

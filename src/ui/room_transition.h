@@ -5,13 +5,13 @@
 
 #include "runtime/entity.h"
 
-namespace platform {
+namespace runtime {
 class World;
 }
 
 namespace gyrelle {
 
-class RoomTransition final : public platform::Entity {
+class RoomTransition final : public runtime::Entity {
 public:
     GYRELLE_KIND("room_transition")
     RoomTransition() {
@@ -24,11 +24,11 @@ public:
     void on_draw() override;
     void dump_fields(nlohmann::json& out) const override;
 
-    platform::Real ytarget = 0;
-    platform::Real room_target = 1;
+    runtime::Real ytarget = 0;
+    runtime::Real room_target = 1;
 };
 
 // Starts a curtain to scene `target`, unless one is already running.
-void change_room(platform::World& w, int target);
+void change_room(runtime::World& w, int target);
 
 }  // namespace gyrelle

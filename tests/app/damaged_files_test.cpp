@@ -36,8 +36,8 @@ struct Kind {
     std::string value_text(int value) const { return std::to_string(value); }
 };
 
-platform::Storage quiet(const fs::path& dir) {
-    return platform::Storage(dir, [](const std::string&) {});
+runtime::Storage quiet(const fs::path& dir) {
+    return runtime::Storage(dir, [](const std::string&) {});
 }
 
 std::vector<Kind> kinds() {
@@ -53,23 +53,23 @@ std::vector<Kind> kinds() {
         {"settings", kSettingsFile,
          [](const fs::path& d, int v) {
              auto s = quiet(d);
-             platform::IniFile f(s, kSettingsFile, "settings");
+             runtime::IniFile f(s, kSettingsFile, "settings");
              f.write_real("settings", "music", v);
          },
          [](const fs::path& d) -> std::optional<int> {
              auto s = quiet(d);
-             const double v = platform::IniFile(s, kSettingsFile, "settings").read_real("settings", "music", -1);
+             const double v = runtime::IniFile(s, kSettingsFile, "settings").read_real("settings", "music", -1);
              return v < 0 ? std::nullopt : std::optional<int>(static_cast<int>(v));
          }},
         {"daily bonus", kDailyFile,
          [](const fs::path& d, int v) {
              auto s = quiet(d);
-             platform::IniFile f(s, kDailyFile, "daily");
+             runtime::IniFile f(s, kDailyFile, "daily");
              f.write_real("daily", "last_date", 46000 + v);
          },
          [](const fs::path& d) -> std::optional<int> {
              auto s = quiet(d);
-             const double v = platform::IniFile(s, kDailyFile, "daily").read_real("daily", "last_date", -1);
+             const double v = runtime::IniFile(s, kDailyFile, "daily").read_real("daily", "last_date", -1);
              return v < 0 ? std::nullopt : std::optional<int>(static_cast<int>(v) - 46000);
          }},
         {"game services", kServicesFile,
@@ -77,11 +77,11 @@ std::vector<Kind> kinds() {
              quiet(d).write_text(
                  kServicesFile,
                  json{{"signed_in", true}, {"achievements", {{"ACH_GAMES_A", {{"steps_done", v}}}}}}.dump(),
-                 platform::Storage::map_fault);
+                 runtime::Storage::map_fault);
          },
          [](const fs::path& d) -> std::optional<int> {
              const auto t =
-                 quiet(d).load_checked(kServicesFile, platform::Storage::kMaxMapBytes, platform::Storage::map_fault);
+                 quiet(d).load_checked(kServicesFile, runtime::Storage::kMaxMapBytes, runtime::Storage::map_fault);
              if (!t) return std::nullopt;
              return json::parse(*t)["achievements"]["ACH_GAMES_A"]["steps_done"].get<int>();
          }},
@@ -180,7 +180,7 @@ TEST_P(DamagedFileTest, IsReadThroughItsBackupWhichItNeverReplaces) {
     const int expected = kind.backup_is_a_copy ? 7 : 3;
     const fs::path main = data / kind.name, backup = data / (std::string(kind.name) + ".bak");
     const std::string backup_bytes = read_file(backup);
-    ASSERT_TRUE(platform::unseal(backup_bytes).problem.empty()) << kind.label;
+    ASSERT_TRUE(runtime::unseal(backup_bytes).problem.empty()) << kind.label;
     damage(main, how, dir_ / "outside");
 
     EXPECT_EQ(kind.read(data), expected) << kind.label;
@@ -188,9 +188,9 @@ TEST_P(DamagedFileTest, IsReadThroughItsBackupWhichItNeverReplaces) {
     EXPECT_FALSE(fs::is_symlink(main)) << kind.label;
     kind.write(data, 9);
     EXPECT_EQ(kind.read(data), 9) << kind.label;
-    EXPECT_TRUE(platform::unseal(read_file(backup)).problem.empty()) << kind.label << ": never the damaged file";
+    EXPECT_TRUE(runtime::unseal(read_file(backup)).problem.empty()) << kind.label << ": never the damaged file";
     if (how == Damage::planted_link) {
-        EXPECT_EQ(platform::unseal(read_file(dir_ / "outside")).problem, "") << "nothing written through the link";
+        EXPECT_EQ(runtime::unseal(read_file(dir_ / "outside")).problem, "") << "nothing written through the link";
     }
 }
 

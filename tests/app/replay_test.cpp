@@ -99,16 +99,15 @@ TEST(StateHash, LeavesOutThePlatformARunStartedAs) {
 TEST(ReplayFile, TheHeaderReadsBackAsWritten) {
     app::ReplayHeader h;
     h.seed = 18446744073709551615ULL;
-    h.now = *platform::Clock::parse_iso("2026-03-14T09:30:00");
+    h.now = *runtime::Clock::parse_iso("2026-03-14T09:30:00");
     h.android = true;
     h.display = {540, 960};
     h.player = "ada lovelace";
     h.files = {{"gyrelle.json", "{\n  \"coins\": 80\n}\n"}, {"gyrelle.data.bak", std::string("\0\xff\"\\\t\r#", 7)}};
     const std::string text =
         app::format_header(h) +
-        app::format_event(7, {platform::InputEvent::Type::pointer_down, 1, 240.125, 0.1, platform::Key::up}) + "\n" +
-        app::format_event(8, {platform::InputEvent::Type::display, 0, 1688, 780, platform::Key::up}) +
-        "\n# frames 99\n";
+        app::format_event(7, {runtime::InputEvent::Type::pointer_down, 1, 240.125, 0.1, runtime::Key::up}) + "\n" +
+        app::format_event(8, {runtime::InputEvent::Type::display, 0, 1688, 780, runtime::Key::up}) + "\n# frames 99\n";
     const app::ReplayResult r = app::parse_replay(text);
     ASSERT_EQ(r.error, "");
     const app::ReplayHeader& back = r.replay.header;
@@ -130,7 +129,7 @@ TEST(ReplayFile, TheHeaderReadsBackAsWritten) {
     EXPECT_EQ(events->front().y, 0.1) << "numbers are written so they read back exactly";
     const auto* turn = r.replay.script.at(8);
     ASSERT_NE(turn, nullptr);
-    EXPECT_EQ(turn->front().type, platform::InputEvent::Type::display);
+    EXPECT_EQ(turn->front().type, runtime::InputEvent::Type::display);
     EXPECT_EQ((std::array{turn->front().x, turn->front().y}), (std::array{1688.0, 780.0}));
     // It is an input script too.
     EXPECT_EQ(app::parse_input_script(text).error, "");

@@ -32,8 +32,8 @@ struct Played {
     std::string hash;
 };
 
-platform::WorldConfig start(const platform::AssetManifest& assets, const ScratchDir& dir) {
-    platform::WorldConfig c;
+runtime::WorldConfig start(const runtime::AssetManifest& assets, const ScratchDir& dir) {
+    runtime::WorldConfig c;
     c.assets = &assets;
     c.data_dir = static_cast<const std::filesystem::path&>(dir);
     c.seed = 11;
@@ -49,7 +49,7 @@ platform::WorldConfig start(const platform::AssetManifest& assets, const Scratch
 Played play(app::SessionPlan plan) {
     app::Session session(std::move(plan));
     Played p;
-    for (const platform::Overlay* o : session.world().overlays()) p.overlays.emplace_back(typeid(*o).name());
+    for (const runtime::Overlay* o : session.world().overlays()) p.overlays.emplace_back(typeid(*o).name());
     p.posts_through_session = &session.world().services() == &session.posted();
     app::Autoplayer autoplayer(session.world(), 5);
     session.driver().set_autoplayer(&autoplayer);
@@ -57,14 +57,14 @@ Played play(app::SessionPlan plan) {
     p.signed_in = session.world().services().signed_in();
     for (const app::ScorePost& s : session.posted().scores())
         p.scores.push_back(s.board + "=" + std::to_string(s.score));
-    platform::World& w = session.world();
+    runtime::World& w = session.world();
     p.hash = app::state_hash(app::dump_state(w, [&w] { return gyrelle::dump_global(gyrelle::global(w)); }));
     return p;
 }
 
 TEST(SessionBuilder, EveryFrontEndSetsUpAndPlaysTheSameOnlineSession) {
-    const platform::AssetManifest assets = platform::AssetManifest::load(GYRELLE_ASSETS_DIR);
-    const std::string player = platform::system_user_name();
+    const runtime::AssetManifest assets = runtime::AssetManifest::load(GYRELLE_ASSETS_DIR);
+    const std::string player = runtime::system_user_name();
     ScratchDir d1("gyrelle-session", "desktop"), d2("gyrelle-session", "page"), d3("gyrelle-session", "rerun");
     app::ReplayedOnlineServices tables;
     const Played desktop = play(app::SessionPlan::desktop(start(assets, d1), true, &tables, true));
@@ -85,10 +85,10 @@ TEST(SessionBuilder, EveryFrontEndSetsUpAndPlaysTheSameOnlineSession) {
 }
 
 TEST(SessionBuilder, OfflineTheGameKeepsItsLocalServicesOnEveryClient) {
-    const platform::AssetManifest assets = platform::AssetManifest::load(GYRELLE_ASSETS_DIR);
+    const runtime::AssetManifest assets = runtime::AssetManifest::load(GYRELLE_ASSETS_DIR);
     ScratchDir d1("gyrelle-session", "desktop"), d2("gyrelle-session", "page");
     const Played desktop = play(app::SessionPlan::desktop(start(assets, d1), false, nullptr, false));
-    const Played page = play(app::SessionPlan::page(start(assets, d2), false, nullptr, platform::system_user_name()));
+    const Played page = play(app::SessionPlan::page(start(assets, d2), false, nullptr, runtime::system_user_name()));
     EXPECT_EQ(desktop.overlays.size(), 2U) << "the banner and the services' screens, no world boards";
     EXPECT_FALSE(desktop.posts_through_session);
     EXPECT_EQ(page.overlays, desktop.overlays);

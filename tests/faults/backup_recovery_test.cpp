@@ -255,7 +255,7 @@ TEST(KillDuringStartupRepair, TheBackupsValuesSurviveEveryKill) {
     constexpr int kKills = 40;
     faults::Scratch dir;
     const fs::path data = dir / "data";
-    platform::Random random(977);
+    runtime::Random random(977);
     int repaired_before_the_kill = 0;
     // Kills spread over about one start-up, as long as it takes on this
     // build. A start-up on a busy machine may take far longer than the one
@@ -284,10 +284,10 @@ TEST(KillDuringStartupRepair, TheBackupsValuesSurviveEveryKill) {
         if (get(data / gyrelle::kProgressFile) == kGoodProgress) ++repaired_before_the_kill;
 
         std::vector<std::string> log;
-        platform::Storage storage(data, [&](const std::string& line) { log.push_back(line); });
+        runtime::Storage storage(data, [&](const std::string& line) { log.push_back(line); });
         gyrelle::GlobalState g;
         gyrelle::load_progress(g, storage);
-        platform::IniFile settings(storage, gyrelle::kSettingsFile, "settings");
+        runtime::IniFile settings(storage, gyrelle::kSettingsFile, "settings");
         EXPECT_EQ(g.coins, 45) << "kill " << kill;
         EXPECT_EQ(g.mode_locked[0], 0) << "kill " << kill;
         EXPECT_EQ(settings.read_real("settings", "music", 1), 0) << "kill " << kill;

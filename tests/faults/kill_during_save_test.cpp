@@ -88,7 +88,7 @@ Completed parse_report(const std::string& text) {
 TEST(KillDuringSave, NoCompletedSaveIsEverLost) {
     const fs::path dir = fs::path(::testing::TempDir()) / ("gyrelle-kill-" + std::to_string(::getpid()));
     fs::remove_all(dir);
-    platform::Random random(20240611);
+    runtime::Random random(20240611);
     int kills_after_a_save = 0;
     double micros_per_save = 1000;  // learnt as the kills go, so slow builds are hit mid-save too
 
@@ -118,11 +118,11 @@ TEST(KillDuringSave, NoCompletedSaveIsEverLost) {
         }
 
         std::vector<std::string> log;
-        platform::Storage storage(dir, [&](const std::string& line) { log.push_back(line); });
+        runtime::Storage storage(dir, [&](const std::string& line) { log.push_back(line); });
         gyrelle::GlobalState g;
         gyrelle::load_progress(g, storage);
-        platform::IniFile settings(storage, gyrelle::kSettingsFile, "settings");
-        platform::IniFile daily(storage, gyrelle::kDailyFile, "daily");
+        runtime::IniFile settings(storage, gyrelle::kSettingsFile, "settings");
+        runtime::IniFile daily(storage, gyrelle::kDailyFile, "daily");
         const double audio = settings.read_real("settings", "audio", 0);
         const double last_date = daily.read_real("daily", "last_date", 0);
 

@@ -68,7 +68,7 @@ void backup_values(const GlobalState& g) {
 }
 
 std::vector<OddFile> odd_files() {
-    const std::size_t map_limit = platform::Storage::kMaxMapBytes, ini_limit = platform::IniFile::kMaxBytes;
+    const std::size_t map_limit = runtime::Storage::kMaxMapBytes, ini_limit = runtime::IniFile::kMaxBytes;
     return {
         // The progress file: damaged ones give way to the backup, or to the defaults.
         {"progress_truncated", kProgressFile, "{\"coins\": 40, \"highsc", "", defaults},
@@ -186,7 +186,7 @@ TEST_P(OddFileTest, StartsAsTheStorageRulesSayAndPlaysOn) {
     release();
     run(300);
     EXPECT_FALSE(w.exists<Player>()) << "the flyer fell onto the hub";
-    const platform::NumberMap saved = w.storage().load_map(kProgressFile);
+    const runtime::NumberMap saved = w.storage().load_map(kProgressFile);
     for (const auto& [key, value] : saved) EXPECT_TRUE(std::isfinite(value)) << key;
     EXPECT_EQ(saved.count("coins"), 1u);
 }

@@ -24,8 +24,8 @@ namespace fs = std::filesystem;
 class SaveRepairTest : public GameTest {
 protected:
     // What a fresh start reads back: the file as it is on the disk.
-    platform::NumberMap on_disk() {
-        platform::Storage fresh(data_dir(), [](const std::string&) {});
+    runtime::NumberMap on_disk() {
+        runtime::Storage fresh(data_dir(), [](const std::string&) {});
         return fresh.load_map(kProgressFile, progress_fault);
     }
 };
@@ -77,8 +77,8 @@ TEST_F(SaveRepairTest, AFolderRemovedWhileTheGameRunsComesBackWhole) {
     const auto progress = on_disk();
     EXPECT_EQ(progress.at("coins"), 70);
     EXPECT_EQ(progress.at("mode_locked_bird"), 0) << "the mode bought before stays bought";
-    platform::Storage fresh(data_dir(), [](const std::string&) {});
-    platform::IniFile settings(fresh, kSettingsFile, "settings");
+    runtime::Storage fresh(data_dir(), [](const std::string&) {});
+    runtime::IniFile settings(fresh, kSettingsFile, "settings");
     EXPECT_EQ(settings.read_real("settings", "music", 1), 0) << "the other files come back too";
 }
 

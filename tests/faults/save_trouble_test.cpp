@@ -66,7 +66,7 @@ protected:
     // Plays games, flips the sound switch and claims the daily bonus, many
     // times over, with every save failing. Reports the log and what the game holds.
     std::string play_with_failing_saves(Trouble trouble) {
-        platform::WorldConfig c;
+        runtime::WorldConfig c;
         c.assets = &assets();
         c.scenes = game_scenes();
         c.data_dir = dir;
@@ -76,23 +76,21 @@ protected:
         c.log = [&](const std::string& line) { log.push_back(line); };
         if (!make_saves_fail(trouble)) return std::string("skip: saves cannot be made to fail here");
 
-        platform::World w(std::move(c));
+        runtime::World w(std::move(c));
         w.start();
         const double coins_at_start = gyrelle::global(w).coins.value();
-        auto pointer = [&](platform::InputEvent::Type type) {
-            w.input().queue({type, 0, 240, 600, platform::Key::up});
-        };
+        auto pointer = [&](runtime::InputEvent::Type type) { w.input().queue({type, 0, 240, 600, runtime::Key::up}); };
         for (int game = 0; game < kGames; ++game) {
             change_room(w, kRoGame);  // a save point when the game begins
             for (int f = 0; f < 200 && w.scene() != kRoGame; ++f) w.tick();
             // One tap: the flyer sets off, falls onto the hub, and the results save again.
             for (int f = 0; f < 300; ++f) {
-                if (f == 40) pointer(platform::InputEvent::Type::pointer_down);
-                if (f == 42) pointer(platform::InputEvent::Type::pointer_up);
+                if (f == 40) pointer(runtime::InputEvent::Type::pointer_down);
+                if (f == 42) pointer(runtime::InputEvent::Type::pointer_up);
                 w.tick();
             }
             write_setting(w.storage(), "audio", game % 2);
-            platform::IniFile daily(w.storage(), kDailyFile, "daily");
+            runtime::IniFile daily(w.storage(), kDailyFile, "daily");
             daily.write_real("daily", "last_date", 46378 + game);
         }
         std::ostringstream out;

@@ -10,22 +10,22 @@
 namespace gyrelle::testing {
 namespace {
 
-using platform::Os;
+using runtime::Os;
 
 class AdsTest : public GameTest {
 protected:
     // The app with the stand-in banner service, which records every call.
-    platform::World& start_with_ads(Os os, int dw = 480, int dh = 800) {
+    runtime::World& start_with_ads(Os os, int dw = 480, int dh = 800) {
         auto& w = start(os, dw, dh);
-        ads = std::make_unique<platform::LocalAds>(dw, dh);
+        ads = std::make_unique<runtime::LocalAds>(dw, dh);
         w.set_ads(ads.get());
         w.start();
         return w;
     }
-    [[nodiscard]] const platform::Banner& banner() const { return ads->banners().at(0); }
+    [[nodiscard]] const runtime::Banner& banner() const { return ads->banners().at(0); }
     [[nodiscard]] std::string last_call() const { return ads->calls().back(); }
 
-    std::unique_ptr<platform::LocalAds> ads;
+    std::unique_ptr<runtime::LocalAds> ads;
 };
 
 TEST_F(AdsTest, OnAndroidStartUpStartsTheServiceAddsOneBannerAndHidesIt) {
@@ -97,7 +97,7 @@ TEST_F(AdsTest, TheNoAdsButtonKeepsTheBannerOffTheGame) {
     drop_curtain();
     w.goto_scene(kRoMenu);
     w.tick();
-    w.each<platform::Entity>([](platform::Entity& e) {
+    w.each<runtime::Entity>([](runtime::Entity& e) {
         if (!e.persistent) e.instance_destroy();
     });
     auto& b = w.create<NoadsButton>(240, 400);

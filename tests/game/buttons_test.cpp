@@ -12,7 +12,7 @@ namespace {
 
 class ButtonsTest : public GameTest {
 protected:
-    platform::World& in_menu() { return in_bare_menu(); }
+    runtime::World& in_menu() { return in_bare_menu(); }
     template <class T>
     T& place(double x, double y) {
         T& b = world().create<T>(x, y);
@@ -78,7 +78,7 @@ TEST_F(ButtonsTest, SwitchesWriteTheSettingsAndClickOnlyWhileSoundIsOn) {
     tap(20, 64);  // sound on: clicks
     EXPECT_EQ(global().Audio, 1);
     EXPECT_EQ(w.audio().take_started().size(), 1u);
-    platform::IniFile file(w.storage(), kSettingsFile);
+    runtime::IniFile file(w.storage(), kSettingsFile);
     EXPECT_EQ(file.read_real("settings", "audio", -1), 1);
     EXPECT_EQ(file.read_real("settings", "music", -1), 0);
 }
@@ -112,7 +112,7 @@ TEST_F(ButtonsTest, HomeButtonPulsesWhileAModeCanBeBought) {
     ASSERT_EQ(w.count<PlaneExplosionCirlce>(), 1);
     const auto* pulse = w.first<PlaneExplosionCirlce>();
     EXPECT_EQ(pulse->depth, home.depth + 10);
-    EXPECT_EQ(pulse->color, platform::kWhite);
+    EXPECT_EQ(pulse->color, runtime::kWhite);
     run(179);  // the pulse has faded away; the next comes 3 s after it
     EXPECT_EQ(w.count<PlaneExplosionCirlce>(), 0);
     run(1);
@@ -130,7 +130,7 @@ TEST_F(ButtonsTest, PlayStartsOnReleaseEnterOrTheEmptyBand) {
         global().twoplayers = 1;
         auto& play = place<OneplayerButton>(240, 700);
         if (c.how == "enter") {
-            key(platform::Key::enter, true);
+            key(runtime::Key::enter, true);
             run(1);
         } else if (c.how == "band") {
             tap(240, c.y);
@@ -147,7 +147,7 @@ TEST_F(ButtonsTest, PlayStartsOnReleaseEnterOrTheEmptyBand) {
 
 TEST_F(ButtonsTest, LinksAndServices) {
     auto& w = in_menu();
-    auto& services = dynamic_cast<platform::RecordingGameServices&>(w.services());
+    auto& services = dynamic_cast<runtime::RecordingGameServices&>(w.services());
     place<RateButton>(100, 400);
     place<ShowachievButton>(300, 400);
     tap(100, 400);

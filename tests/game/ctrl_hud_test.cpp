@@ -8,7 +8,7 @@
 namespace gyrelle::testing {
 namespace {
 
-using platform::Key;
+using runtime::Key;
 
 using CtrlTest = GameTest;
 
@@ -21,7 +21,7 @@ TEST_F(CtrlTest, GameStartCountsSavesAndStartsTheMusic) {
     EXPECT_EQ(map.count("games_played_twoplayers"), 0u);
     EXPECT_EQ(w.audio().playing(), std::vector<std::string>{"snd_music_ingame"});
     EXPECT_EQ(w.input().key_region_count(), 1u);
-    EXPECT_EQ(w.draw_list().clear_color, (platform::Color{90, 144, 0}));
+    EXPECT_EQ(w.draw_list().clear_color, (runtime::Color{90, 144, 0}));
     // A restart counts another game and keeps only the new game's key region.
     w.goto_scene(kRoGame);
     w.tick();
@@ -30,10 +30,10 @@ TEST_F(CtrlTest, GameStartCountsSavesAndStartsTheMusic) {
 }
 
 TEST_F(CtrlTest, MatchCountsInBothEntriesAndBumpsItsAchievement) {
-    platform::RecordingGameServices* services = nullptr;
+    runtime::RecordingGameServices* services = nullptr;
     auto& w = start_game(kModePlane, true, [&] {
         global().Music = 0;
-        services = &dynamic_cast<platform::RecordingGameServices&>(world().services());
+        services = &dynamic_cast<runtime::RecordingGameServices&>(world().services());
         services->set_available(true);
     });
     EXPECT_EQ(global().games_played[kModePlane], 1);
@@ -113,7 +113,7 @@ TEST_F(TutorialTest, MatchShowsTwoMirroredBands) {
     run(1);
     int turned = 0;
     for (const auto& c : world().draw_list().commands)
-        if (const auto* t = std::get_if<platform::DrawText>(&c); t && t->text == " TAP HERE TO START ")
+        if (const auto* t = std::get_if<runtime::DrawText>(&c); t && t->text == " TAP HERE TO START ")
             turned += t->angle == 180;
     EXPECT_EQ(turned, 2);
 }
@@ -125,7 +125,7 @@ TEST_F(TutorialTest, HudShowsScoreAndGemsInASingleGame) {
     run(1);
     std::vector<std::string> texts;
     for (const auto& c : world().draw_list().commands)
-        if (const auto* t = std::get_if<platform::DrawText>(&c)) texts.push_back(t->font + ":" + t->text);
+        if (const auto* t = std::get_if<runtime::DrawText>(&c)) texts.push_back(t->font + ":" + t->text);
     EXPECT_NE(std::find(texts.begin(), texts.end(), "fnt_score:17"), texts.end());
     EXPECT_NE(std::find(texts.begin(), texts.end(), "fnt_ingame_coins:45"), texts.end());
 }

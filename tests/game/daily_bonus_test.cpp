@@ -24,14 +24,14 @@ protected:
         w.start();
         drop_curtain();
         if (last_claim) {
-            platform::IniFile file(w.storage(), kDailyFile);
+            runtime::IniFile file(w.storage(), kDailyFile);
             file.write_real("daily", "last_date", *last_claim);
         }
         w.goto_scene(kRoMenu);
         run(1 + settle);
         return *w.first<DailygiftButton>();
     }
-    void tap(const platform::Entity& e) {
+    void tap(const runtime::Entity& e) {
         const double x = e.x.value(), y = e.y.value();
         press(x, y);
         world().tick();
@@ -39,7 +39,7 @@ protected:
         world().tick();
     }
     double last_date_on_file() {
-        platform::IniFile file(world().storage(), kDailyFile);
+        runtime::IniFile file(world().storage(), kDailyFile);
         return file.read_real("daily", "last_date", -1);
     }
 };
@@ -80,7 +80,7 @@ TEST_F(DailyBonusTest, AClaimPaysTenGemsOnceAndThenShowsTheNotice) {
     w.audio().take_started();
     tap(gift);
     EXPECT_EQ(global().coins, 15);
-    EXPECT_EQ(w.storage().load_map(kProgressFile), (platform::NumberMap{{"coins", 15}}));
+    EXPECT_EQ(w.storage().load_map(kProgressFile), (runtime::NumberMap{{"coins", 15}}));
     EXPECT_EQ(last_date_on_file(), gift.last_date.value());
     EXPECT_EQ(gift.availabe, 0);
     EXPECT_EQ(gift.image_index, 0);

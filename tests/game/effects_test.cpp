@@ -16,9 +16,9 @@
 namespace gyrelle::testing {
 namespace {
 
-using platform::Color;
-using platform::Entity;
-using platform::Real;
+using runtime::Color;
+using runtime::Entity;
+using runtime::Real;
 
 constexpr Color kYellow{250, 240, 80};
 constexpr Color kOrange{255, 111, 0};
@@ -32,12 +32,12 @@ public:
 // A bare world of one scene: effects need nothing of the game around them.
 class EffectsTest : public ::testing::Test {
 protected:
-    platform::World& make_world(int scene_width = 480) {
-        platform::WorldConfig c;
-        c.scenes = {platform::SceneDef{0, "fx", scene_width, 800, {}, {}}};
+    runtime::World& make_world(int scene_width = 480) {
+        runtime::WorldConfig c;
+        c.scenes = {runtime::SceneDef{0, "fx", scene_width, 800, {}, {}}};
         c.seed = 7;
         c.log = [](const std::string&) {};
-        world_ = std::make_unique<platform::World>(std::move(c));
+        world_ = std::make_unique<runtime::World>(std::move(c));
         world_->start();
         world_->tweens().init();
         return *world_;
@@ -47,31 +47,30 @@ protected:
     void run(int frames) {
         for (int i = 0; i < frames; ++i) world_->tick();
     }
-    bool alive(platform::EntityId id) const { return world_->get(id) != nullptr; }
-    platform::World& w() { return *world_; }
+    bool alive(runtime::EntityId id) const { return world_->get(id) != nullptr; }
+    runtime::World& w() { return *world_; }
 
-    std::unique_ptr<platform::World> world_;
+    std::unique_ptr<runtime::World> world_;
 };
 
 TEST_F(EffectsTest, EachEffectRemovesItselfInItsOwnStep) {
     struct Case {
         const char* name;
-        std::function<Entity&(platform::World&)> create;
+        std::function<Entity&(runtime::World&)> create;
         int removed_in_step;
     } cases[] = {
-        {"explosion circle", [](platform::World& w) -> Entity& { return w.create<PlaneExplosionCirlce>(100, 100); },
-         92},
+        {"explosion circle", [](runtime::World& w) -> Entity& { return w.create<PlaneExplosionCirlce>(100, 100); }, 92},
         {"attention pulse",
-         [](platform::World& w) -> Entity& { return emit_attention_pulse_from(w.create<Emitter>(100, 100)); }, 102},
-        {"screen shake", [](platform::World& w) -> Entity& { return w.create<ShakeView>(0, 0); }, 30},
-        {"unlock square", [](platform::World& w) -> Entity& { return w.create<UnlockmodeEffect>(240, 400); }, 91},
-        {"rising text", [](platform::World& w) -> Entity& { return w.create<FlyingtextEffect>(240, 400); }, 101},
+         [](runtime::World& w) -> Entity& { return emit_attention_pulse_from(w.create<Emitter>(100, 100)); }, 102},
+        {"screen shake", [](runtime::World& w) -> Entity& { return w.create<ShakeView>(0, 0); }, 30},
+        {"unlock square", [](runtime::World& w) -> Entity& { return w.create<UnlockmodeEffect>(240, 400); }, 91},
+        {"rising text", [](runtime::World& w) -> Entity& { return w.create<FlyingtextEffect>(240, 400); }, 101},
         // 480 / 7 frames in, held until 137, 69 frames out.
-        {"sliding notice", [](platform::World& w) -> Entity& { return w.create<IncomingText>(240, 458); }, 206},
+        {"sliding notice", [](runtime::World& w) -> Entity& { return w.create<IncomingText>(240, 458); }, 206},
     };
     for (const Case& c : cases) {
         make_world();
-        const platform::EntityId id = c.create(w()).id();
+        const runtime::EntityId id = c.create(w()).id();
         run(c.removed_in_step - 1);
         EXPECT_TRUE(alive(id)) << c.name << " is still alive after step " << c.removed_in_step - 1;
         run(1);
@@ -111,7 +110,7 @@ TEST_F(EffectsTest, AttentionPulseSitsExactlyBehindItsEmitterAndStaysPut) {
     struct Case {
         Real x, y, depth;
         Color color;
-    } cases[] = {{120, 640, -100, platform::kWhite}, {53.5, 300, -102, Color{60, 95, 200}}};
+    } cases[] = {{120, 640, -100, runtime::kWhite}, {53.5, 300, -102, Color{60, 95, 200}}};
     for (const Case& c : cases) {
         auto& emitter = w().create<Emitter>(c.x, c.y);
         emitter.depth = c.depth;
@@ -168,7 +167,7 @@ TEST_F(EffectsTest, UnlockSquareStartsWhiteWithARandomFling) {
         const auto& s = w().create<UnlockmodeEffect>(240, 400);
         speeds.insert(s.speed().value());
         EXPECT_TRUE(s.direction() >= 0 && s.direction() < 360);
-        EXPECT_EQ(s.color, platform::kWhite);
+        EXPECT_EQ(s.color, runtime::kWhite);
         EXPECT_EQ(s.image_alpha, 3);
         EXPECT_EQ(s.grv, 0.1);
         EXPECT_EQ(s.size, 32);
@@ -192,9 +191,9 @@ TEST_F(EffectsTest, UnlockSquareFliesOutAndBackThroughItsStart) {
         s.set_speed(c.speed);
         s.set_direction(c.direction);
         run(c.steps);
-        EXPECT_NEAR(s.x.value(), 240 + platform::lengthdir_x(c.along, c.direction).value(), 1e-9)
+        EXPECT_NEAR(s.x.value(), 240 + runtime::lengthdir_x(c.along, c.direction).value(), 1e-9)
             << c.speed.value() << " x " << c.steps;
-        EXPECT_NEAR(s.y.value(), 400 + platform::lengthdir_y(c.along, c.direction).value(), 1e-9)
+        EXPECT_NEAR(s.y.value(), 400 + runtime::lengthdir_y(c.along, c.direction).value(), 1e-9)
             << c.speed.value() << " x " << c.steps;
     }
 }
@@ -251,7 +250,7 @@ TEST_F(EffectsTest, SlidingNoticeSlidesInHoldsAndSlidesOut) {
     for (const Case& c : cases) {
         make_world(c.scene_width);
         auto& n = w().create<IncomingText>(30, 458);  // the creation x is discarded
-        const platform::EntityId id = n.id();
+        const runtime::EntityId id = n.id();
         int step = 0;
         for (const Probe& p : c.probes) {
             run(p.step - step);
@@ -282,19 +281,19 @@ TEST_F(EffectsTest, OnlyOneSlidingNoticeShowsAtATime) {
 }
 
 TEST_F(EffectsTest, EffectsDrawAndRestoreTheDrawingState) {
-    using platform::DrawText;
-    using platform::FillCircle;
-    using platform::FillRect;
-    using platform::kBlack;
-    using platform::kWhite;
+    using runtime::DrawText;
+    using runtime::FillCircle;
+    using runtime::FillRect;
+    using runtime::kBlack;
+    using runtime::kWhite;
     struct Case {
         const char* name;
-        std::function<void(platform::World&)> create;
-        std::function<void(const std::vector<platform::DrawCommand>&)> check;
+        std::function<void(runtime::World&)> create;
+        std::function<void(const std::vector<runtime::DrawCommand>&)> check;
         Color color_after;
     } cases[] = {
         {"explosion circle",
-         [](platform::World& w) {
+         [](runtime::World& w) {
              auto& c = w.create<PlaneExplosionCirlce>(0, 0);
              c.x = 100;
              c.y = 50;
@@ -312,7 +311,7 @@ TEST_F(EffectsTest, EffectsDrawAndRestoreTheDrawingState) {
          },
          kOrange},
         {"unlock square",
-         [](platform::World& w) {
+         [](runtime::World& w) {
              auto& s = w.create<UnlockmodeEffect>(100, 50);
              s.set_speed(0);
              s.grv = 0;
@@ -330,7 +329,7 @@ TEST_F(EffectsTest, EffectsDrawAndRestoreTheDrawingState) {
          },
          kWhite},
         {"rising text",
-         [](platform::World& w) {
+         [](runtime::World& w) {
              auto& t = w.create<FlyingtextEffect>(100, 50);
              t.txt = "+10";
          },
@@ -347,7 +346,7 @@ TEST_F(EffectsTest, EffectsDrawAndRestoreTheDrawingState) {
              EXPECT_DOUBLE_EQ(text.y, shadow.y - 2);
          },
          kWhite},
-        {"sliding notice", [](platform::World& w) { show_incoming_text(w, 240, 458, "not enough gems.."); },
+        {"sliding notice", [](runtime::World& w) { show_incoming_text(w, 240, 458, "not enough gems.."); },
          [](const auto& cmds) {
              ASSERT_EQ(cmds.size(), 2u);
              const auto& shadow = std::get<DrawText>(cmds[0]);
@@ -361,7 +360,7 @@ TEST_F(EffectsTest, EffectsDrawAndRestoreTheDrawingState) {
              EXPECT_EQ(text.y, 456);
          },
          kWhite},
-        {"screen shake", [](platform::World& w) { w.create<ShakeView>(0, 0); },
+        {"screen shake", [](runtime::World& w) { w.create<ShakeView>(0, 0); },
          [](const auto& cmds) { EXPECT_TRUE(cmds.empty()); }, kWhite},
     };
     for (const Case& c : cases) {
@@ -378,22 +377,20 @@ TEST_F(EffectsTest, EffectsDrawAndRestoreTheDrawingState) {
 TEST_F(EffectsTest, DumpsWriteEveryNamedField) {
     struct Case {
         const char* name;
-        std::function<Entity&(platform::World&)> create;
+        std::function<Entity&(runtime::World&)> create;
         nlohmann::json expected;
     } cases[] = {
         {"explosion circle",
-         [](platform::World& w) -> Entity& {
+         [](runtime::World& w) -> Entity& {
              auto& c = w.create<PlaneExplosionCirlce>(0, 0);
              c.size_target = 12;
              c.color = kYellow;
              return c;
          },
          {{"size_target", 12}, {"size", 2}, {"alpha", 0.9}, {"color", {250, 240, 80}}}},
-        {"screen shake",
-         [](platform::World& w) -> Entity& { return w.create<ShakeView>(0, 0); },
-         {{"shake_amount", 2}}},
+        {"screen shake", [](runtime::World& w) -> Entity& { return w.create<ShakeView>(0, 0); }, {{"shake_amount", 2}}},
         {"unlock square",
-         [](platform::World& w) -> Entity& {
+         [](runtime::World& w) -> Entity& {
              auto& s = w.create<UnlockmodeEffect>(0, 0);
              s.set_speed(3);
              s.set_direction(90);
@@ -402,10 +399,10 @@ TEST_F(EffectsTest, DumpsWriteEveryNamedField) {
          },
          {{"color", {90, 144, 0}}, {"speed", 3}, {"direction", 90}, {"alpha", 3}, {"grv", 0.1}, {"size", 32}}},
         {"rising text",
-         [](platform::World& w) -> Entity& { return w.create<FlyingtextEffect>(0, 0); },
+         [](runtime::World& w) -> Entity& { return w.create<FlyingtextEffect>(0, 0); },
          {{"txt", "no text"}, {"vspeed", -2}, {"fade_speed", 0.02}, {"alpha", 2}}},
         {"sliding notice",
-         [](platform::World& w) -> Entity& { return w.create<IncomingText>(0, 0); },
+         [](runtime::World& w) -> Entity& { return w.create<IncomingText>(0, 0); },
          {{"txt", ""}, {"alpha", 1}}},
     };
     for (const Case& c : cases) {

@@ -18,8 +18,8 @@
 
 namespace gyrelle::testing {
 
-inline const platform::AssetManifest& assets() {
-    static const platform::AssetManifest m = platform::AssetManifest::load(GYRELLE_ASSETS_DIR);
+inline const runtime::AssetManifest& assets() {
+    static const runtime::AssetManifest m = runtime::AssetManifest::load(GYRELLE_ASSETS_DIR);
     return m;
 }
 
@@ -44,8 +44,8 @@ protected:
 
     // Starts the app; `ready` runs once start-up has filled the global state
     // and before the game scene is entered.
-    platform::World& start(platform::Os os = platform::Os::desktop, int display_w = 480, int display_h = 800) {
-        platform::WorldConfig c;
+    runtime::World& start(runtime::Os os = runtime::Os::desktop, int display_w = 480, int display_h = 800) {
+        runtime::WorldConfig c;
         c.assets = &assets();
         c.scenes = game_scenes();
         c.os = os;
@@ -55,13 +55,13 @@ protected:
         c.seed = 11;
         c.now = 46378.5;
         c.log = [](const std::string&) {};
-        world_ = std::make_unique<platform::World>(std::move(c));
+        world_ = std::make_unique<runtime::World>(std::move(c));
         return *world_;
     }
 
     // Runs frames until the game scene is current.
-    platform::World& start_game(int mode = kModePlane, bool match = false,
-                                const std::function<void()>& before_game = {}) {
+    runtime::World& start_game(int mode = kModePlane, bool match = false,
+                               const std::function<void()>& before_game = {}) {
         auto& w = start();
         w.start();  // start-up has run
         global().mode = mode;
@@ -77,7 +77,7 @@ protected:
     }
 
     // Start-up, then straight into `scene`, with no curtain left running.
-    platform::World& in_scene(int scene) {
+    runtime::World& in_scene(int scene) {
         auto& w = start();
         w.start();
         drop_curtain();
@@ -88,16 +88,16 @@ protected:
 
     // The menu scene emptied of what the menu builds, for tests that place
     // their own buttons and want nothing else to act.
-    platform::World& in_bare_menu() {
+    runtime::World& in_bare_menu() {
         auto& w = in_scene(kRoMenu);
-        w.each<platform::Entity>([](platform::Entity& e) {
+        w.each<runtime::Entity>([](runtime::Entity& e) {
             if (!e.persistent) e.instance_destroy();
         });
         return w;
     }
 
     void drop_curtain() {
-        world_->each<platform::Entity>([](platform::Entity& e) {
+        world_->each<runtime::Entity>([](runtime::Entity& e) {
             if (e.kind() == "room_transition") e.instance_destroy();
         });
     }
@@ -107,21 +107,21 @@ protected:
     }
 
     void press(double x = 240, double y = 600, int device = 0) {
-        world_->input().queue({platform::InputEvent::Type::pointer_down, device, x, y, platform::Key::up});
+        world_->input().queue({runtime::InputEvent::Type::pointer_down, device, x, y, runtime::Key::up});
     }
     void release(double x = 240, double y = 600, int device = 0) {
-        world_->input().queue({platform::InputEvent::Type::pointer_up, device, x, y, platform::Key::up});
+        world_->input().queue({runtime::InputEvent::Type::pointer_up, device, x, y, runtime::Key::up});
     }
-    void key(platform::Key k, bool down) {
+    void key(runtime::Key k, bool down) {
         world_->input().queue(
-            {down ? platform::InputEvent::Type::key_down : platform::InputEvent::Type::key_up, 0, 0, 0, k});
+            {down ? runtime::InputEvent::Type::key_down : runtime::InputEvent::Type::key_up, 0, 0, 0, k});
     }
 
-    platform::World& world() { return *world_; }
+    runtime::World& world() { return *world_; }
     // The state of the game the test's world plays.
     GlobalState& global() { return gyrelle::global(*world_); }
 
-    std::unique_ptr<platform::World> world_;
+    std::unique_ptr<runtime::World> world_;
     std::filesystem::path data_dir_;
     long game_start_frame = 0;  // the frame at whose end the game scene was entered
 };

@@ -14,7 +14,7 @@ namespace {
 class GemsTest : public GameTest {
 protected:
     // A game scene holding nothing but what a test places.
-    platform::World& empty_ring(bool keep_flyer) {
+    runtime::World& empty_ring(bool keep_flyer) {
         auto& w = start_game(kModePlane);
         w.each<Block>([](Block& b) { b.instance_destroy(); });
         w.each<Coin>([](Coin& c) { c.instance_destroy(); });
@@ -24,8 +24,7 @@ protected:
     }
     Coin& gem_at(double radius, double dir) {
         const GlobalState& g = global();
-        Coin& c =
-            world().create<Coin>(g.orbitx + radius * platform::dcos(dir), g.orbity - radius * platform::dsin(dir));
+        Coin& c = world().create<Coin>(g.orbitx + radius * runtime::dcos(dir), g.orbity - radius * runtime::dsin(dir));
         c.radius = c.radius_target = radius;
         c.dir = dir;
         return c;
@@ -56,7 +55,7 @@ TEST_F(GemsTest, MissedGemShrinksAwayIn22FramesAndBursts) {
     auto& w = empty_ring(true);
     w.first<Player>()->dir = 150;
     Coin& c = gem_at(180, 200);
-    const platform::EntityId id = c.id();
+    const runtime::EntityId id = c.id();
     run(1);
     EXPECT_TRUE(c.die);
     run(20);
@@ -113,7 +112,7 @@ TEST_F(GemsTest, PickUpAddsAGemAndBurstsIntoFivePieces) {
     const double x0 = piece.x.value(), y0 = piece.y.value();
     run(1);
     EXPECT_NEAR(piece.image_alpha.value(), 0.1 + 59.0 / 60, 1e-9);
-    EXPECT_NEAR(platform::point_distance(x0, y0, piece.x, piece.y).value(), 1, 1e-9);
+    EXPECT_NEAR(runtime::point_distance(x0, y0, piece.x, piece.y).value(), 1, 1e-9);
     run(58);
     EXPECT_EQ(w.count<CoinPiece>(), 5);
     run(1);  // one second after the burst

@@ -15,7 +15,7 @@
 namespace gyrelle::testing {
 namespace {
 
-using platform::Real;
+using runtime::Real;
 
 class LoseTest : public GameTest {
 protected:
@@ -49,8 +49,8 @@ protected:
         const auto all = world().audio().take_started();
         return static_cast<int>(std::count_if(all.begin(), all.end(), [&](auto& s) { return s.sound == sound; }));
     }
-    platform::RecordingGameServices& services() {
-        return dynamic_cast<platform::RecordingGameServices&>(world().services());
+    runtime::RecordingGameServices& services() {
+        return dynamic_cast<runtime::RecordingGameServices&>(world().services());
     }
 };
 

@@ -12,7 +12,7 @@
 namespace gyrelle::testing {
 namespace {
 
-using platform::Key;
+using runtime::Key;
 
 class MatchTest : public GameTest {
 protected:
@@ -81,7 +81,7 @@ TEST_F(MatchTest, TheFirstCrashLosesAndTheOtherWins) {
     for (int mode : {kModeBird, kModePlane}) {
         start_game(mode, true, [this] { global().coins = 40; });
         clear_spikes();
-        auto& services = dynamic_cast<platform::RecordingGameServices&>(world().services());
+        auto& services = dynamic_cast<runtime::RecordingGameServices&>(world().services());
         services.set_available(true);
         const std::size_t calls = services.calls().size();
         const auto saved = world().storage().load_map(kProgressFile);
@@ -125,7 +125,7 @@ TEST_F(MatchTest, TheWinnersCrownFacesItsPlayer) {
     run(1);
     bool found = false;
     for (const auto& c : world().draw_list().commands)
-        if (const auto* s = std::get_if<platform::DrawSprite>(&c); s && s->sprite == "spr_winner") {
+        if (const auto* s = std::get_if<runtime::DrawSprite>(&c); s && s->sprite == "spr_winner") {
             found = true;
             EXPECT_EQ(s->y, 232);
             EXPECT_EQ(s->xscale, -1);

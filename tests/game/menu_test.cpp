@@ -15,12 +15,12 @@
 namespace gyrelle::testing {
 namespace {
 
-using platform::Entity;
+using runtime::Entity;
 
 class MenuTest : public GameTest {
 protected:
     // The app on a display whose fitted view is `max_w` x `max_h`, entering the menu.
-    platform::World& menu_on(platform::Os os = platform::Os::desktop, int dw = 480, int dh = 800) {
+    runtime::World& menu_on(runtime::Os os = runtime::Os::desktop, int dw = 480, int dh = 800) {
         auto& w = start(os, dw, dh);
         w.start();
         drop_curtain();
@@ -44,7 +44,7 @@ struct Target {
 };
 
 // Every menu entity's start and target, by kind, in creation order.
-std::vector<Target> layout(platform::World& w) {
+std::vector<Target> layout(runtime::World& w) {
     std::vector<Target> out;
     w.each<Entity>([&](Entity& e) {
         if (auto* b = dynamic_cast<MenuButtonParent*>(&e))
@@ -103,17 +103,17 @@ TEST_F(MenuTest, ReferenceLayoutAt480By800) {
     // The ground, then the white disc and the ground-coloured hub on the wheel centre.
     const auto& cmds = w.draw_list().commands;
     ASSERT_GE(cmds.size(), 3u);
-    const auto* ground = std::get_if<platform::FillRect>(&cmds[0]);
+    const auto* ground = std::get_if<runtime::FillRect>(&cmds[0]);
     ASSERT_NE(ground, nullptr);
     EXPECT_EQ(ground->x2, 480);
     EXPECT_EQ(ground->y2, 800);
     EXPECT_EQ(ground->color, global().color_ground);
-    const auto* disc = std::get_if<platform::FillCircle>(&cmds[1]);
-    const auto* hub = std::get_if<platform::FillCircle>(&cmds[2]);
+    const auto* disc = std::get_if<runtime::FillCircle>(&cmds[1]);
+    const auto* hub = std::get_if<runtime::FillCircle>(&cmds[2]);
     ASSERT_TRUE(disc && hub);
     EXPECT_EQ(disc->radius, 224);
     EXPECT_EQ(disc->segments, 224);
-    EXPECT_EQ(disc->color, platform::kWhite);
+    EXPECT_EQ(disc->color, runtime::kWhite);
     EXPECT_EQ(disc->y, 800);
     EXPECT_EQ(hub->radius, 96);
     EXPECT_EQ(hub->color, global().color_ground);
@@ -121,7 +121,7 @@ TEST_F(MenuTest, ReferenceLayoutAt480By800) {
 }
 
 TEST_F(MenuTest, ATallerUsableAreaMovesTheLowerHalfDown) {
-    auto& w = menu_on(platform::Os::android, 540, 960);  // fitted to 480 x 853
+    auto& w = menu_on(runtime::Os::android, 540, 960);  // fitted to 480 x 853
     ASSERT_EQ(global().max_h, 853);
     const std::map<std::string, double> expected{
         {"logo", 128}, {"oneplayer_button", 339.5}, {"rate_button", 551}, {"stats", 487}, {"mode_changer", 853 - 96}};
@@ -140,15 +140,15 @@ TEST_F(MenuTest, TwoBackReleasesWithinHalfASecondQuit) {
     } cases[] = {{2, true}, {29, true}, {30, false}, {45, false}};
     for (const Case& c : cases) {
         auto& w = menu_on();
-        key(platform::Key::back, true);
+        key(runtime::Key::back, true);
         run(1);
-        key(platform::Key::back, false);
+        key(runtime::Key::back, false);
         run(1);
         EXPECT_FALSE(w.exit_requested());  // a single press shows nothing
         run(c.gap - 2);
-        key(platform::Key::back, true);
+        key(runtime::Key::back, true);
         run(1);
-        key(platform::Key::back, false);
+        key(runtime::Key::back, false);
         run(1);
         EXPECT_EQ(w.exit_requested(), c.quits) << c.gap;
     }
@@ -171,7 +171,7 @@ TEST_F(MenuTest, AtModePlaneTheWheelShowsPlaneOnTop) {
     EXPECT_EQ(mode_at, (std::map<double, double>{{90, kModePlane}, {210, kModeZigzag}, {330, kModeBird}}));
     run(100);
     EXPECT_EQ(global().mode, kModePlane);
-    EXPECT_EQ(global().color_ground, (platform::Color{90, 144, 0}));
+    EXPECT_EQ(global().color_ground, (runtime::Color{90, 144, 0}));
 }
 
 TEST_F(MenuTest, StatsShowTheSelectedModeAndTheGems) {
@@ -183,12 +183,12 @@ TEST_F(MenuTest, StatsShowTheSelectedModeAndTheGems) {
     struct Seen {
         double x, y;
         std::string text;
-        platform::Color color;
+        runtime::Color color;
         double alpha;
     };
     std::vector<Seen> texts;
     for (const auto& cmd : w.draw_list().commands)
-        if (const auto* t = std::get_if<platform::DrawText>(&cmd); t && t->font == "fnt_stats")
+        if (const auto* t = std::get_if<runtime::DrawText>(&cmd); t && t->font == "fnt_stats")
             texts.push_back({t->x, t->y, t->text, t->color, t->alpha});
     const std::vector<std::tuple<double, double, std::string>> expected{
         {92, 434, "42"}, {240, 434, "13"}, {416, 434, "7"}, {92, 430, "42"}, {240, 430, "13"}, {416, 430, "7"}};
@@ -197,7 +197,7 @@ TEST_F(MenuTest, StatsShowTheSelectedModeAndTheGems) {
         EXPECT_EQ(texts[i].x, std::get<0>(expected[i]));
         EXPECT_EQ(texts[i].y, std::get<1>(expected[i]));
         EXPECT_EQ(texts[i].text, std::get<2>(expected[i]));
-        EXPECT_EQ(texts[i].color, i < 3 ? platform::kBlack : platform::kWhite);
+        EXPECT_EQ(texts[i].color, i < 3 ? runtime::kBlack : runtime::kWhite);
         EXPECT_EQ(texts[i].alpha, i < 3 ? 0.5 : 1);
     }
 }

@@ -18,14 +18,14 @@
 namespace gyrelle::testing {
 namespace {
 
-using platform::Color;
+using runtime::Color;
 
 constexpr double kRightArrowX = 364, kLeftArrowX = 116, kArrowY = 704;
 
 class ModeWheelTest : public GameTest {
 protected:
     // The menu, settled after its opening swing.
-    platform::World& menu(double coins = 0) {
+    runtime::World& menu(double coins = 0) {
         auto& w = in_scene(kRoMenu);
         global().coins = coins;
         run(100);
@@ -49,8 +49,8 @@ protected:
         world().each<ModeChanger>([&](ModeChanger& a) { out.push_back(&a); });
         return out;
     }
-    platform::RecordingGameServices& services() {
-        return dynamic_cast<platform::RecordingGameServices&>(world().services());
+    runtime::RecordingGameServices& services() {
+        return dynamic_cast<runtime::RecordingGameServices&>(world().services());
     }
 };
 
@@ -77,7 +77,7 @@ TEST_F(ModeWheelTest, BuyingAModeForFiftyGems) {
 
         EXPECT_EQ(global().mode_locked[static_cast<std::size_t>(c.mode)], 0);
         EXPECT_EQ(global().coins, 0);
-        EXPECT_EQ(w.storage().load_map(kProgressFile), (platform::NumberMap{{"coins", 0}, {c.lock_key, 0}}));
+        EXPECT_EQ(w.storage().load_map(kProgressFile), (runtime::NumberMap{{"coins", 0}, {c.lock_key, 0}}));
         EXPECT_EQ(w.count<ShakeView>(), 1);
         EXPECT_EQ(w.count<UnlockmodeEffect>(), 10);
         w.each<UnlockmodeEffect>(

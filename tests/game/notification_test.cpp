@@ -15,16 +15,16 @@ constexpr double kNow = 46378.5;
 
 class NotificationTest : public ::testing::Test {
 protected:
-    platform::World& make_world(std::uint64_t seed = 11) {
-        platform::WorldConfig c;
-        c.scenes = {platform::SceneDef{0, "s", 480, 800, {}, {}}};
+    runtime::World& make_world(std::uint64_t seed = 11) {
+        runtime::WorldConfig c;
+        c.scenes = {runtime::SceneDef{0, "s", 480, 800, {}, {}}};
         c.seed = seed;
         c.now = kNow;
         c.log = [](const std::string&) {};
-        world_ = std::make_unique<platform::World>(std::move(c));
+        world_ = std::make_unique<runtime::World>(std::move(c));
         return *world_;
     }
-    std::unique_ptr<platform::World> world_;
+    std::unique_ptr<runtime::World> world_;
 };
 
 TEST_F(NotificationTest, CancelsEveryPendingReminderAndSchedulesOneForTomorrow) {
@@ -44,8 +44,8 @@ TEST_F(NotificationTest, ReseedsTheRandomGenerator) {
     auto& w = make_world(11);
     w.random().next_u64();  // whatever came before is forgotten
     send_notification(w);
-    platform::Random expected(11);  // a fixed seed stands in for the microsecond timer
-    expected.irandom_range(0, 4);   // the reminder's pick
+    runtime::Random expected(11);  // a fixed seed stands in for the microsecond timer
+    expected.irandom_range(0, 4);  // the reminder's pick
     EXPECT_EQ(w.random().next_u64(), expected.next_u64());
 }
 

@@ -10,8 +10,8 @@
 namespace gyrelle::testing {
 namespace {
 
-using platform::InputEvent;
-using platform::Key;
+using runtime::InputEvent;
+using runtime::Key;
 
 class PauseTest : public GameTest {
 protected:
@@ -48,8 +48,8 @@ TEST_F(PauseTest, BackgroundFreezesEverythingBehindASnapshot) {
     // Only the snapshot and the paused text are drawn.
     bool snapshot = false, text = false;
     for (const auto& c : world().draw_list().commands) {
-        snapshot |= std::holds_alternative<platform::DrawSnapshot>(c);
-        if (const auto* t = std::get_if<platform::DrawText>(&c))
+        snapshot |= std::holds_alternative<runtime::DrawSnapshot>(c);
+        if (const auto* t = std::get_if<runtime::DrawText>(&c))
             text |= t->text == "The Game is Paused, Tap to continue";
     }
     EXPECT_TRUE(snapshot && text);
@@ -119,7 +119,7 @@ TEST_F(PauseTest, GoingToTheBackgroundSavesWhatOnlyMemoryHolds) {
     global().coins = coins_saved + 3;  // three gems picked up in flight
     background();
     run(1);
-    platform::Storage fresh(data_dir(), [](const std::string&) {});
+    runtime::Storage fresh(data_dir(), [](const std::string&) {});
     EXPECT_EQ(fresh.load_map(kProgressFile).at("coins"), coins_saved + 3) << "on the disk, not only held";
 }
 

@@ -15,22 +15,22 @@
 namespace gyrelle::testing {
 namespace {
 
-using platform::Os;
+using runtime::Os;
 
 class PhoneServicesTest : public GameTest {
 protected:
-    platform::World& start_with_services(Os os) {
+    runtime::World& start_with_services(Os os) {
         auto& w = start(os);
-        storage = std::make_unique<platform::Storage>(data_dir(), [](const std::string&) {});
+        storage = std::make_unique<runtime::Storage>(data_dir(), [](const std::string&) {});
         const ServiceCatalogue catalogue = service_catalogue(release_config());
-        platform::LocalServicesOptions o;
+        runtime::LocalServicesOptions o;
         o.kept_file = kServicesFile;
         o.player_name = "ada";
         o.achievements = catalogue.achievements;
         o.leaderboards = catalogue.leaderboards;
-        services = std::make_unique<platform::LocalGameServices>(*storage, o);
+        services = std::make_unique<runtime::LocalGameServices>(*storage, o);
         overlay =
-            std::make_unique<platform::ServicesOverlay>(*services, platform::OverlayFonts{"fnt_stats", "fnt_tutorial"});
+            std::make_unique<runtime::ServicesOverlay>(*services, runtime::OverlayFonts{"fnt_stats", "fnt_tutorial"});
         w.set_services(services.get());
         w.add_overlay(*overlay);
         w.start();
@@ -43,7 +43,7 @@ protected:
         drop_curtain();
         w.goto_scene(kRoMenu);
         w.tick();
-        w.each<platform::Entity>([](platform::Entity& e) {
+        w.each<runtime::Entity>([](runtime::Entity& e) {
             if (!e.persistent) e.instance_destroy();
         });
         T& b = w.create<T>(240, 400);
@@ -62,9 +62,9 @@ protected:
         return false;
     }
 
-    std::unique_ptr<platform::Storage> storage;
-    std::unique_ptr<platform::LocalGameServices> services;
-    std::unique_ptr<platform::ServicesOverlay> overlay;
+    std::unique_ptr<runtime::Storage> storage;
+    std::unique_ptr<runtime::LocalGameServices> services;
+    std::unique_ptr<runtime::ServicesOverlay> overlay;
 };
 
 TEST_F(PhoneServicesTest, TheSignInResultNamesThePlayerAndOtherResultsChangeNothing) {
@@ -91,24 +91,24 @@ TEST_F(PhoneServicesTest, OnTheDesktopNothingSignsInUntilAButtonAsks) {
     only_button<ShowleaderboardButton>();
     tap();  // starts the sign-in, and the boards open on it
     EXPECT_TRUE(services->signing_in());
-    EXPECT_EQ(services->screen(), platform::ServicesScreen::leaderboards);
+    EXPECT_EQ(services->screen(), runtime::ServicesScreen::leaderboards);
     run(1);
     EXPECT_TRUE(world().input().system_paused());  // as on a phone, the screen pauses the app
     run(30);
     EXPECT_EQ(global().OurName, "ada");
     tap();
-    EXPECT_EQ(services->screen(), platform::ServicesScreen::none);
+    EXPECT_EQ(services->screen(), runtime::ServicesScreen::none);
     tap();
-    EXPECT_EQ(services->screen(), platform::ServicesScreen::leaderboards) << "signed in, it opens at once";
+    EXPECT_EQ(services->screen(), runtime::ServicesScreen::leaderboards) << "signed in, it opens at once";
 }
 
 // The texts the services' screen shows now.
-std::vector<std::string> shown_texts(const platform::ServicesOverlay& overlay) {
-    platform::DisplayLayer layer;
+std::vector<std::string> shown_texts(const runtime::ServicesOverlay& overlay) {
+    runtime::DisplayLayer layer;
     overlay.draw(layer, 480, 800);
     std::vector<std::string> out;
-    for (const platform::DrawCommand& c : layer.commands)
-        if (const auto* t = std::get_if<platform::DrawText>(&c)) out.push_back(t->text);
+    for (const runtime::DrawCommand& c : layer.commands)
+        if (const auto* t = std::get_if<runtime::DrawText>(&c)) out.push_back(t->text);
     return out;
 }
 

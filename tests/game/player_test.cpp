@@ -6,7 +6,7 @@
 namespace gyrelle::testing {
 namespace {
 
-using platform::Key;
+using runtime::Key;
 
 class PlayerTest : public GameTest {
 protected:
@@ -129,7 +129,7 @@ TEST_F(PlayerTest, CrashesExactlyAtTheRimAndTheHub) {
         p.alarm[0] = 30;
         p.vspd = c.radius_after > 100 ? -2 : 2;
         p.radius = c.radius_after + p.vspd.value();
-        const platform::EntityId id = p.id();
+        const runtime::EntityId id = p.id();
         run(1);
         EXPECT_EQ(world().get(id) == nullptr, c.crashes) << c.radius_after;
     }

@@ -15,8 +15,8 @@ namespace {
 
 class ResultsTest : public GameTest {
 protected:
-    platform::RecordingGameServices& services() {
-        return dynamic_cast<platform::RecordingGameServices&>(world().services());
+    runtime::RecordingGameServices& services() {
+        return dynamic_cast<runtime::RecordingGameServices&>(world().services());
     }
     int calls(const std::string& call) {
         const auto& all = services().calls();
@@ -104,7 +104,7 @@ TEST_F(ResultsTest, WithoutTheServiceItStillRaisesTheBestAndSaves) {
     const YourScore& r = results_for(9);
     EXPECT_TRUE(services().calls().empty());
     EXPECT_TRUE(r.new_highscore);
-    const platform::NumberMap saved = w.storage().load_map(kProgressFile);
+    const runtime::NumberMap saved = w.storage().load_map(kProgressFile);
     EXPECT_EQ(saved.at("highscore_plane"), 9);
     EXPECT_EQ(saved.at("games_played_plane"), 1);
     EXPECT_EQ(saved.at("coins"), 42);

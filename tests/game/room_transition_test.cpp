@@ -8,7 +8,7 @@ namespace {
 
 class CurtainTest : public GameTest {
 protected:
-    platform::World& in_menu() { return in_bare_menu(); }
+    runtime::World& in_menu() { return in_bare_menu(); }
     RoomTransition* curtain() { return world().first<RoomTransition>(); }
 };
 
@@ -41,7 +41,7 @@ TEST_F(CurtainTest, LeavingTheMenuTakesTheModesColour) {
     auto& w = in_menu();
     global().mode = kModeZigzag;
     change_room(w, kRoGame);
-    EXPECT_EQ(global().color_ground, (platform::Color{210, 113, 210}));
+    EXPECT_EQ(global().color_ground, (runtime::Color{210, 113, 210}));
     EXPECT_EQ(curtain()->room_target, kRoGame);
     run(25);
     // Leaving any other scene keeps the colour.
@@ -49,7 +49,7 @@ TEST_F(CurtainTest, LeavingTheMenuTakesTheModesColour) {
     change_room(w, kRoGame);  // refused: the first curtain still rises
     run(40);
     change_room(w, kRoGame);
-    EXPECT_EQ(global().color_ground, (platform::Color{210, 113, 210}));
+    EXPECT_EQ(global().color_ground, (runtime::Color{210, 113, 210}));
 }
 
 TEST_F(CurtainTest, WithoutATargetItGoesToTheMenu) {

@@ -8,18 +8,18 @@
 #include "screens/menu.h"
 #include "ui/buttons.h"
 
-namespace platform {
+namespace runtime {
 // Rectangles in failure messages as x, y, w, h.
 inline void PrintTo(const RectI& r, std::ostream* os) {
     *os << "(" << r.x << ", " << r.y << ", " << r.w << ", " << r.h << ")";
 }
-}  // namespace platform
+}  // namespace runtime
 
 namespace gyrelle::testing {
 namespace {
 
-using platform::Os;
-using platform::RectI;
+using runtime::Os;
+using runtime::RectI;
 
 struct Row {
     int dw, dh, vw, vh;
@@ -69,7 +69,7 @@ TEST(ScreenFit, EveryDisplayOfTheTable) {
 class ScreenFitTest : public GameTest {
 protected:
     // Start-up on a display, then into `scene` with no curtain.
-    platform::World& enter(Os os, int dw, int dh, int scene) {
+    runtime::World& enter(Os os, int dw, int dh, int scene) {
         auto& w = start(os, dw, dh);
         w.start();
         drop_curtain();
@@ -99,7 +99,7 @@ TEST_F(ScreenFitTest, EveryRowReachesTheViewsOfTheLaterScenes) {
         w.start();
         const std::string at = std::to_string(r.dw) + "x" + std::to_string(r.dh);
         for (int scene : {kRoInt, kRoMenu, kRoGame, kRoCredits}) {
-            const platform::SceneView& v = w.view_of(scene);
+            const runtime::SceneView& v = w.view_of(scene);
             EXPECT_EQ(v.view, (RectI{0, 0, r.vw, r.vh})) << at << " scene " << scene;
             EXPECT_EQ(v.port, r.port) << at << " scene " << scene;
             // The start-up scene draws through its view too, so the splash keeps its shape.
@@ -113,7 +113,7 @@ TEST_F(ScreenFitTest, EveryRowReachesTheViewsOfTheLaterScenes) {
         drop_curtain();
         w.goto_scene(kRoGame);
         run(2);
-        const platform::DrawList& list = w.draw_list();
+        const runtime::DrawList& list = w.draw_list();
         EXPECT_EQ(list.view, (RectI{0, 0, r.vw, r.vh})) << at;
         EXPECT_EQ(list.port, r.port) << at;
         // Around the port the display shows the ground.
@@ -199,7 +199,7 @@ TEST_F(ScreenFitTest, ThePauseBeginsOnlyInADrawnFrameAndKeepsDrawingOn) {
     release();
     run(1);
     ASSERT_TRUE(w.first<Player>() && w.first<Player>()->active.truthy());
-    auto background = [&] { w.input().queue({platform::InputEvent::Type::background, 0, 0, 0, platform::Key::up}); };
+    auto background = [&] { w.input().queue({runtime::InputEvent::Type::background, 0, 0, 0, runtime::Key::up}); };
 
     // The system's report in a skipped frame waits: no draw end runs there,
     // and the next frame, drawn, takes the pause.
@@ -216,9 +216,9 @@ TEST_F(ScreenFitTest, ThePauseBeginsOnlyInADrawnFrameAndKeepsDrawingOn) {
     // The snapshot covers the fitted view, the whole play area here.
     const auto& commands = w.draw_list().commands;
     const auto shot = std::find_if(commands.begin(), commands.end(),
-                                   [](const auto& c) { return std::holds_alternative<platform::TakeSnapshot>(c); });
+                                   [](const auto& c) { return std::holds_alternative<runtime::TakeSnapshot>(c); });
     ASSERT_NE(shot, commands.end());
-    EXPECT_EQ(std::get<platform::TakeSnapshot>(*shot).region, (RectI{0, 0, 480, 800}));
+    EXPECT_EQ(std::get<runtime::TakeSnapshot>(*shot).region, (RectI{0, 0, 480, 800}));
 
     // While paused the frame skip is inactive: every frame is drawn.
     EXPECT_EQ(drawn_frames(5), std::vector<bool>(5, true));
@@ -234,8 +234,8 @@ TEST_F(ScreenFitTest, ThePauseBeginsOnlyInADrawnFrameAndKeepsDrawingOn) {
 // On a narrow display every pause request is taken: in the frame itself when
 // it is drawn, in the next (drawn) one when the frame skip leaves it undrawn.
 TEST_F(ScreenFitTest, NoPauseIsLostToTheFrameSkip) {
-    using platform::InputEvent;
-    using platform::Key;
+    using runtime::InputEvent;
+    using runtime::Key;
     enum class Ask { background, icon, back };
     for (const Ask ask : {Ask::background, Ask::icon, Ask::back}) {
         for (const bool in_skipped_frame : {true, false}) {
@@ -285,10 +285,10 @@ TEST_F(ScreenFitTest, ATurnIsFittedAtTheNextSceneStart) {
     for (const Turn& t : turns) {
         const std::string at = std::to_string(t.from_w) + "x" + std::to_string(t.from_h);
         auto& w = enter(Os::android, t.from_w, t.from_h, kRoGame);
-        const platform::DrawList before = w.draw_list();
+        const runtime::DrawList before = w.draw_list();
         const double max_h = global().max_h.value();
-        w.input().queue({platform::InputEvent::Type::display, 0, static_cast<double>(t.to_w),
-                         static_cast<double>(t.to_h), platform::Key::up});
+        w.input().queue({runtime::InputEvent::Type::display, 0, static_cast<double>(t.to_w),
+                         static_cast<double>(t.to_h), runtime::Key::up});
         run(3);
         while (!w.draw_list().drawn) w.tick();
         EXPECT_EQ((std::array{w.draw_list().view, w.draw_list().port}), (std::array{before.view, before.port})) << at;
@@ -310,7 +310,7 @@ TEST_F(ScreenFitTest, ATurnIsFittedAtTheNextSceneStart) {
         EXPECT_EQ(w.first<MenuCtrl>()->mc_orbity, t.view.h) << at << ": the menu is laid out for the new view";
         EXPECT_EQ(w.count<Frameskip>(), t.skip ? 1 : 0) << at;
         EXPECT_EQ(drawn_frames(3), std::vector<bool>(3, true)) << at;
-        const platform::DrawList& list = w.draw_list();
+        const runtime::DrawList& list = w.draw_list();
         EXPECT_EQ((std::array{list.surface_w, list.surface_h, list.gui_w, list.gui_h, list.display_w, list.display_h}),
                   (std::array{t.view.w, t.view.h, t.view.w, t.view.h, t.to_w, t.to_h}))
             << at;
@@ -331,7 +331,7 @@ TEST_F(ScreenFitTest, ViewWidthReadersUseTheFittedView) {
         run(2);
         bool logo_centred = false;
         for (const auto& cmd : w.draw_list().commands)
-            if (const auto* s = std::get_if<platform::DrawSprite>(&cmd); s && s->sprite == "spr_studio_logo")
+            if (const auto* s = std::get_if<runtime::DrawSprite>(&cmd); s && s->sprite == "spr_studio_logo")
                 logo_centred = s->x == c.view_w / 2;
         EXPECT_TRUE(logo_centred) << c.dw;
     }

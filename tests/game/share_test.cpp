@@ -84,7 +84,7 @@ TEST_F(ShareTest, TweetWithoutLinkHasNoUrlKey) {
 
 struct RawCase {
     const char* name;
-    void (*share)(platform::World&);
+    void (*share)(runtime::World&);
     std::string tail;
 };
 
@@ -97,12 +97,12 @@ TEST_P(ShareRaw, OpensTheArgumentUnencoded) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Operations, ShareRaw,
-                         ::testing::Values(RawCase{"Follow", [](platform::World& w) { share_follow(w, "some_one.x"); },
+                         ::testing::Values(RawCase{"Follow", [](runtime::World& w) { share_follow(w, "some_one.x"); },
                                                    "/intent/user?screen_name=some_one.x"},
                                            RawCase{"Favorite",
-                                                   [](platform::World& w) { share_favorite(w, 1234567890123.0); },
+                                                   [](runtime::World& w) { share_favorite(w, 1234567890123.0); },
                                                    "/intent/favorite?tweet_id=1234567890123"},
-                                           RawCase{"Retweet", [](platform::World& w) { share_retweet(w, 1e20); },
+                                           RawCase{"Retweet", [](runtime::World& w) { share_retweet(w, 1e20); },
                                                    "/intent/retweet?tweet_id=100000000000000000000"}),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -59,7 +59,7 @@ TEST_F(SplashTest, SchedulesTheReminderOncePerStart) {
 
 class CreditsTest : public SplashTest {
 protected:
-    platform::World& credits() {
+    runtime::World& credits() {
         auto& w = in_scene(kRoCredits);
         run(100);
         return w;
@@ -89,11 +89,11 @@ TEST_F(CreditsTest, DrawsTheLogoAndTheTextWithItsShadow) {
     const ReleaseConfig& rc = release_config();
     const std::string text = "Gyrelle made by " + rc.maker_name + "\nVersion 1.0.3\n\nMusic from " +
                              rc.music_source_name + ", Thanks!\nunder a CC-BY 3.0 attribution license";
-    std::vector<platform::DrawText> texts;
+    std::vector<runtime::DrawText> texts;
     bool logo = false;
     for (const auto& cmd : w.draw_list().commands) {
-        if (const auto* t = std::get_if<platform::DrawText>(&cmd); t && t->font == "fnt_credits") texts.push_back(*t);
-        if (const auto* s = std::get_if<platform::DrawSprite>(&cmd); s && s->sprite == "spr_studio_logo")
+        if (const auto* t = std::get_if<runtime::DrawText>(&cmd); t && t->font == "fnt_credits") texts.push_back(*t);
+        if (const auto* s = std::get_if<runtime::DrawSprite>(&cmd); s && s->sprite == "spr_studio_logo")
             logo = s->x == 240 && s->y == 240;
     }
     EXPECT_TRUE(logo);
@@ -101,15 +101,15 @@ TEST_F(CreditsTest, DrawsTheLogoAndTheTextWithItsShadow) {
     EXPECT_EQ(texts[0].text, text);
     EXPECT_EQ(texts[1].text, text);
     EXPECT_EQ(texts[0].y, 400);
-    EXPECT_EQ(texts[0].color, platform::kBlack);
+    EXPECT_EQ(texts[0].color, runtime::kBlack);
     EXPECT_EQ(texts[0].alpha, 0.5);
     EXPECT_EQ(texts[1].y, 396);
-    EXPECT_EQ(texts[1].color, platform::kWhite);
+    EXPECT_EQ(texts[1].color, runtime::kWhite);
     EXPECT_EQ(texts[1].alpha, 1);
     for (const auto& t : texts) {
         EXPECT_EQ(t.x, 240);
-        EXPECT_EQ(t.halign, platform::HAlign::center);
-        EXPECT_EQ(t.valign, platform::VAlign::top);
+        EXPECT_EQ(t.halign, runtime::HAlign::center);
+        EXPECT_EQ(t.valign, runtime::VAlign::top);
     }
 }
 
@@ -121,9 +121,9 @@ TEST_F(CreditsTest, LinksStayAndBackGoesToTheMenuWithAClick) {
     EXPECT_EQ(w.scene(), kRoCredits);
     EXPECT_FALSE(w.exists<RoomTransition>());
     w.audio().take_started();
-    key(platform::Key::back, true);
+    key(runtime::Key::back, true);
     run(1);
-    key(platform::Key::back, false);
+    key(runtime::Key::back, false);
     run(1);
     ASSERT_TRUE(w.exists<RoomTransition>());
     EXPECT_EQ(w.first<RoomTransition>()->room_target, kRoMenu);

@@ -10,7 +10,7 @@
 namespace gyrelle::testing {
 namespace {
 
-using platform::Os;
+using runtime::Os;
 
 void write_file(const std::filesystem::path& p, const std::string& text) {
     std::filesystem::create_directories(p.parent_path());
@@ -27,13 +27,13 @@ TEST_F(StartupTest, FirstLaunchWithoutAnyFile) {
         EXPECT_EQ(g.highscore[m], 0);
         EXPECT_EQ(g.games_played[m], 0);
     }
-    EXPECT_EQ(g.mode_locked, (std::array<platform::Real, 3>{1, 0, 1}));
+    EXPECT_EQ(g.mode_locked, (std::array<runtime::Real, 3>{1, 0, 1}));
     EXPECT_EQ(g.Audio, 1);
     EXPECT_EQ(g.Music, 1);
     EXPECT_EQ(g.mode, kModePlane);
-    EXPECT_EQ(g.color_ground, (platform::Color{90, 144, 0}));
-    EXPECT_EQ(g.color[kModeZigzag], (platform::Color{210, 113, 210}));
-    EXPECT_EQ(g.color[3], platform::kBlack);
+    EXPECT_EQ(g.color_ground, (runtime::Color{90, 144, 0}));
+    EXPECT_EQ(g.color[kModeZigzag], (runtime::Color{210, 113, 210}));
+    EXPECT_EQ(g.color[3], runtime::kBlack);
     EXPECT_EQ(g.max_radius, 228);
     EXPECT_EQ(g.orbitx, 240);
     EXPECT_EQ(g.orbity, 400);
@@ -78,7 +78,7 @@ TEST_F(StartupTest, AnUnreadableProgressFileLosesNothing) {
     // Two good saves, then the file is damaged: the backup of the earlier save is used.
     write_file(data_dir() / kProgressFile, R"({"coins": 12})");
     {
-        platform::Storage s(data_dir(), [](const std::string&) {});
+        runtime::Storage s(data_dir(), [](const std::string&) {});
         s.save_map(kProgressFile, {{"coins", 30}});
     }
     write_file(data_dir() / kProgressFile, R"({"coins": 3)");
@@ -98,13 +98,13 @@ TEST_F(StartupTest, AndroidFitsTheDisplayAndSignsIn) {
     for (const Case& c : cases) {
         start(Os::android, c.dw, c.dh).start();
         EXPECT_EQ(world().count<Frameskip>(), c.frameskip ? 1 : 0) << c.dw;
-        auto& services = dynamic_cast<platform::RecordingGameServices&>(world().services());
+        auto& services = dynamic_cast<runtime::RecordingGameServices&>(world().services());
         EXPECT_EQ(services.calls(), std::vector<std::string>{"sign_in"});
     }
     start(Os::desktop, 320, 480).start();
     EXPECT_EQ(world().count<Frameskip>(), 0);
     EXPECT_EQ(global().max_w, 480);
-    auto& services = dynamic_cast<platform::RecordingGameServices&>(world().services());
+    auto& services = dynamic_cast<runtime::RecordingGameServices&>(world().services());
     EXPECT_TRUE(services.calls().empty());
 }
 
@@ -112,7 +112,7 @@ TEST_F(StartupTest, SignedInPlayerResult) {
     for (Os os : {Os::android, Os::desktop}) {
         auto& w = start(os, 480, 800);
         w.start();
-        auto& services = dynamic_cast<platform::RecordingGameServices&>(w.services());
+        auto& services = dynamic_cast<runtime::RecordingGameServices&>(w.services());
         services.deliver({{{"id", 7.0}, {"name", std::string("x")}}});
         w.tick();
         EXPECT_FALSE(global().OurName.has_value());

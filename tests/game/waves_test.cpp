@@ -122,7 +122,7 @@ TEST_F(WavesTest, NewWaveRetractsTheOldAndRestartsItsTimers) {
     create_new_wave(c, false);
     run(10);
     Block* old = spikes().front();
-    const platform::EntityId old_id = old->id();  // `old` itself is freed once it goes
+    const runtime::EntityId old_id = old->id();  // `old` itself is freed once it goes
     EXPECT_TRUE(old->retracting());
     EXPECT_EQ(old->alarm[0], 60 - 10);
     create_new_wave(c, false);
@@ -138,7 +138,7 @@ TEST_F(WavesTest, RetractingSpikesAreHarmless) {
     p.active = 1;
     p.alarm[0] = 30;
     Block* spike = spikes().front();
-    const platform::EntityId id = p.id();
+    const runtime::EntityId id = p.id();
     // Park the flyer on a spike tip and hold it there.
     spike->retract();
     p.radius = spike->radius - 12;  // on the spike's body, clear of the hub
@@ -185,7 +185,7 @@ TEST_F(WavesTest, PassingTheGateBuildsTheNextWaveInThatFrame) {
     p.radius = 160;
     p.dir = 95;
     auto& gate = world().create<WaveChanger>(0, 0);
-    const platform::EntityId gate_id = gate.id();
+    const runtime::EntityId gate_id = gate.id();
     const int before = global().wave.to_int();
     long passed = -1;
     for (int i = 0; i < 20 && passed < 0; ++i) {

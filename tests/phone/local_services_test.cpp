@@ -9,7 +9,7 @@
 #include "runtime/phone/services_overlay.h"
 #include "runtime/world.h"
 
-namespace platform {
+namespace runtime {
 namespace {
 
 namespace fs = std::filesystem;
@@ -421,4 +421,4 @@ TEST(LocalAds, ABannerIsNeverShownBeforeTheServiceStarts) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace runtime

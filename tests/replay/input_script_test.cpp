@@ -5,8 +5,8 @@
 #include <array>
 
 using app::parse_input_script;
-using platform::InputEvent;
-using platform::Key;
+using runtime::InputEvent;
+using runtime::Key;
 
 TEST(InputScript, ReadsEveryEventKind) {
     const auto r = parse_input_script(

@@ -11,7 +11,7 @@
 
 #include "runtime/storage.h"
 
-namespace platform {
+namespace runtime {
 namespace {
 
 namespace fs = std::filesystem;
@@ -137,4 +137,4 @@ TEST_F(BackgroundSavesTest, AFileRemovedWhileItsSaveIsUnderWayStaysGone) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace runtime

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <ctime>
 
-namespace platform {
+namespace runtime {
 namespace {
 
 // Expected numbers were computed independently with Python:
@@ -138,4 +138,4 @@ TEST(ClockTest, RealClockFollowsLocalTime) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace runtime

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <numbers>
 
-using namespace platform;
+using namespace runtime;
 
 TEST(ExactMath, AgreesWithTheLibraryToTheLastFewBits) {
     // Within an octant the library's radians are as good as our degrees.

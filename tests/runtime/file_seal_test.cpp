@@ -4,7 +4,7 @@
 
 #include "runtime/storage.h"
 
-namespace platform {
+namespace runtime {
 namespace {
 
 TEST(FileSeal, TheChecksumIsTheCommonCrc32) {
@@ -91,4 +91,4 @@ TEST(FileSeal, NoSingleFlippedBitLoadsAsChangedContents) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace runtime

@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-using platform::FramePacer;
+using runtime::FramePacer;
 
 namespace {
 
@@ -63,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(Displays, PacerAtRefreshRate,
 TEST(FramePacer, ALoopSleepingOnTheScheduleRunsSixtyFramesASecond) {
     for (const double most_late : {0.0, 0.0005, 0.004}) {
         FramePacer pacer;
-        platform::SleepSchedule schedule(0);
+        runtime::SleepSchedule schedule(0);
         std::mt19937 rng(5);
         std::uniform_real_distribution<double> late(0, most_late);
         double now = 0;

@@ -9,7 +9,7 @@
 
 #include "runtime/file_seal.h"
 
-namespace platform {
+namespace runtime {
 namespace {
 
 namespace fs = std::filesystem;
@@ -229,4 +229,4 @@ TEST_F(IniFileTest, UnreadableFileFallsBackToAGoodBackup) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace runtime

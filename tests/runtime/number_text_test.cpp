@@ -5,7 +5,7 @@
 #include <limits>
 #include <sstream>
 
-namespace platform {
+namespace runtime {
 namespace {
 
 // Call logs and labels kept from before compare these texts, so they must
@@ -23,4 +23,4 @@ TEST(NumberText, ReadsAsADefaultStreamPrintsIt) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace runtime

@@ -11,7 +11,7 @@
 
 namespace {
 
-using namespace platform;
+using namespace runtime;
 
 class RecordingCanvas final : public PaintCanvas {
 public:

@@ -7,7 +7,7 @@
 #include <map>
 #include <numeric>
 
-namespace platform {
+namespace runtime {
 namespace {
 
 // Pinned from this implementation and cross-checked with an independent
@@ -129,4 +129,4 @@ TEST(RandomTest, ReseedingRestartsTheSequence) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace runtime

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-using platform::Real;
+using runtime::Real;
 
 TEST(Real, ComparisonsTreatCloseValuesAsEqual) {
     EXPECT_TRUE(Real(1.0) == Real(1.000009));
@@ -42,7 +42,7 @@ TEST(Real, FadesAndApproachesEndOnTheStatedFrame) {
 
     auto approach_zero = [](double rate) {
         return frames_until(
-            1.0, [rate](Real& v) { platform::approach(v, 0, rate); }, [](Real v) { return v == 0; });
+            1.0, [rate](Real& v) { runtime::approach(v, 0, rate); }, [](Real v) { return v == 0; });
     };
     EXPECT_EQ(approach_zero(0.2), 52);
     EXPECT_EQ(approach_zero(0.1), 110);

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace platform;
+using namespace runtime;
 
 struct LetterboxCase {
     int out_w, out_h, play_w, play_h;

@@ -10,7 +10,7 @@
 
 namespace snapshot_test {
 
-struct SnapshotPauser final : platform::Entity {
+struct SnapshotPauser final : runtime::Entity {
     GYRELLE_KIND("snapshot_pauser")
     int snapshot = 0;
     bool take_next = false;
@@ -29,16 +29,16 @@ struct SnapshotPauser final : platform::Entity {
     }
 };
 
-inline platform::WorldConfig pauser_config(const std::string& data_dir) {
-    platform::WorldConfig c;
+inline runtime::WorldConfig pauser_config(const std::string& data_dir) {
+    runtime::WorldConfig c;
     c.data_dir = data_dir;
     c.seed = 3;
     return c;
 }
 
 // Pauses and resumes `times` times, handing every frame's list to `submit`.
-inline void pause_and_resume(platform::World& w, int times,
-                             const std::function<void(const platform::DrawList&)>& submit) {
+inline void pause_and_resume(runtime::World& w, int times,
+                             const std::function<void(const runtime::DrawList&)>& submit) {
     auto tick = [&] {
         w.tick();
         submit(w.draw_list());
@@ -49,9 +49,9 @@ inline void pause_and_resume(platform::World& w, int times,
         pauser.take_next = true;
         tick();
         tick();  // paused: the snapshot is drawn
-        w.input().queue({platform::InputEvent::Type::pointer_down, 0, 10, 10, platform::Key::up});
+        w.input().queue({runtime::InputEvent::Type::pointer_down, 0, 10, 10, runtime::Key::up});
         tick();  // the press resumes and frees it
-        w.input().queue({platform::InputEvent::Type::pointer_up, 0, 10, 10, platform::Key::up});
+        w.input().queue({runtime::InputEvent::Type::pointer_up, 0, 10, 10, runtime::Key::up});
         tick();
     }
 }

@@ -13,12 +13,12 @@ namespace {
 using snapshot_test::pause_and_resume;
 
 TEST(SnapshotRelease, AFreeInTheInputPhaseReachesThatFramesList) {
-    platform::World w(
+    runtime::World w(
         snapshot_test::pauser_config(::testing::TempDir() + "/gyrelle-snap-" + std::to_string(::getpid())));
     std::vector<int> taken, released;
-    pause_and_resume(w, 3, [&](const platform::DrawList& list) {
+    pause_and_resume(w, 3, [&](const runtime::DrawList& list) {
         for (const auto& c : list.commands)
-            if (const auto* t = std::get_if<platform::TakeSnapshot>(&c)) taken.push_back(t->id);
+            if (const auto* t = std::get_if<runtime::TakeSnapshot>(&c)) taken.push_back(t->id);
         released.insert(released.end(), list.released_snapshots.begin(), list.released_snapshots.end());
     });
     ASSERT_EQ(taken.size(), 3u);
@@ -26,10 +26,10 @@ TEST(SnapshotRelease, AFreeInTheInputPhaseReachesThatFramesList) {
 }
 
 TEST(SnapshotRelease, AReleaseIsListedInOneFrameOnly) {
-    platform::World w(
+    runtime::World w(
         snapshot_test::pauser_config(::testing::TempDir() + "/gyrelle-snap2-" + std::to_string(::getpid())));
     int frames_listing = 0;
-    pause_and_resume(w, 1, [&](const platform::DrawList& list) { frames_listing += !list.released_snapshots.empty(); });
+    pause_and_resume(w, 1, [&](const runtime::DrawList& list) { frames_listing += !list.released_snapshots.empty(); });
     w.tick();
     frames_listing += !w.draw_list().released_snapshots.empty();
     EXPECT_EQ(frames_listing, 1);

@@ -12,7 +12,7 @@
 #include "runtime/ini_file.h"
 #include "runtime/storage.h"
 
-namespace platform {
+namespace runtime {
 namespace {
 
 namespace fs = std::filesystem;
@@ -118,4 +118,4 @@ TEST_F(StorageRecoveryTest, AnIniFileWithNothingInItsSectionNeverReplacesItsBack
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace runtime

@@ -11,7 +11,7 @@
 
 #include "runtime/file_seal.h"
 
-namespace platform {
+namespace runtime {
 namespace {
 
 namespace fs = std::filesystem;
@@ -313,7 +313,7 @@ TEST_F(StorageTest, HeldWritesReachTheFolderTogetherAtTheCommitAfterTheHookHasSe
     ASSERT_TRUE(s.save_map("gyrelle.json", {{"coins", 1}}));
     std::vector<std::vector<std::string>> seen;
     std::string refuse;
-    s.set_commit_hook([&]() -> platform::BeforeWrites {
+    s.set_commit_hook([&]() -> runtime::BeforeWrites {
         return [&](const std::vector<FileWrite>& writes) {
             std::vector<std::string> names;
             for (const FileWrite& w : writes) {
@@ -378,4 +378,4 @@ TEST_F(StorageTest, AFileWhoseChecksumFailsIsSetAsideAndNeverBecomesTheBackup) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace runtime

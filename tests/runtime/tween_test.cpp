@@ -5,7 +5,7 @@
 
 #include "runtime/world.h"
 
-using namespace platform;
+using namespace runtime;
 
 namespace {
 

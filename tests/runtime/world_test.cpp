@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-using namespace platform;
+using namespace runtime;
 
 namespace {
 

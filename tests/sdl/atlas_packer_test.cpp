@@ -4,8 +4,8 @@
 
 #include <vector>
 
-using platform::RectI;
-using platform::sdl::ShelfPacker;
+using runtime::RectI;
+using runtime::sdl::ShelfPacker;
 
 namespace {
 
@@ -55,7 +55,7 @@ TEST(RoomOnPages, FillsPagesInTurnAndStartsOverAtTheBound) {
         ++dropped;
         pages.clear();
     };
-    const auto place = [&](int w, int h) { return platform::sdl::room_on_pages(pages, w, h, 2, add, drop); };
+    const auto place = [&](int w, int h) { return runtime::sdl::room_on_pages(pages, w, h, 2, add, drop); };
 
     const Page* first = place(40, 40).first;
     ASSERT_NE(first, nullptr);

@@ -10,7 +10,7 @@
 #include "fixtures.h"
 
 using namespace sdl_test;
-using platform::sdl::SdlAudio;
+using runtime::sdl::SdlAudio;
 
 namespace {
 

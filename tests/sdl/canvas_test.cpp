@@ -16,8 +16,8 @@
 #include "fixtures.h"
 
 using namespace sdl_test;
-using platform::sdl::CanvasDrawing;
-using platform::sdl::SoftwareCanvas;
+using runtime::sdl::CanvasDrawing;
+using runtime::sdl::SoftwareCanvas;
 
 namespace {
 
@@ -29,7 +29,7 @@ CanvasDrawing current_drawing = CanvasDrawing::our_rasteriser;
 // A canvas of the kind under test.
 class TestCanvas : public SoftwareCanvas {
 public:
-    TestCanvas(int out_w, int out_h, const AssetManifest& manifest, platform::LogFn log = {}, int play_w = 0,
+    TestCanvas(int out_w, int out_h, const AssetManifest& manifest, runtime::LogFn log = {}, int play_w = 0,
                int play_h = 0)
         : SoftwareCanvas(out_w, out_h, manifest, std::move(log), play_w, play_h, current_drawing) {}
 };

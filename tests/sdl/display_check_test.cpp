@@ -4,8 +4,8 @@
 
 namespace {
 
-using platform::sdl::VideoFacts;
-using platform::sdl::why_no_window;
+using runtime::sdl::VideoFacts;
+using runtime::sdl::why_no_window;
 
 TEST(DisplayCheck, AWindowNobodyCouldSeeIsRefusedWithItsReason) {
     struct Case {

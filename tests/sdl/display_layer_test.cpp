@@ -5,7 +5,7 @@
 #include "fixtures.h"
 
 using namespace sdl_test;
-using platform::sdl::SoftwareCanvas;
+using runtime::sdl::SoftwareCanvas;
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 namespace sdl_test {
 
-using namespace platform;
+using namespace runtime;
 
 // The fixtures live next to this file.
 inline std::string data(const std::string& file) {

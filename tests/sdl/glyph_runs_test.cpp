@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace platform::sdl;
+using namespace runtime::sdl;
 
 TEST(GlyphRuns, SplitsWhereTheFontChanges) {
     const auto heart_from_fallback = [](char32_t cp) { return cp == 0x2665; };

@@ -3,8 +3,8 @@
 
 #include "backends/sdl/sdl_input.h"
 
-using namespace platform;
-using namespace platform::sdl;
+using namespace runtime;
+using namespace runtime::sdl;
 using Type = InputEvent::Type;
 
 namespace {

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-using namespace platform;
-using namespace platform::sdl;
+using namespace runtime;
+using namespace runtime::sdl;
 
 TEST(OpenUrl, OnlyWebAddressesAreOpened) {
     const struct {

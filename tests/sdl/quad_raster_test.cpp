@@ -12,7 +12,7 @@
 #include "fixtures.h"
 
 using namespace sdl_test;
-using namespace platform::sdl;
+using namespace runtime::sdl;
 
 namespace {
 

@@ -12,11 +12,11 @@
 
 namespace {
 
-std::optional<platform::AssetManifest> game_manifest() {
+std::optional<runtime::AssetManifest> game_manifest() {
     const std::filesystem::path dir = GYRELLE_ASSETS_DIR;
     for (const char* f : {"sprites.json", "sounds.json", "fonts.json"})
         if (!std::filesystem::exists(dir / f)) return std::nullopt;
-    return platform::AssetManifest::load(dir);
+    return runtime::AssetManifest::load(dir);
 }
 
 std::string joined(const std::vector<std::string>& lines) {
@@ -30,7 +30,7 @@ std::string joined(const std::vector<std::string>& lines) {
 TEST(GameAssets, EverySpriteFrameAndFontOpens) {
     const auto manifest = game_manifest();
     if (!manifest) GTEST_SKIP() << "the asset manifests are not there yet";
-    platform::sdl::SoftwareCanvas canvas(48, 80, *manifest, [](const std::string&) {});
+    runtime::sdl::SoftwareCanvas canvas(48, 80, *manifest, [](const std::string&) {});
     ASSERT_TRUE(canvas.ok());
     std::vector<std::string> failures;
     EXPECT_TRUE(canvas.renderer().preload(&failures)) << joined(failures);
@@ -40,7 +40,7 @@ TEST(GameAssets, EverySoundLoads) {
     const auto manifest = game_manifest();
     if (!manifest) GTEST_SKIP() << "the asset manifests are not there yet";
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    platform::sdl::SdlAudio audio(*manifest, [](const std::string&) {});
+    runtime::sdl::SdlAudio audio(*manifest, [](const std::string&) {});
     unsetenv("SDL_AUDIODRIVER");
     if (!audio.available()) GTEST_SKIP() << "SDL has no dummy sound driver here";
     std::vector<std::string> failures;

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace platform::sdl {
+namespace runtime::sdl {
 namespace {
 
 TEST(RendererChoice, TellsCpuRasterisersFromGraphicsCards) {
@@ -26,4 +26,4 @@ TEST(RendererChoice, TellsCpuRasterisersFromGraphicsCards) {
 }
 
 }  // namespace
-}  // namespace platform::sdl
+}  // namespace runtime::sdl

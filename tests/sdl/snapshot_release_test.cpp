@@ -20,9 +20,9 @@ std::string data_dir(const char* name) {
 
 TEST(PauseSnapshot, IsReleasedByTheScreenshotCanvas) {
     const AssetManifest manifest = fixture_manifest();
-    platform::sdl::SoftwareCanvas canvas(120, 200, manifest);
+    runtime::sdl::SoftwareCanvas canvas(120, 200, manifest);
     ASSERT_TRUE(canvas.ok());
-    platform::World w(snapshot_test::pauser_config(data_dir("canvas-snap")));
+    runtime::World w(snapshot_test::pauser_config(data_dir("canvas-snap")));
     int most = 0;
     snapshot_test::pause_and_resume(w, 5, [&](const DrawList& list) {
         canvas.submit(list);
@@ -41,9 +41,9 @@ TEST(PauseSnapshot, IsReleasedByAWindowsRenderer) {
     ASSERT_NE(sdl, nullptr) << SDL_GetError();
     {
         const AssetManifest manifest = fixture_manifest();
-        platform::sdl::Renderer renderer(std::make_unique<platform::sdl::TextureCanvas>(sdl, manifest));
-        const auto layout = platform::OutputLayout::fitted(120, 200, 120, 200);
-        platform::World w(snapshot_test::pauser_config(data_dir("window-snap")));
+        runtime::sdl::Renderer renderer(std::make_unique<runtime::sdl::TextureCanvas>(sdl, manifest));
+        const auto layout = runtime::OutputLayout::fitted(120, 200, 120, 200);
+        runtime::World w(snapshot_test::pauser_config(data_dir("window-snap")));
         int most = 0;
         snapshot_test::pause_and_resume(w, 5, [&](const DrawList& list) {
             renderer.submit(list, layout);

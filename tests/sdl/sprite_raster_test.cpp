@@ -7,9 +7,9 @@
 
 namespace {
 
-using platform::SpriteInfo;
-using platform::sdl::SpriteBuckets;
-using platform::sdl::SpriteRaster;
+using runtime::SpriteInfo;
+using runtime::sdl::SpriteBuckets;
+using runtime::sdl::SpriteRaster;
 
 TEST(SpriteRaster, BucketsGoInQuarterOctavesEachAxisItsOwn) {
     const SpriteInfo svg{"spr_bar", 20, 10, {10, 5}, {"bar.svg"}, {}};

@@ -4,9 +4,9 @@
 
 namespace {
 
-using platform::RectI;
-using platform::sdl::fit_window;
-using platform::sdl::WindowBorders;
+using runtime::RectI;
+using runtime::sdl::fit_window;
+using runtime::sdl::WindowBorders;
 
 // A 1280 x 1024 desktop whose top 24 pixels are a panel.
 const RectI kUsable{0, 24, 1280, 1000};

@@ -61,9 +61,9 @@ TEST(Window, RunsTheGameUntilItAsksToExit) {
     const AssetManifest manifest = fixture_manifest();
     ScriptedHost host;
     std::vector<std::string> log;
-    platform::sdl::WindowOptions options;
+    runtime::sdl::WindowOptions options;
     options.mute = true;
-    const int rc = platform::sdl::run_window(host, manifest, options, [&](const std::string& l) { log.push_back(l); });
+    const int rc = runtime::sdl::run_window(host, manifest, options, [&](const std::string& l) { log.push_back(l); });
     unsetenv("SDL_VIDEODRIVER");
 
     ASSERT_EQ(rc, 0);
@@ -135,13 +135,13 @@ TEST(Window, F11CoversTheDisplayAndGivesTheWindowedSizeBack) {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     const AssetManifest manifest = fixture_manifest();
     FullscreenHost host;
-    platform::sdl::WindowOptions options;
+    runtime::sdl::WindowOptions options;
     options.mute = true;
     options.vsync = false;
     SDL_Rect display{};
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0);
     SDL_GetDisplayBounds(0, &display);
-    const int rc = platform::sdl::run_window(host, manifest, options);
+    const int rc = runtime::sdl::run_window(host, manifest, options);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     unsetenv("SDL_VIDEODRIVER");
 
@@ -210,10 +210,10 @@ TEST(Window, CtrlQQuitsAsClosingTheWindowDoes) {
           Case{"right ctrl+q", key_down(SDLK_q, KMOD_RCTRL), true}, Case{"q", key_down(SDLK_q, KMOD_NONE), false}}) {
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         QuitHost host(c.event);
-        platform::sdl::WindowOptions options;
+        runtime::sdl::WindowOptions options;
         options.mute = true;
         options.vsync = false;
-        const int rc = platform::sdl::run_window(host, fixture_manifest(), options);
+        const int rc = runtime::sdl::run_window(host, fixture_manifest(), options);
         unsetenv("SDL_VIDEODRIVER");
         EXPECT_EQ(rc, 0) << c.name;
         if (c.quits)

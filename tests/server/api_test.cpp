@@ -197,7 +197,7 @@ TEST_F(ApiTest, AnUploadedSessionReachesThePublicTableOnceVerified) {
     const json mine = get_json("/v1/leaderboards/" + s.scores[0].board, kSecretA);
     EXPECT_EQ(mine["player"]["rank"], 1);
     const json achievements = get_json("/v1/achievements", kSecretA)["achievements"];
-    std::vector<platform::ServiceItem> boards, all_achievements;
+    std::vector<runtime::ServiceItem> boards, all_achievements;
     catalogue(boards, all_achievements);
     EXPECT_EQ(achievements.size(), all_achievements.size());
     int done = 0;

@@ -46,7 +46,7 @@ protected:
     // two quick runs, each posting its score, after the sessions before it.
     testing::RecordedSession played(const std::string& name, const std::string& extra = "") {
         const std::string after_the_last =
-            " --now " + platform::Clock::format_iso(platform::Clock().now() + (sessions_++) * 20.0 / 86400);
+            " --now " + runtime::Clock::format_iso(runtime::Clock().now() + (sessions_++) * 20.0 / 86400);
         return testing::record_session(
             scratch_ / name, 1, 900,
             "--autoplay-plan plane,crash,plane,crash" + (extra.empty() ? after_the_last : " " + extra),
@@ -81,7 +81,7 @@ TEST_P(AttackTest, EveryAttackIsRefusedByTheRuleItBreaks) {
     };
     const testing::RecordedSession honest = played("honest");
     ASSERT_FALSE(honest.scores.empty());
-    const std::string tomorrow = platform::Clock::format_iso(platform::Clock().now() + 1);
+    const std::string tomorrow = runtime::Clock::format_iso(runtime::Clock().now() + 1);
     const Attack attacks[] = {
         {"a session under another's name (its ticket is the player's)",
          [&] { return post("/v1/sessions", testing::upload_json(honest.replay, honest.scores), kThief); }, 400, ""},

@@ -73,9 +73,9 @@ bool queue_empty(const testing::ServerProcess& s) {
 
 // What must never go back: per key, the direction it may move in.
 struct Progress {
-    platform::NumberMap values;
+    runtime::NumberMap values;
     static Progress of(const fs::path& data) {
-        platform::Storage storage(data, [](const std::string&) {});
+        runtime::Storage storage(data, [](const std::string&) {});
         return {storage.load_map("gyrelle.json")};
     }
     double at(const std::string& key, double fallback) const {

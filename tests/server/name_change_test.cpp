@@ -76,7 +76,7 @@ TEST_F(NameChangeTest, ANewAccountIsNamedByTheServerNeverAfterTheComputersUser) 
     }
     for (const std::string& name : names) {
         EXPECT_EQ(name.rfind("Player ", 0), 0u) << name;
-        EXPECT_NE(name, platform::system_user_name());
+        EXPECT_NE(name, runtime::system_user_name());
     }
     EXPECT_NE(names[0], names[1]);
 }

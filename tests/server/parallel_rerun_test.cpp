@@ -33,7 +33,7 @@ Outcome verify(const Verifier& verifier, const Job& job) {
     std::unique_ptr<LiveRerun> live;
     rerun_session(app::parse_replay(job.session->replay).replay, testing::game_assets(), RerunLimits{}, &live);
     if (live) {
-        platform::World& w = live->world();
+        runtime::World& w = live->world();
         o.end_state = app::dump_state(w, [&w] { return gyrelle::dump_global(gyrelle::global(w)); })["hash"];
     }
     return o;

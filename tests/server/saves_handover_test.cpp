@@ -36,8 +36,8 @@ std::string read_file(const fs::path& p) {
 class SavesHandoverTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::ofstream(data() / "gyrelle.json") << platform::seal("{\"coins\": 45}");
-        std::ofstream(data() / "gyrelle.data") << platform::seal("[settings]\naudio=0\n");
+        std::ofstream(data() / "gyrelle.json") << runtime::seal("{\"coins\": 45}");
+        std::ofstream(data() / "gyrelle.data") << runtime::seal("[settings]\naudio=0\n");
     }
     fs::path data() const { return dir_; }
     fs::path aside() const {
@@ -45,7 +45,7 @@ protected:
             if (e.path().filename().string().rfind("replaced-saves-", 0) == 0) return e.path();
         return {};
     }
-    const std::vector<SavedFile> server_{{"gyrelle.json", platform::seal("{\"coins\": 15}")}};
+    const std::vector<SavedFile> server_{{"gyrelle.json", runtime::seal("{\"coins\": 15}")}};
     gyrelle::testing::ScratchDir dir_{"handover", ::testing::UnitTest::GetInstance()->current_test_info()->name()};
 };
 
@@ -77,7 +77,7 @@ TEST_F(SavesHandoverTest, OnAFullDiskNothingOfTheDevicesChanges) {
 TEST_F(SavesHandoverTest, SavesHoldingTheSameAreNotReplaced) {
     // The server's copy written before checksums, the device's since: the same saves.
     std::vector<SavedFile> server = read_saved_files(data());
-    for (SavedFile& f : server) f.bytes = platform::unseal(f.bytes).content;
+    for (SavedFile& f : server) f.bytes = runtime::unseal(f.bytes).content;
     EXPECT_EQ(take_server_saves(data(), kRefused, saves_body(server)), "");
     EXPECT_TRUE(aside().empty());
 }

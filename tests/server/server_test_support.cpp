@@ -64,9 +64,9 @@ std::string upload_json(const std::string& replay, const std::vector<app::ScoreP
     return nlohmann::json{{"replay", replay}, {"scores", nlohmann::json::parse(claims_json(scores))}}.dump();
 }
 
-const platform::AssetManifest& game_assets() {
-    static const platform::AssetManifest assets = [] {
-        auto a = platform::AssetManifest::load(GYRELLE_ASSETS_DIR);
+const runtime::AssetManifest& game_assets() {
+    static const runtime::AssetManifest assets = [] {
+        auto a = runtime::AssetManifest::load(GYRELLE_ASSETS_DIR);
         gyrelle::release_config() = gyrelle::load_release_config(a.dir() / "config.json");
         return a;
     }();

@@ -35,7 +35,7 @@ RecordedSession record_session(const std::filesystem::path& data_dir, std::uint6
 std::string claims_json(const std::vector<app::ScorePost>& scores);
 std::string upload_json(const std::string& replay, const std::vector<app::ScorePost>& scores);
 
-const platform::AssetManifest& game_assets();
+const runtime::AssetManifest& game_assets();
 
 // A PostgreSQL server of the test's own, in a scratch folder, run as an
 // unprivileged user; nullopt (with the reason) when its programs are missing.

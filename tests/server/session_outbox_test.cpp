@@ -176,17 +176,17 @@ TEST_F(SessionOutboxTest, APartWaitsBehindTheSessionsBeforeIt) {
 class SavesAheadTest : public SessionOutboxTest {
 protected:
     void SetUp() override {
-        put("gyrelle.json", platform::seal("{\"coins\": 10}"));
-        put("gyrelle.data", platform::seal("[settings]\naudio=1\n"));
+        put("gyrelle.json", runtime::seal("{\"coins\": 10}"));
+        put("gyrelle.data", runtime::seal("[settings]\naudio=1\n"));
         write_current(kReplay);
     }
     void put(const std::string& name, const std::string& bytes) {
         std::ofstream(dir_ / name, std::ios::binary) << bytes;
     }
     // What a commit of coins 12 writes: the backup of the file it replaces, then the file.
-    std::vector<platform::FileWrite> coins_12() const {
-        return {{"gyrelle.json.bak", platform::seal("{\"coins\": 10}")},
-                {"gyrelle.json", platform::seal("{\"coins\": 12}")}};
+    std::vector<runtime::FileWrite> coins_12() const {
+        return {{"gyrelle.json.bak", runtime::seal("{\"coins\": 10}")},
+                {"gyrelle.json", runtime::seal("{\"coins\": 12}")}};
     }
 };
 
@@ -194,12 +194,12 @@ TEST_F(SavesAheadTest, ASaveCutShortIsFinishedAndTheSessionSealedWhereItWasNoted
     for (const bool partly : {false, true}) {
         SetUp();
         ASSERT_EQ(outbox_.note_saves_ahead(120, {{"LB_PLANE", 4}}, false, coins_12()), "");
-        if (partly) put("gyrelle.json.bak", platform::seal("{\"coins\": 10}"));  // killed between the two writes
+        if (partly) put("gyrelle.json.bak", runtime::seal("{\"coins\": 10}"));  // killed between the two writes
         std::string error;
         ASSERT_TRUE(outbox_.seal_interrupted(error)) << error;
-        EXPECT_EQ(read_file(dir_ / "gyrelle.json"), platform::seal("{\"coins\": 12}"));
-        EXPECT_EQ(read_file(dir_ / "gyrelle.json.bak"), platform::seal("{\"coins\": 10}"));
-        EXPECT_EQ(read_file(dir_ / "gyrelle.data"), platform::seal("[settings]\naudio=1\n"));
+        EXPECT_EQ(read_file(dir_ / "gyrelle.json"), runtime::seal("{\"coins\": 12}"));
+        EXPECT_EQ(read_file(dir_ / "gyrelle.json.bak"), runtime::seal("{\"coins\": 10}"));
+        EXPECT_EQ(read_file(dir_ / "gyrelle.data"), runtime::seal("[settings]\naudio=1\n"));
         const json body = sealed();
         EXPECT_EQ(body["replay"], "# seed 7\n# os android\n50 down 240 560\n120 up 240 560\n# frames 120\n");
         EXPECT_EQ(body["scores"], json::parse(R"([{"board": "LB_PLANE", "score": 4.0}])"));
@@ -209,10 +209,10 @@ TEST_F(SavesAheadTest, ASaveCutShortIsFinishedAndTheSessionSealedWhereItWasNoted
 
 TEST_F(SavesAheadTest, ASaveThatWasMadeOrFilesChangedSinceAreLeftAsTheyAre) {
     ASSERT_EQ(outbox_.note_saves_ahead(120, {}, false, coins_12()), "");
-    put("gyrelle.json", platform::seal("{\"coins\": 99}"));  // not what the save would leave, nor what was there
+    put("gyrelle.json", runtime::seal("{\"coins\": 99}"));  // not what the save would leave, nor what was there
     std::string error;
     ASSERT_TRUE(outbox_.seal_interrupted(error)) << error;
-    EXPECT_EQ(read_file(dir_ / "gyrelle.json"), platform::seal("{\"coins\": 99}"));
+    EXPECT_EQ(read_file(dir_ / "gyrelle.json"), runtime::seal("{\"coins\": 99}"));
     EXPECT_EQ(sealed()["replay"], "# seed 7\n# os android\n50 down 240 560\n120 up 240 560\n# frames 120\n");
 }
 
@@ -221,11 +221,11 @@ TEST_F(SavesAheadTest, LaterCheckpointsKeepTheNotedSavesAndNeverGoBack) {
     for (const auto& w : coins_12()) put(w.name, w.bytes);  // the save went through
     ASSERT_TRUE(outbox_.checkpoint(125, {{"LB_PLANE", 4}}));
     ASSERT_TRUE(outbox_.checkpoint(90, {})) << "an older frame is no news";
-    put("gyrelle.json", platform::seal("{\"coins\": 10}"));  // as if the disk had lost the last write
+    put("gyrelle.json", runtime::seal("{\"coins\": 10}"));  // as if the disk had lost the last write
     std::string error;
     ASSERT_TRUE(outbox_.seal_interrupted(error)) << error;
     EXPECT_EQ(sealed()["replay"], "# seed 7\n# os android\n50 down 240 560\n120 up 240 560\n# frames 125\n");
-    EXPECT_EQ(read_file(dir_ / "gyrelle.json"), platform::seal("{\"coins\": 10}"))
+    EXPECT_EQ(read_file(dir_ / "gyrelle.json"), runtime::seal("{\"coins\": 10}"))
         << "a file the noted save had left is not what is there: something else changed it";
 }
 
@@ -265,7 +265,7 @@ TEST_F(SessionOutboxTest, ADamagedEntryIsReadFromItsCopyAndOnePastSavingIsSetAsi
 }
 
 TEST_F(SessionOutboxTest, AnyNameIsHandledAndNumbersGoOnPastEightDigits) {
-    std::ofstream(outbox_dir() / "99999999.json") << platform::seal(upload_body());
+    std::ofstream(outbox_dir() / "99999999.json") << runtime::seal(upload_body());
     fs::create_directories(outbox_dir() / "00000005.json");  // a folder in the way
     std::ofstream(outbox_dir() / "notes.json") << "x";
     std::ofstream(outbox_dir() / "12.json") << "x";

@@ -20,7 +20,7 @@
 namespace app {
 namespace {
 
-using platform::InputEvent;
+using runtime::InputEvent;
 using T = InputEvent::Type;
 
 // The world's tables as a client would have them: a full board, and every name asked for.
@@ -52,7 +52,7 @@ private:
 // One game with its local services' leaderboard screen open and the world's over it.
 struct Screen {
     gyrelle::testing::ScratchDir dir;
-    platform::World world;
+    runtime::World world;
     PhoneServices phone;
     WorldBoardOverlay overlay;
 
@@ -63,8 +63,8 @@ struct Screen {
         for (int i = 0; i < 120 && !phone.game_services().signed_in(); ++i) world.tick();
         phone.game_services().show_leaderboards();
     }
-    static platform::WorldConfig config(const std::filesystem::path& data) {
-        platform::WorldConfig c;
+    static runtime::WorldConfig config(const std::filesystem::path& data) {
+        runtime::WorldConfig c;
         c.assets = &server::testing::game_assets();
         c.scenes = gyrelle::game_scenes();
         c.data_dir = data;
@@ -73,24 +73,24 @@ struct Screen {
         return c;
     }
     [[nodiscard]] bool open() const { return overlay.modal(); }
-    void send(T type, double x, double y) { overlay.input({type, 0, x, y, platform::Key::up}); }
-    void key(T type, platform::Key k) { overlay.input({type, 0, 0, 0, k}); }
+    void send(T type, double x, double y) { overlay.input({type, 0, x, y, runtime::Key::up}); }
+    void key(T type, runtime::Key k) { overlay.input({type, 0, 0, 0, k}); }
     void tap(double x, double y) {
         send(T::pointer_down, x, y);
         send(T::pointer_up, x, y);
     }
     void draw() {
-        platform::DisplayLayer layer{{0, 0, 480, 800}, {}};
+        runtime::DisplayLayer layer{{0, 0, 480, 800}, {}};
         overlay.draw(layer, world.display_width(), world.display_height());
     }
 };
 
 std::vector<std::string> texts_of(Screen& s) {
-    platform::DisplayLayer layer{{0, 0, 480, 800}, {}};
+    runtime::DisplayLayer layer{{0, 0, 480, 800}, {}};
     s.overlay.draw(layer, s.world.display_width(), s.world.display_height());
     std::vector<std::string> out;
-    for (const platform::DrawCommand& c : layer.commands)
-        if (const auto* t = std::get_if<platform::DrawText>(&c)) out.push_back(t->text);
+    for (const runtime::DrawCommand& c : layer.commands)
+        if (const auto* t = std::get_if<runtime::DrawText>(&c)) out.push_back(t->text);
     return out;
 }
 
@@ -124,22 +124,22 @@ TEST(WorldBoardOverlay, TheNameFieldSavesOnEnterOrSaveAndCancelsOnBack) {
     ASSERT_TRUE(s.overlay.editing_name());
     EXPECT_EQ(s.overlay.name_field().text(), "Ann") << "it starts from the name in the world";
     EXPECT_TRUE(s.world.input().text_wanted());
-    s.world.input().type({platform::TextEdit::Kind::insert, "ie  B\x01"});
+    s.world.input().type({runtime::TextEdit::Kind::insert, "ie  B\x01"});
     s.tap(240, 700);  // beside the card: the field stays
     EXPECT_TRUE(s.overlay.editing_name());
-    s.key(T::key_down, platform::Key::enter);
+    s.key(T::key_down, runtime::Key::enter);
     EXPECT_FALSE(s.overlay.editing_name());
     EXPECT_FALSE(s.world.input().text_wanted());
     EXPECT_EQ(online.names, std::vector<std::string>{"Annie B"});
     EXPECT_TRUE(s.open()) << "saving leaves the board open";
 
     s.tap(398, 71);
-    s.world.input().type({platform::TextEdit::Kind::replace, "Zed"});
-    s.key(T::key_up, platform::Key::back);
+    s.world.input().type({runtime::TextEdit::Kind::replace, "Zed"});
+    s.key(T::key_up, runtime::Key::back);
     EXPECT_FALSE(s.overlay.editing_name());
     EXPECT_EQ(online.names.size(), 1u) << "Back cancels";
     EXPECT_TRUE(s.open());
-    s.key(T::key_up, platform::Key::back);
+    s.key(T::key_up, runtime::Key::back);
     EXPECT_FALSE(s.open()) << "and Back again closes the board";
 }
 
@@ -149,7 +149,7 @@ TEST(WorldBoardOverlay, ASaveThatReachesTheFieldClosesItButANameTooShortIsNotSen
     TablesOnline online;
     Screen s(test_name(), online);
     s.tap(398, 71);
-    s.world.input().type({platform::TextEdit::Kind::replace, "A"});
+    s.world.input().type({runtime::TextEdit::Kind::replace, "A"});
     s.draw();
     s.tap(300, std::round(s.world.display_height() * 0.22) + 218);  // Save
     EXPECT_FALSE(s.overlay.editing_name());
@@ -165,7 +165,7 @@ TEST(WorldBoardOverlay, WhatTheGameSeesHangsOnlyOnTheEventsNeverOnTablesOrText) 
     struct Step {
         T type;
         double x, y;
-        platform::Key key = platform::Key::up;
+        runtime::Key key = runtime::Key::up;
     };
     const std::vector<Step> steps = {
         {T::pointer_down, 240, 650},
@@ -174,15 +174,15 @@ TEST(WorldBoardOverlay, WhatTheGameSeesHangsOnlyOnTheEventsNeverOnTablesOrText) 
         {T::pointer_down, 398, 71},
         {T::pointer_up, 398, 71},  // rename
         {T::pointer_down, 100, 700},
-        {T::pointer_up, 100, 700},                  // beside the card
-        {T::key_down, 0, 0, platform::Key::enter},  // save
+        {T::pointer_up, 100, 700},                 // beside the card
+        {T::key_down, 0, 0, runtime::Key::enter},  // save
         {T::pointer_down, 290, 123},
         {T::pointer_up, 290, 123},  // third tab
         {T::pointer_down, 240, 500},
         {T::pointer_up, 240, 500},  // close
     };
     for (std::size_t i = 0; i < steps.size(); ++i) {
-        if (i == 6) live.world.input().type({platform::TextEdit::Kind::insert, " the Great"});
+        if (i == 6) live.world.input().type({runtime::TextEdit::Kind::insert, " the Great"});
         for (Screen* s : {&live, &rerun}) {
             s->overlay.input({steps[i].type, 0, steps[i].x, steps[i].y, steps[i].key});
             s->draw();
@@ -212,24 +212,24 @@ TEST(WorldBoardOverlay, ARefusedNameKeepsTheFieldOpenForThePlayerAndForTheReRun)
         const char* typed;  // the field's whole text first, when not null
         T type;
         double x, y;
-        platform::Key key;
+        runtime::Key key;
         bool editing;  // after the frame
     };
     const Step steps[] = {
-        {nullptr, T::pointer_down, 398, 71, platform::Key::up, false},
-        {nullptr, T::pointer_up, 398, 71, platform::Key::up, true},  // Rename
-        {"A", T::key_down, 0, 0, platform::Key::enter, true},
-        {nullptr, T::key_up, 0, 0, platform::Key::enter, true},
-        {nullptr, T::pointer_down, 300, save_y, platform::Key::up, true},
-        {nullptr, T::pointer_up, 300, save_y, platform::Key::up, true},  // Save
-        {"Ann Lee", T::key_down, 0, 0, platform::Key::enter, false},
-        {nullptr, T::key_up, 0, 0, platform::Key::enter, false},
-        {nullptr, T::pointer_down, 240, 500, platform::Key::up, false},
-        {nullptr, T::pointer_up, 240, 500, platform::Key::up, false},  // closes the board
+        {nullptr, T::pointer_down, 398, 71, runtime::Key::up, false},
+        {nullptr, T::pointer_up, 398, 71, runtime::Key::up, true},  // Rename
+        {"A", T::key_down, 0, 0, runtime::Key::enter, true},
+        {nullptr, T::key_up, 0, 0, runtime::Key::enter, true},
+        {nullptr, T::pointer_down, 300, save_y, runtime::Key::up, true},
+        {nullptr, T::pointer_up, 300, save_y, runtime::Key::up, true},  // Save
+        {"Ann Lee", T::key_down, 0, 0, runtime::Key::enter, false},
+        {nullptr, T::key_up, 0, 0, runtime::Key::enter, false},
+        {nullptr, T::pointer_down, 240, 500, runtime::Key::up, false},
+        {nullptr, T::pointer_up, 240, 500, runtime::Key::up, false},  // closes the board
     };
     std::vector<std::pair<bool, bool>> seen;  // open, editing after each frame
     for (const Step& step : steps) {
-        if (step.typed) live.world.input().type({platform::TextEdit::Kind::replace, step.typed});
+        if (step.typed) live.world.input().type({runtime::TextEdit::Kind::replace, step.typed});
         live.world.input().queue({step.type, 0, step.x, step.y, step.key});
         driver.tick();
         EXPECT_EQ(live.overlay.editing_name(), step.editing) << "after " << static_cast<int>(step.type);
@@ -283,14 +283,14 @@ TEST(NameField, TakesOnlyWhatTheNameRuleAllows) {
     };
     for (const Case& c : cases) {
         NameField f;
-        f.apply({platform::TextEdit::Kind::insert, c.typed});
+        f.apply({runtime::TextEdit::Kind::insert, c.typed});
         EXPECT_EQ(f.text(), c.kept) << c.typed;
         EXPECT_EQ(f.name(), c.sent) << c.typed;
         EXPECT_EQ(f.problem(), c.problem) << c.typed;
     }
     NameField f;
     f.set("\xc3\xa9t\xc3\xa9");
-    f.apply({platform::TextEdit::Kind::erase_last, ""});
+    f.apply({runtime::TextEdit::Kind::erase_last, ""});
     EXPECT_EQ(f.text(), "\xc3\xa9t") << "erases a whole character";
 }
 

@@ -66,8 +66,8 @@ long soak_frames() {
     return 100000;
 }
 
-const platform::AssetManifest& assets() {
-    static const platform::AssetManifest m = platform::AssetManifest::load(GYRELLE_ASSETS_DIR);
+const runtime::AssetManifest& assets() {
+    static const runtime::AssetManifest m = runtime::AssetManifest::load(GYRELLE_ASSETS_DIR);
     return m;
 }
 
@@ -92,7 +92,7 @@ struct Watch {
     std::size_t most_held_at_menu = 0;
 
     // Last frame's view.
-    platform::EntityId ctrl{}, gift{}, wreck{};
+    runtime::EntityId ctrl{}, gift{}, wreck{};
     double ingame_coins = 0, gift_last_date = 0;
     std::array<double, 3> locked{};
     bool paused = false, menu_ready = false;
@@ -100,7 +100,7 @@ struct Watch {
 };
 
 double coins_on_disk(const fs::path& dir) {
-    platform::Storage storage(dir, [](const std::string&) {});
+    runtime::Storage storage(dir, [](const std::string&) {});
     const auto map = storage.load_map(kProgressFile);
     const auto it = map.find("coins");
     return it == map.end() ? 0 : it->second;
@@ -115,7 +115,7 @@ TEST_P(Soak, TheAutoplayerPlaysOnWithoutFaultsGrowthOrLostGems) {
         fs::path(::testing::TempDir()) / ("gyrelle-soak-" + std::to_string(seed) + "-" + std::to_string(::getpid()));
     fs::remove_all(dir);
 
-    platform::WorldConfig c;
+    runtime::WorldConfig c;
     c.assets = &assets();
     c.scenes = game_scenes();
     c.data_dir = dir;
@@ -123,17 +123,17 @@ TEST_P(Soak, TheAutoplayerPlaysOnWithoutFaultsGrowthOrLostGems) {
     c.now = 46378.5;
     std::vector<std::string> log;
     c.log = [&](const std::string& line) { log.push_back(line); };
-    platform::World w(std::move(c));
+    runtime::World w(std::move(c));
     app::Autoplayer player(w, static_cast<std::uint64_t>(seed));
     app::FrameDriver driver(w);
     driver.set_autoplayer(&player);
 
     Watch s;
-    w.after_draw_end = [&s](platform::World& world) {
-        const platform::DrawList& list = world.draw_list();
+    w.after_draw_end = [&s](runtime::World& world) {
+        const runtime::DrawList& list = world.draw_list();
         for (int id : list.released_snapshots) s.held_snapshots.erase(id);
-        for (const platform::DrawCommand& command : list.commands)
-            if (const auto* take = std::get_if<platform::TakeSnapshot>(&command)) {
+        for (const runtime::DrawCommand& command : list.commands)
+            if (const auto* take = std::get_if<runtime::TakeSnapshot>(&command)) {
                 s.held_snapshots.insert(take->id);
                 ++s.snapshots_taken;
             }
@@ -164,7 +164,7 @@ TEST_P(Soak, TheAutoplayerPlaysOnWithoutFaultsGrowthOrLostGems) {
             ++s.ledger.continues;
         }
         const PlayerDead* wreck = w.first<PlayerDead>();
-        s.wreck = wreck ? wreck->id() : platform::EntityId{};
+        s.wreck = wreck ? wreck->id() : runtime::EntityId{};
         if (new_game) {
             s.ctrl = ctrl->id();
             s.ingame_coins = 0;

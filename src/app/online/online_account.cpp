@@ -55,7 +55,7 @@ std::string account_fault(const std::string& text) {
 AccountLoad load_or_make_account(const fs::path& data_dir) {
     AccountLoad r;
     const bool had = had_account(data_dir);
-    platform::Storage storage(data_dir);
+    runtime::Storage storage(data_dir);
     if (const auto text = storage.load_checked(kAccountFile, kMaxAccountBytes, account_fault)) {
         const json j = json::parse(*text);
         r.account = Account{j["secret"].get<std::string>(), j.value("last_session", 0LL)};
@@ -74,11 +74,11 @@ AccountLoad load_or_make_account(const fs::path& data_dir) {
 
 bool save_account(const fs::path& data_dir, const Account& account) {
     // The secret is the account: the storage writes it readable by this user only.
-    platform::Storage storage(data_dir);
+    runtime::Storage storage(data_dir);
     const bool kept = storage.write_text(
         kAccountFile, json{{"secret", account.secret}, {"last_session", account.last_session}}.dump(), account_fault,
         /*copy_too=*/true);
-    if (!kept) platform::log_line("cannot keep the online account in " + (data_dir / kAccountFile).string());
+    if (!kept) runtime::log_line("cannot keep the online account in " + (data_dir / kAccountFile).string());
     return kept;
 }
 

@@ -41,14 +41,14 @@ bool OnlineClient::sign_in(std::chrono::milliseconds timeout) {
     const HttpResponse r = http_.request("POST", "/v1/sign-in", "", account_.secret, timeout);
     signed_in_ = r.status == 200 || r.status == 201;
     if (!signed_in_ && r.status == 0)
-        platform::log_line("the online services are out of reach (" + r.error + "); playing offline");
+        runtime::log_line("the online services are out of reach (" + r.error + "); playing offline");
     return signed_in_;
 }
 
 void OnlineClient::before_session() {
     std::string error;
     // A session that ended without its upload being sealed (the game was killed) still goes up.
-    if (!outbox_.seal_interrupted(error)) platform::log_line(error);
+    if (!outbox_.seal_interrupted(error)) runtime::log_line(error);
     if (sign_in(kStartTimeout)) {
         take_server_saves_if_behind();
         top_up_tickets(kStartTimeout);
@@ -65,7 +65,7 @@ void OnlineClient::top_up_tickets(std::chrono::milliseconds timeout) {
     if (wanted <= 0) return;
     const HttpResponse r = http_.request("POST", "/v1/tickets", ticket_request_body(wanted), account_.secret, timeout);
     if (r.status == 200 && !wallet_.add_answer(r.body, device_utc_ms()))
-        platform::log_line("the online services' session tickets could not be read");
+        runtime::log_line("the online services' session tickets could not be read");
 }
 
 void OnlineClient::take_server_saves_if_behind() {
@@ -75,7 +75,7 @@ void OnlineClient::take_server_saves_if_behind() {
     if (s.status != 200 || session_still_queued(s.body)) return;
     const HttpResponse r = http_.request("GET", "/v1/me/saves", "", account_.secret, kStartTimeout);
     if (r.status != 200) return;
-    if (const std::string done = take_server_saves(data_dir_, s.body, r.body); !done.empty()) platform::log_line(done);
+    if (const std::string done = take_server_saves(data_dir_, s.body, r.body); !done.empty()) runtime::log_line(done);
 }
 
 void OnlineClient::scores_posted(long frame, const std::vector<ScorePost>& scores) {
@@ -91,11 +91,11 @@ void OnlineClient::keep_part(long frame, const std::vector<ScorePost>& scores) {
     std::lock_guard lock(sealing_mutex_);
     if (sealed_) return;  // the sealed session holds this part
     std::string error;
-    if (!outbox_.keep_part(frame, scores, error)) platform::log_line(error);
+    if (!outbox_.keep_part(frame, scores, error)) runtime::log_line(error);
 }
 
 std::string OnlineClient::saves_ahead(long frame, const std::vector<ScorePost>& scores, bool saved_on_exit,
-                                      const std::vector<platform::FileWrite>& writes) {
+                                      const std::vector<runtime::FileWrite>& writes) {
     std::lock_guard lock(sealing_mutex_);
     if (sealed_) return "";  // the session is whole in the outbox; what follows is no part of it
     std::string problem = outbox_.note_saves_ahead(frame, scores, saved_on_exit, writes);
@@ -113,7 +113,7 @@ void OnlineClient::session_ended(const std::vector<ScorePost>& scores) {
         std::lock_guard lock(sealing_mutex_);
         sealed_ = true;
         std::string error;
-        if (!outbox_.seal_current(scores, error)) platform::log_line(error);
+        if (!outbox_.seal_current(scores, error)) runtime::log_line(error);
     }
     wake_.notify_all();
 }
@@ -133,8 +133,8 @@ bool OnlineClient::finish_uploads(std::chrono::milliseconds budget) {
     if (uploader_.joinable()) uploader_.join();
     const std::size_t left = outbox_.waiting().size();
     if (left > 0)
-        platform::log_line(std::to_string(left) +
-                           " session(s) wait in the outbox for the next run with the services in reach");
+        runtime::log_line(std::to_string(left) +
+                          " session(s) wait in the outbox for the next run with the services in reach");
     return left == 0;
 }
 
@@ -220,8 +220,8 @@ void OnlineClient::upload_loop() {
             continue;
         }
         if (r.status == 400 || r.status == 403 || r.status == 409 || r.status == 413) {
-            platform::log_line("the online services will not take " + entry.filename().string() + ": " +
-                               read_error(r.body) + "; it is kept in outbox/refused");
+            runtime::log_line("the online services will not take " + entry.filename().string() + ": " +
+                              read_error(r.body) + "; it is kept in outbox/refused");
             outbox_.set_aside(entry);
             continue;
         }
@@ -309,7 +309,7 @@ void OnlineClient::fetch_boards(const std::vector<std::string>& ids, std::chrono
 std::unique_ptr<OnlineServices> connect(const std::string& url, const fs::path& data_dir) {
     AccountLoad loaded = load_or_make_account(data_dir);
     if (!loaded.account) {
-        platform::log_line(loaded.problem);
+        runtime::log_line(loaded.problem);
         return nullptr;
     }
     return std::make_unique<OnlineClient>(url, data_dir, std::move(*loaded.account));

@@ -29,7 +29,7 @@ public:
     [[nodiscard]] std::filesystem::path session_file() const override { return outbox_.current_file(); }
     void scores_posted(long frame, const std::vector<ScorePost>& scores) override;
     std::string saves_ahead(long frame, const std::vector<ScorePost>& scores, bool saved_on_exit,
-                            const std::vector<platform::FileWrite>& writes) override;
+                            const std::vector<runtime::FileWrite>& writes) override;
     void session_ended(const std::vector<ScorePost>& scores) override;
     bool finish_uploads(std::chrono::milliseconds budget) override;
     void refresh_boards(const std::vector<std::string>& board_ids) override;

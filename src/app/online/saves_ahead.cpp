@@ -23,14 +23,14 @@ bool is_carried(const std::string& name) {
 
 }  // namespace
 
-SavesAhead saves_ahead(const fs::path& data_dir, const std::vector<platform::FileWrite>& writes) {
+SavesAhead saves_ahead(const fs::path& data_dir, const std::vector<runtime::FileWrite>& writes) {
     SavesAhead s;
     std::map<std::string, std::string> files = by_name(read_saved_files(data_dir));
     for (const std::string& name : carried_names()) {
         const auto it = files.find(name);
-        s.before[name] = it == files.end() ? std::nullopt : std::optional<std::uint32_t>(platform::crc32(it->second));
+        s.before[name] = it == files.end() ? std::nullopt : std::optional<std::uint32_t>(runtime::crc32(it->second));
     }
-    for (const platform::FileWrite& w : writes)
+    for (const runtime::FileWrite& w : writes)
         if (is_carried(w.name)) files[w.name] = w.bytes;
     for (const auto& [name, bytes] : files) s.after.push_back({name, bytes});
     return s;
@@ -39,7 +39,7 @@ SavesAhead saves_ahead(const fs::path& data_dir, const std::vector<platform::Fil
 SavesAhead settled(const SavesAhead& saves) {
     SavesAhead s;
     for (const std::string& name : carried_names()) s.before[name] = std::nullopt;
-    for (const SavedFile& f : saves.after) s.before[f.name] = platform::crc32(f.bytes);
+    for (const SavedFile& f : saves.after) s.before[f.name] = runtime::crc32(f.bytes);
     s.after = saves.after;
     return s;
 }
@@ -117,12 +117,12 @@ std::string finish_saves(const fs::path& data_dir, const SavesAhead& saves) {
         if (as_after) continue;
         const auto was = saves.before.find(name);
         const std::optional<std::uint32_t> before = was == saves.before.end() ? std::nullopt : was->second;
-        const bool as_before = is == now.end() ? !before : (before && platform::crc32(is->second) == *before);
+        const bool as_before = is == now.end() ? !before : (before && runtime::crc32(is->second) == *before);
         if (!as_before) return "the saves changed after the interrupted session's last save; they are left as they are";
         behind = true;
     }
     if (!behind) return "";
-    platform::Storage storage(data_dir);
+    runtime::Storage storage(data_dir);
     std::string failed;
     for (const SavedFile& f : saves.after)
         if (std::string error; !storage.put_exact(f.name, f.bytes, error)) failed += "; " + error;

@@ -41,7 +41,7 @@ std::optional<Checkpoint> read_checkpoint(const std::string& text);
 std::string checkpoint_fault(const std::string& text);
 
 // The folder's save files now, and as `writes` will leave them.
-SavesAhead saves_ahead(const std::filesystem::path& data_dir, const std::vector<platform::FileWrite>& writes);
+SavesAhead saves_ahead(const std::filesystem::path& data_dir, const std::vector<runtime::FileWrite>& writes);
 // The same saves again, as the folder is left by them: nothing changes.
 SavesAhead settled(const SavesAhead& saves);
 

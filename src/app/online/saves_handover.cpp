@@ -15,10 +15,10 @@ using nlohmann::json;
 
 // Keeps `files` in a folder of their own, each written whole and read back.
 bool keep_aside(const fs::path& aside, const std::vector<SavedFile>& files, std::string& error) {
-    platform::Storage storage(aside, [](const std::string&) {});
+    runtime::Storage storage(aside, [](const std::string&) {});
     for (const SavedFile& f : files) {
         if (!storage.put_exact(f.name, f.bytes, error)) return false;
-        const platform::FileRead back = platform::read_regular_file(aside / f.name, f.bytes.size());
+        const runtime::FileRead back = runtime::read_regular_file(aside / f.name, f.bytes.size());
         if (back.text != f.bytes) {
             error = "the copy of " + f.name + " in " + aside.string() + " does not read back";
             return false;
@@ -58,7 +58,7 @@ std::string take_server_saves(const fs::path& data_dir, const std::string& statu
         return "cannot keep this device's saves aside (" + error +
                "), so the services' verified saves were not taken; this device's stay as they are";
     }
-    platform::Storage storage(data_dir, [](const std::string&) {});
+    runtime::Storage storage(data_dir, [](const std::string&) {});
     std::string failed;
     for (const SavedFile& f : server)
         if (std::string error; !storage.put_exact(f.name, f.bytes, error)) failed += "; " + error;

@@ -97,9 +97,9 @@ std::optional<std::string> read_replay(const fs::path& file, std::size_t max_byt
         fs::remove(file, ec);
         return std::nullopt;
     }
-    if (max_bytes == SessionOutbox::kMaxEntryBytes) return platform::read_regular_file(file, max_bytes).text;
+    if (max_bytes == SessionOutbox::kMaxEntryBytes) return runtime::read_regular_file(file, max_bytes).text;
     if (!fs::is_regular_file(file, ec)) return std::nullopt;
-    platform::FileRead head = platform::read_file_start(file, max_bytes);
+    runtime::FileRead head = runtime::read_file_start(file, max_bytes);
     if (!head.problem.empty()) return std::nullopt;
     return head.found ? std::move(head.text) : std::string();
 }
@@ -122,15 +122,15 @@ std::string whole_lines(std::string replay) {
 
 }  // namespace
 
-SessionOutbox::SessionOutbox(fs::path dir, fs::path saves_dir, platform::LogFn log)
+SessionOutbox::SessionOutbox(fs::path dir, fs::path saves_dir, runtime::LogFn log)
     : dir_(std::move(dir)),
       saves_dir_(saves_dir.empty() ? dir_.parent_path() : std::move(saves_dir)),
-      storage_(dir_, log ? std::move(log) : platform::LogFn(platform::log_line)) {
+      storage_(dir_, log ? std::move(log) : runtime::LogFn(runtime::log_line)) {
     storage_.set_max_bytes(kMaxEntryBytes);
 }
 
 std::optional<Checkpoint> SessionOutbox::read_checkpoint_locked() {
-    const auto text = storage_.load_checked(kCheckpointName, platform::Storage::kMaxMapBytes, checkpoint_fault);
+    const auto text = storage_.load_checked(kCheckpointName, runtime::Storage::kMaxMapBytes, checkpoint_fault);
     return text ? read_checkpoint(*text) : std::nullopt;
 }
 
@@ -139,7 +139,7 @@ bool SessionOutbox::write_checkpoint_locked(const Checkpoint& c) {
 }
 
 std::string SessionOutbox::note_saves_ahead(long frame, const std::vector<ScorePost>& scores, bool saved_on_exit,
-                                            const std::vector<platform::FileWrite>& writes) {
+                                            const std::vector<runtime::FileWrite>& writes) {
     std::lock_guard lock(mutex_);
     Checkpoint c{frame, scores, saved_on_exit, saves_ahead(saves_dir_, writes)};
     if (!write_checkpoint_locked(c))
@@ -175,7 +175,7 @@ bool SessionOutbox::seal_interrupted(std::string& error) {
         return true;
     }
     if (c->saves)
-        if (const std::string done = finish_saves(saves_dir_, *c->saves); !done.empty()) platform::log_line(done);
+        if (const std::string done = finish_saves(saves_dir_, *c->saves); !done.empty()) runtime::log_line(done);
     std::string body = cut_replay_at(whole_lines(*replay), c->frame);
     if (c->saved_on_exit) body += std::string(kSavedOnExitLine) + "\n";
     return seal_locked(body, c->scores, error);

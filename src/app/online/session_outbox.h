@@ -47,7 +47,7 @@ public:
 
     // The outbox folder and the data folder whose saves the sessions start
     // from (by default the one holding the outbox).
-    explicit SessionOutbox(std::filesystem::path dir, std::filesystem::path saves_dir = {}, platform::LogFn log = {});
+    explicit SessionOutbox(std::filesystem::path dir, std::filesystem::path saves_dir = {}, runtime::LogFn log = {});
 
     [[nodiscard]] std::filesystem::path current_file() const { return dir_ / "current.replay"; }
     // Turns the current replay, when there is one, into the next waiting
@@ -65,7 +65,7 @@ public:
     // saves_ahead.h). The replay up to the frame must be on the disk
     // already. A problem ("" when none) means the save must wait.
     std::string note_saves_ahead(long frame, const std::vector<ScorePost>& scores, bool saved_on_exit,
-                                 const std::vector<platform::FileWrite>& writes);
+                                 const std::vector<runtime::FileWrite>& writes);
     // Notes that the current replay has run to `frame` having posted
     // `scores`, so a session cut short still goes up as the part it kept;
     // never moves the checkpoint back.
@@ -114,7 +114,7 @@ private:
     std::filesystem::path dir_;
     std::filesystem::path saves_dir_;
     mutable std::mutex mutex_;
-    platform::Storage storage_;
+    runtime::Storage storage_;
 };
 
 }  // namespace app::online

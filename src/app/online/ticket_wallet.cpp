@@ -20,7 +20,7 @@ std::string wallet_fault(const std::string& text) {
 }  // namespace
 
 TicketWallet::TicketWallet(std::filesystem::path data_dir) : data_dir_(std::move(data_dir)) {
-    platform::Storage storage(data_dir_);
+    runtime::Storage storage(data_dir_);
     const auto text = storage.load_checked(kTicketsFile, 256 * 1024, wallet_fault);
     if (!text) return;
     const json j = json::parse(*text);
@@ -30,9 +30,9 @@ TicketWallet::TicketWallet(std::filesystem::path data_dir) : data_dir_(std::move
 }
 
 void TicketWallet::save() const {
-    platform::Storage storage(data_dir_);
+    runtime::Storage storage(data_dir_);
     if (!storage.write_text(kTicketsFile, json{{"tickets", tickets_}, {"skew_ms", skew_ms_}}.dump(), wallet_fault))
-        platform::log_line("cannot keep the session tickets in " + (data_dir_ / kTicketsFile).string());
+        runtime::log_line("cannot keep the session tickets in " + (data_dir_ / kTicketsFile).string());
 }
 
 bool TicketWallet::add_answer(const std::string& body, std::int64_t received_utc_ms) {

@@ -1,6 +1,6 @@
 #include "backends/sdl/atlas_packer.h"
 
-namespace platform::sdl {
+namespace runtime::sdl {
 
 std::optional<RectI> ShelfPacker::insert(int w, int h) {
     const int pw = w + 2 * padding_, ph = h + 2 * padding_;
@@ -23,4 +23,4 @@ std::optional<RectI> ShelfPacker::insert(int w, int h) {
     return placed;
 }
 
-}  // namespace platform::sdl
+}  // namespace runtime::sdl

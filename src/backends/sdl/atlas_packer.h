@@ -10,7 +10,7 @@
 
 #include "runtime/draw_list.h"
 
-namespace platform::sdl {
+namespace runtime::sdl {
 
 class ShelfPacker {
 public:
@@ -50,4 +50,4 @@ std::pair<Page*, RectI> room_on_pages(std::vector<Page>& pages, int w, int h, in
     return {nullptr, {}};
 }
 
-}  // namespace platform::sdl
+}  // namespace runtime::sdl

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-namespace platform::sdl {
+namespace runtime::sdl {
 
 const std::vector<RectI>& CircleRuns::fill(const ScreenMapping& map, const RectI& port, const FillCircle& c) {
     runs_.clear();
@@ -48,4 +48,4 @@ const std::vector<RectI>& CircleRuns::fill(const ScreenMapping& map, const RectI
     return runs_;
 }
 
-}  // namespace platform::sdl
+}  // namespace runtime::sdl

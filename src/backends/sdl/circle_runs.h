@@ -10,7 +10,7 @@
 #include "runtime/draw_list.h"
 #include "runtime/screen_mapping.h"
 
-namespace platform::sdl {
+namespace runtime::sdl {
 
 class CircleRuns {
 public:
@@ -24,4 +24,4 @@ private:
     std::vector<RectI> runs_;
 };
 
-}  // namespace platform::sdl
+}  // namespace runtime::sdl

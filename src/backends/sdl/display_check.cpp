@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-namespace platform::sdl {
+namespace runtime::sdl {
 namespace {
 
 constexpr const char* kHeadlessHint = " (--headless runs the game without a window)";
@@ -52,4 +52,4 @@ std::string why_no_window_here() {
     return why_no_window(f);
 }
 
-}  // namespace platform::sdl
+}  // namespace runtime::sdl

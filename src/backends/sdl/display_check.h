@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace platform::sdl {
+namespace runtime::sdl {
 
 // What is known of the video before a window is opened.
 struct VideoFacts {
@@ -22,4 +22,4 @@ std::string why_no_window(const VideoFacts& facts);
 // Starts SDL's video to find out, and stops it again.
 std::string why_no_window_here();
 
-}  // namespace platform::sdl
+}  // namespace runtime::sdl

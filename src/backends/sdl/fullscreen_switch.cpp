@@ -2,7 +2,7 @@
 
 #include <SDL.h>
 
-namespace platform::sdl {
+namespace runtime::sdl {
 
 void FullscreenSwitch::toggle(SDL_Window* window) {
     if (!fullscreen_) {
@@ -27,4 +27,4 @@ void FullscreenSwitch::toggle(SDL_Window* window) {
     fullscreen_ = !fullscreen_;
 }
 
-}  // namespace platform::sdl
+}  // namespace runtime::sdl

@@ -8,7 +8,7 @@
 
 struct SDL_Window;
 
-namespace platform::sdl {
+namespace runtime::sdl {
 
 class FullscreenSwitch {
 public:
@@ -26,4 +26,4 @@ private:
     int windowed_w_, windowed_h_;
 };
 
-}  // namespace platform::sdl
+}  // namespace runtime::sdl

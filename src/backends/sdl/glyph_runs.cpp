@@ -1,6 +1,6 @@
 #include "backends/sdl/glyph_runs.h"
 
-namespace platform::sdl {
+namespace runtime::sdl {
 
 char32_t next_code_point(std::string_view s, std::size_t& pos) {
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
@@ -61,4 +61,4 @@ std::vector<std::string> split_lines(std::string_view text) {
     return lines;
 }
 
-}  // namespace platform::sdl
+}  // namespace runtime::sdl

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace platform::sdl {
+namespace runtime::sdl {
 
 struct GlyphRun {
     std::string text;  // UTF-8
@@ -25,4 +25,4 @@ std::vector<std::string> split_lines(std::string_view text);
 // byte reads as U+FFFD and is skipped alone.
 char32_t next_code_point(std::string_view utf8, std::size_t& pos);
 
-}  // namespace platform::sdl
+}  // namespace runtime::sdl

@@ -6,14 +6,14 @@
 
 #include "runtime/log_line.h"
 
-namespace platform::sdl {
+namespace runtime::sdl {
 
 // Without a log function the line still reaches the terminal.
 inline void log_line(const LogFn& log, const std::string& line) {
     if (log)
         log(line);
     else
-        platform::log_line(line);
+        runtime::log_line(line);
 }
 
-}  // namespace platform::sdl
+}  // namespace runtime::sdl

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <numbers>
 
-namespace platform::sdl {
+namespace runtime::sdl {
 namespace {
 
 Uint8 alpha_byte(double alpha) {
@@ -213,4 +213,4 @@ CanvasStats MemoryCanvas::stats() const {
     return {sprites_.image_count(), sprites_.page_count(), text_.line_count(), snapshots_.count()};
 }
 
-}  // namespace platform::sdl
+}  // namespace runtime::sdl

@@ -23,7 +23,7 @@
 struct SDL_Renderer;
 struct SDL_Surface;
 
-namespace platform::sdl {
+namespace runtime::sdl {
 
 class MemoryCanvas final : public SdlCanvas {
 public:
@@ -70,4 +70,4 @@ private:
     CircleRuns circle_runs_;
 };
 
-}  // namespace platform::sdl
+}  // namespace runtime::sdl

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-namespace platform::sdl {
+namespace runtime::sdl {
 namespace {
 
 // Colours times alpha, which filtering needs to mix pixels of different
@@ -83,4 +83,4 @@ const MemorySprite* MemorySpriteCache::get(const SpriteInfo& sprite, int frame, 
     });
 }
 
-}  // namespace platform::sdl
+}  // namespace runtime::sdl

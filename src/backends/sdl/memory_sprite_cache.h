@@ -18,7 +18,7 @@
 
 struct SDL_Surface;
 
-namespace platform::sdl {
+namespace runtime::sdl {
 
 struct MemorySprite {
     SDL_Surface* page = nullptr;  // the surface holding the frame
@@ -62,4 +62,4 @@ private:
     SpriteTable<Key, MemorySprite> images_;
 };
 
-}  // namespace platform::sdl
+}  // namespace runtime::sdl

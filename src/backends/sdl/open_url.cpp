@@ -4,7 +4,7 @@
 
 #include <cctype>
 
-namespace platform::sdl {
+namespace runtime::sdl {
 namespace {
 
 bool starts_with_nocase(std::string_view s, std::string_view prefix) {
@@ -33,4 +33,4 @@ void open_web_pages(const std::vector<OpenedUrl>& urls, const LogFn& log, const 
     }
 }
 
-}  // namespace platform::sdl
+}  // namespace runtime::sdl

@@ -10,7 +10,7 @@
 #include "backends/sdl/log.h"
 #include "runtime/host.h"
 
-namespace platform::sdl {
+namespace runtime::sdl {
 
 // http:// or https://, in any letter case.
 bool is_web_address(std::string_view url);
@@ -21,4 +21,4 @@ using UrlOpener = std::function<bool(const std::string&)>;  // true when it open
 // logs the others, and any that failed to open.
 void open_web_pages(const std::vector<OpenedUrl>& urls, const LogFn& log, const UrlOpener& opener = {});
 
-}  // namespace platform::sdl
+}  // namespace runtime::sdl

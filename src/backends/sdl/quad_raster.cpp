@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace platform::sdl {
+namespace runtime::sdl {
 namespace {
 
 using std::uint32_t;
@@ -211,4 +211,4 @@ void fill_row(Pixels target, int y, int x0, int x1, Color color, std::uint8_t al
     }
 }
 
-}  // namespace platform::sdl
+}  // namespace runtime::sdl

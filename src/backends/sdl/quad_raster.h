@@ -10,7 +10,7 @@
 #include "runtime/assets.h"
 #include "runtime/draw_list.h"
 
-namespace platform::sdl {
+namespace runtime::sdl {
 
 // ARGB8888 pixels, rows `stride` pixels apart.
 struct Pixels {
@@ -48,4 +48,4 @@ void copy_image(Pixels target, const RectI& clip, const ImagePixels& image, int 
 // Blends one colour over pixels x0 .. x1 - 1 of row y (already clipped).
 void fill_row(Pixels target, int y, int x0, int x1, Color color, std::uint8_t alpha);
 
-}  // namespace platform::sdl
+}  // namespace runtime::sdl

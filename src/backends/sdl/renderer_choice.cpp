@@ -4,7 +4,7 @@
 #include <cctype>
 #include <string>
 
-namespace platform::sdl {
+namespace runtime::sdl {
 
 bool is_software_gl(std::string_view gl_renderer) {
     std::string lower(gl_renderer);
@@ -15,4 +15,4 @@ bool is_software_gl(std::string_view gl_renderer) {
     return false;
 }
 
-}  // namespace platform::sdl
+}  // namespace runtime::sdl

@@ -6,10 +6,10 @@
 
 #include <string_view>
 
-namespace platform::sdl {
+namespace runtime::sdl {
 
 // Whether an OpenGL renderer string (GL_RENDERER) names a rasteriser that
 // runs on the CPU.
 bool is_software_gl(std::string_view gl_renderer);
 
-}  // namespace platform::sdl
+}  // namespace runtime::sdl

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace platform::sdl {
+namespace runtime::sdl {
 namespace {
 
 constexpr int kChannels = 32;
@@ -157,4 +157,4 @@ double SdlAudio::current_gain(const std::string& sound) const {
     return f == fades_.end() ? 1.0 : f->second.at(clock_());
 }
 
-}  // namespace platform::sdl
+}  // namespace runtime::sdl

@@ -16,7 +16,7 @@
 
 struct Mix_Chunk;
 
-namespace platform::sdl {
+namespace runtime::sdl {
 
 class SdlAudio final : public AudioBackend {
 public:
@@ -76,4 +76,4 @@ private:
     std::map<std::string, Fade> fades_;
 };
 
-}  // namespace platform::sdl
+}  // namespace runtime::sdl

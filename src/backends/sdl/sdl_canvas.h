@@ -14,7 +14,7 @@
 #include "runtime/painter.h"
 #include "runtime/screen_mapping.h"
 
-namespace platform::sdl {
+namespace runtime::sdl {
 
 struct CanvasStats {
     int sprite_images = 0;  // rasterised (sprite, frame, size) entries
@@ -86,4 +86,4 @@ bool check_assets(const AssetManifest& manifest, Sprites& sprites, Text& text, s
     return ok;
 }
 
-}  // namespace platform::sdl
+}  // namespace runtime::sdl

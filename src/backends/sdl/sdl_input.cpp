@@ -2,7 +2,7 @@
 
 #include <SDL.h>
 
-namespace platform::sdl {
+namespace runtime::sdl {
 
 std::optional<Key> key_for(int code) {
     switch (code) {
@@ -198,4 +198,4 @@ Translation InputTranslator::translate(const SDL_Event& e) {
     return out;
 }
 
-}  // namespace platform::sdl
+}  // namespace runtime::sdl

@@ -13,7 +13,7 @@
 
 union SDL_Event;
 
-namespace platform::sdl {
+namespace runtime::sdl {
 
 // SDL key code to game key: Up, Space, Enter (and keypad Enter), and Back
 // (Escape, Backspace, the phone's back key).
@@ -68,4 +68,4 @@ private:
     bool text_wanted_ = false;
 };
 
-}  // namespace platform::sdl
+}  // namespace runtime::sdl

@@ -12,7 +12,7 @@
 #include "runtime/painter.h"
 #include "runtime/screen_mapping.h"
 
-namespace platform::sdl {
+namespace runtime::sdl {
 
 struct RenderStats {
     int sprite_images = 0;  // rasterised (sprite, frame, size) entries
@@ -56,4 +56,4 @@ private:
     Painter painter_{*canvas_};
 };
 
-}  // namespace platform::sdl
+}  // namespace runtime::sdl

@@ -6,7 +6,7 @@
 
 #include "runtime/canvas_geometry.h"
 
-namespace platform::sdl {
+namespace runtime::sdl {
 
 SDL_Texture* make_target(SDL_Renderer* renderer, int w, int h) {
     SDL_Texture* t =
@@ -76,4 +76,4 @@ void SnapshotTextures::drop_textures() {
     }
 }
 
-}  // namespace platform::sdl
+}  // namespace runtime::sdl

@@ -12,7 +12,7 @@
 struct SDL_Renderer;
 struct SDL_Texture;
 
-namespace platform::sdl {
+namespace runtime::sdl {
 
 // A texture SDL can draw into, w x h (at least 1 x 1), scaled smoothly; null when it cannot be made.
 SDL_Texture* make_target(SDL_Renderer* renderer, int w, int h);
@@ -68,4 +68,4 @@ private:
     std::map<int, Snapshot> snapshots_;
 };
 
-}  // namespace platform::sdl
+}  // namespace runtime::sdl

@@ -7,7 +7,7 @@
 #include "backends/sdl/sdl_renderer.h"
 #include "backends/sdl/texture_canvas.h"
 
-namespace platform::sdl {
+namespace runtime::sdl {
 
 SoftwareCanvas::SoftwareCanvas(int out_w, int out_h, const AssetManifest& manifest, const LogFn& log, int play_w,
                                int play_h, CanvasDrawing drawing)
@@ -103,4 +103,4 @@ Color SoftwareCanvas::pixel(int x, int y) {
     return c;
 }
 
-}  // namespace platform::sdl
+}  // namespace runtime::sdl

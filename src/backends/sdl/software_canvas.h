@@ -19,7 +19,7 @@ struct SDL_Surface;
 struct SDL_Renderer;
 struct SDL_Window;
 
-namespace platform::sdl {
+namespace runtime::sdl {
 
 class Renderer;
 
@@ -70,4 +70,4 @@ private:
     bool stale_ = true;
 };
 
-}  // namespace platform::sdl
+}  // namespace runtime::sdl

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace platform::sdl {
+namespace runtime::sdl {
 namespace {
 
 SDL_Texture* make_texture(SDL_Renderer* r, int w, int h) {
@@ -79,4 +79,4 @@ const TextureSprite* TextureSpriteCache::get(const SpriteInfo& sprite, int frame
     });
 }
 
-}  // namespace platform::sdl
+}  // namespace runtime::sdl

@@ -16,7 +16,7 @@
 struct SDL_Renderer;
 struct SDL_Texture;
 
-namespace platform::sdl {
+namespace runtime::sdl {
 
 struct TextureSprite {
     SDL_Texture* texture = nullptr;
@@ -62,4 +62,4 @@ private:
     SpriteTable<Key, TextureSprite> images_;
 };
 
-}  // namespace platform::sdl
+}  // namespace runtime::sdl

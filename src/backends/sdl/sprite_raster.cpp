@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-namespace platform::sdl {
+namespace runtime::sdl {
 namespace {
 
 constexpr int kMaxRaster = 4096;
@@ -189,4 +189,4 @@ SDL_Surface* padded_copy(SDL_Surface* surface, int pad) {
     return padded;
 }
 
-}  // namespace platform::sdl
+}  // namespace runtime::sdl

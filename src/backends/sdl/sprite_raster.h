@@ -15,7 +15,7 @@
 struct SDL_Renderer;
 struct SDL_Surface;
 
-namespace platform::sdl {
+namespace runtime::sdl {
 
 // Clear pixels kept round every frame on an atlas page: filtering reads
 // into them instead of a neighbour's edge.
@@ -61,4 +61,4 @@ private:
 // the colour of the nearest edge pixel (see the .cpp); for the caller to free.
 SDL_Surface* padded_copy(SDL_Surface* surface, int pad);
 
-}  // namespace platform::sdl
+}  // namespace runtime::sdl

@@ -8,7 +8,7 @@
 
 #include "backends/sdl/log.h"
 
-namespace platform::sdl {
+namespace runtime::sdl {
 
 template <class Key, class Image>
 class SpriteTable {
@@ -38,4 +38,4 @@ private:
     std::set<Key> failed_;
 };
 
-}  // namespace platform::sdl
+}  // namespace runtime::sdl

@@ -8,7 +8,7 @@
 
 #include "backends/sdl/glyph_runs.h"
 
-namespace platform::sdl {
+namespace runtime::sdl {
 namespace {
 
 constexpr long kKeepFrames = 300;  // a line unseen for five seconds is dropped
@@ -153,4 +153,4 @@ bool TextCache::check(const FontInfo& font, std::string* error) {
     return true;
 }
 
-}  // namespace platform::sdl
+}  // namespace runtime::sdl

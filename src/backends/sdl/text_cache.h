@@ -15,7 +15,7 @@ struct SDL_Renderer;
 struct SDL_Texture;
 typedef struct _TTF_Font TTF_Font;
 
-namespace platform::sdl {
+namespace runtime::sdl {
 
 struct TextLine {
     SDL_Texture* texture = nullptr;  // null for an empty line
@@ -64,4 +64,4 @@ private:
     long frame_ = 0;
 };
 
-}  // namespace platform::sdl
+}  // namespace runtime::sdl

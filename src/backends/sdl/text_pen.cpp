@@ -7,7 +7,7 @@
 
 #include "backends/sdl/glyph_runs.h"
 
-namespace platform::sdl {
+namespace runtime::sdl {
 
 TextPen::TextPen(SDL_Renderer* renderer, const AssetManifest& manifest, const LogFn& log)
     : renderer_(renderer), manifest_(manifest), texts_(renderer, manifest, log), warn_(log) {}
@@ -54,4 +54,4 @@ void TextPen::draw(const ScreenMapping& map, const DrawText& c) {
     }
 }
 
-}  // namespace platform::sdl
+}  // namespace runtime::sdl

@@ -14,7 +14,7 @@
 
 struct SDL_Renderer;
 
-namespace platform::sdl {
+namespace runtime::sdl {
 
 class TextPen {
 public:
@@ -35,4 +35,4 @@ private:
     WarnOnce warn_;
 };
 
-}  // namespace platform::sdl
+}  // namespace runtime::sdl

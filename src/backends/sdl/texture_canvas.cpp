@@ -6,7 +6,7 @@
 #include <cmath>
 #include <numbers>
 
-namespace platform::sdl {
+namespace runtime::sdl {
 namespace {
 
 Uint8 alpha_byte(double alpha) {
@@ -222,4 +222,4 @@ CanvasStats TextureCanvas::stats() const {
     return {sprites_.image_count(), sprites_.page_count(), text_.line_count(), snapshots_.count()};
 }
 
-}  // namespace platform::sdl
+}  // namespace runtime::sdl

@@ -20,7 +20,7 @@
 struct SDL_Renderer;
 struct SDL_Rect;
 
-namespace platform::sdl {
+namespace runtime::sdl {
 
 class TextureCanvas final : public SdlCanvas {
 public:
@@ -60,4 +60,4 @@ private:
     std::vector<SDL_Rect> circle_rects_;
 };
 
-}  // namespace platform::sdl
+}  // namespace runtime::sdl

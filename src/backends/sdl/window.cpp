@@ -21,7 +21,7 @@
 #include "backends/sdl/window_identity.h"
 #include "runtime/frame_pacer.h"
 
-namespace platform::sdl {
+namespace runtime::sdl {
 namespace {
 
 double seconds_now() {
@@ -225,4 +225,4 @@ int run_window(Host& host, const AssetManifest& manifest, const WindowOptions& o
     return 0;
 }
 
-}  // namespace platform::sdl
+}  // namespace runtime::sdl

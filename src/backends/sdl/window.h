@@ -10,7 +10,7 @@
 #include "runtime/assets.h"
 #include "runtime/host.h"
 
-namespace platform::sdl {
+namespace runtime::sdl {
 
 struct WindowOptions {
     bool fullscreen = false;  // desktop fullscreen; F11 toggles it at any time
@@ -29,4 +29,4 @@ struct WindowOptions {
 // when no window could be made (the reason is logged).
 int run_window(Host& host, const AssetManifest& manifest, const WindowOptions& options, LogFn log = {});
 
-}  // namespace platform::sdl
+}  // namespace runtime::sdl

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace platform::sdl {
+namespace runtime::sdl {
 
 RectI fit_window(int play_w, int play_h, double scale, const RectI& usable, const WindowBorders& b) {
     const int room_w = std::max(1, usable.w - b.left - b.right);
@@ -18,4 +18,4 @@ RectI fit_window(int play_w, int play_h, double scale, const RectI& usable, cons
     return r;
 }
 
-}  // namespace platform::sdl
+}  // namespace runtime::sdl

@@ -6,7 +6,7 @@
 
 #include "runtime/draw_list.h"
 
-namespace platform::sdl {
+namespace runtime::sdl {
 
 // The frame a window manager draws round the window, in window units.
 struct WindowBorders {
@@ -16,4 +16,4 @@ struct WindowBorders {
 // The window's inside, in window units; `scale` 0 fits the desktop.
 RectI fit_window(int play_w, int play_h, double scale, const RectI& usable, const WindowBorders& borders = {});
 
-}  // namespace platform::sdl
+}  // namespace runtime::sdl

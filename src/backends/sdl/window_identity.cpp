@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-namespace platform::sdl {
+namespace runtime::sdl {
 
 void name_the_program(const std::string& app_id) {
     if (app_id.empty()) return;
@@ -30,4 +30,4 @@ void show_icon(SDL_Window* window, std::string_view png, const LogFn& log) {
     SDL_FreeSurface(icon);
 }
 
-}  // namespace platform::sdl
+}  // namespace runtime::sdl

@@ -9,7 +9,7 @@
 
 struct SDL_Window;
 
-namespace platform::sdl {
+namespace runtime::sdl {
 
 // Before SDL's video starts: SDL reads the name when it makes a window. A
 // name the player set in the environment is kept.
@@ -18,4 +18,4 @@ void name_the_program(const std::string& app_id);
 // The icon from a PNG file's bytes; empty bytes leave SDL's.
 void show_icon(SDL_Window* window, std::string_view png, const LogFn& log);
 
-}  // namespace platform::sdl
+}  // namespace runtime::sdl

@@ -7,7 +7,7 @@
 
 #include "runtime/draw_list.h"
 
-namespace platform::web {
+namespace runtime::web {
 
 struct SpritePaint {
     std::string file;           // the frame's file, relative to the assets folder
@@ -63,4 +63,4 @@ public:
     virtual void layers_end() = 0;
 };
 
-}  // namespace platform::web
+}  // namespace runtime::web

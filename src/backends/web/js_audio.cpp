@@ -17,7 +17,7 @@ EM_JS(void, gy_audio_set_gain, (const char* sound, double gain, int ms), {
 });
 // clang-format on
 
-namespace platform::web {
+namespace runtime::web {
 
 JsAudio::JsAudio(const AssetManifest& manifest) {
     for (const auto& [name, info] : manifest.sounds()) gy_audio_declare(name.c_str(), info.file.c_str(), info.seconds);
@@ -43,4 +43,4 @@ void JsAudio::set_gain(const std::string& sound, double gain, int ms) {
     gy_audio_set_gain(sound.c_str(), gain, ms);
 }
 
-}  // namespace platform::web
+}  // namespace runtime::web

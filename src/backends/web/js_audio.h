@@ -7,7 +7,7 @@
 #include "runtime/assets.h"
 #include "runtime/audio.h"
 
-namespace platform::web {
+namespace runtime::web {
 
 class JsAudio final : public AudioBackend {
 public:
@@ -21,4 +21,4 @@ public:
     void set_gain(const std::string& sound, double gain, int ms) override;
 };
 
-}  // namespace platform::web
+}  // namespace runtime::web

@@ -47,7 +47,7 @@ EM_JS(void, gy_canvas_layers_end, (), {
 });
 // clang-format on
 
-namespace platform::web {
+namespace runtime::web {
 namespace {
 
 int rgb(Color c) {
@@ -107,4 +107,4 @@ void JsCanvas::layers_end() {
     gy_canvas_layers_end();
 }
 
-}  // namespace platform::web
+}  // namespace runtime::web

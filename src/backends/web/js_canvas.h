@@ -4,7 +4,7 @@
 
 #include "backends/web/canvas_api.h"
 
-namespace platform::web {
+namespace runtime::web {
 
 class JsCanvas final : public CanvasApi {
 public:
@@ -22,4 +22,4 @@ public:
     void layers_end() override;
 };
 
-}  // namespace platform::web
+}  // namespace runtime::web

@@ -9,7 +9,7 @@ EM_JS(void, gy_page_open_url, (const char* url, const char* target), {
 EM_JS(void, gy_page_exit, (), { GyrelleWeb.page.exit(); });
 // clang-format on
 
-namespace platform::web {
+namespace runtime::web {
 
 void JsPage::open_url(const OpenedUrl& url) {
     gy_page_open_url(url.url.c_str(), url.target.c_str());
@@ -19,4 +19,4 @@ void JsPage::exit() {
     gy_page_exit();
 }
 
-}  // namespace platform::web
+}  // namespace runtime::web

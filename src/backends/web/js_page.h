@@ -3,7 +3,7 @@
 
 #include "backends/web/web_loop.h"
 
-namespace platform::web {
+namespace runtime::web {
 
 class JsPage final : public Page {
 public:
@@ -11,4 +11,4 @@ public:
     void exit() override;
 };
 
-}  // namespace platform::web
+}  // namespace runtime::web

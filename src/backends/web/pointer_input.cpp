@@ -1,6 +1,6 @@
 #include "backends/web/pointer_input.h"
 
-namespace platform::web {
+namespace runtime::web {
 
 std::optional<Key> key_for_dom(std::string_view key, std::string_view code) {
     if (key == "ArrowUp" || key == "Up") return Key::up;
@@ -122,4 +122,4 @@ void PointerInput::apply(const Translation& t, Input& input) {
     if (t.release_all) input.release_all();
 }
 
-}  // namespace platform::web
+}  // namespace runtime::web

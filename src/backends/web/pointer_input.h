@@ -12,7 +12,7 @@
 #include "runtime/input.h"
 #include "runtime/screen_mapping.h"
 
-namespace platform::web {
+namespace runtime::web {
 
 // A DOM KeyboardEvent's `key` (or, failing that, `code`) to the game's key:
 // ArrowUp, Space, Enter (and the keypad's), and Back (Escape, Backspace,
@@ -61,4 +61,4 @@ private:
     bool in_background_ = false;
 };
 
-}  // namespace platform::web
+}  // namespace runtime::web

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace platform::web {
+namespace runtime::web {
 
 WebLoop::WebLoop(Host& host, CanvasApi& canvas, Page& page, const AssetManifest& manifest, int play_w, int play_h)
     : host_(host),
@@ -92,4 +92,4 @@ void WebLoop::blurred() {
     apply(input_.blurred());
 }
 
-}  // namespace platform::web
+}  // namespace runtime::web

@@ -12,7 +12,7 @@
 #include "runtime/frame_pacer.h"
 #include "runtime/host.h"
 
-namespace platform::web {
+namespace runtime::web {
 
 // What the loop needs from the page besides the canvas.
 class Page {
@@ -70,4 +70,4 @@ private:
     bool ended_ = false;
 };
 
-}  // namespace platform::web
+}  // namespace runtime::web

@@ -5,7 +5,7 @@
 
 #include "runtime/canvas_geometry.h"
 
-namespace platform::web {
+namespace runtime::web {
 
 double raster_scale_for(double scale) {
     const int bucket = static_cast<int>(std::ceil(4.0 * std::log2(std::max(scale, 1e-3)) - 1e-6));
@@ -151,4 +151,4 @@ void BrowserCanvas::end_show() {
     layers_open_ = false;
 }
 
-}  // namespace platform::web
+}  // namespace runtime::web

@@ -14,7 +14,7 @@
 #include "runtime/painter.h"
 #include "runtime/screen_mapping.h"
 
-namespace platform::web {
+namespace runtime::web {
 
 // Sprites are rasterised in size buckets of a quarter octave, so a sprite
 // swelling by a tween is rasterised a handful of times, not every frame.
@@ -72,4 +72,4 @@ private:
     Painter painter_{canvas_};
 };
 
-}  // namespace platform::web
+}  // namespace runtime::web

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace platform {
+namespace runtime {
 
 // Whichever says more: the steps taken or the percentage posted.
 double AchievementProgress::progress() const {
@@ -10,4 +10,4 @@ double AchievementProgress::progress() const {
     return std::clamp(std::max(by_steps, percent), 0.0, 100.0);
 }
 
-}  // namespace platform
+}  // namespace runtime

@@ -5,7 +5,7 @@
 
 #include "runtime/phone/services.h"
 
-namespace platform {
+namespace runtime {
 
 struct AchievementProgress {
     ServiceItem item;
@@ -15,4 +15,4 @@ struct AchievementProgress {
     [[nodiscard]] bool unlocked() const { return progress() >= 100; }
 };
 
-}  // namespace platform
+}  // namespace runtime

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-namespace platform {
+namespace runtime {
 
 class CallLog {
 public:
@@ -24,4 +24,4 @@ private:
     std::vector<std::string> calls_;
 };
 
-}  // namespace platform
+}  // namespace runtime

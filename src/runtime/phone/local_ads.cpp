@@ -5,7 +5,7 @@
 
 #include "runtime/number_text.h"
 
-namespace platform {
+namespace runtime {
 namespace {
 
 std::string position_text(double x, double y) {
@@ -88,4 +88,4 @@ void BannerStrip::draw(DisplayLayer& layer, int display_w, int display_h) const 
     }
 }
 
-}  // namespace platform
+}  // namespace runtime

@@ -11,7 +11,7 @@
 #include "runtime/phone/call_log.h"
 #include "runtime/phone/services.h"
 
-namespace platform {
+namespace runtime {
 
 class LocalAds final : public Ads {
 public:
@@ -57,4 +57,4 @@ private:
     std::string font_;
 };
 
-}  // namespace platform
+}  // namespace runtime

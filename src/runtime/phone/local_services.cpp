@@ -6,7 +6,7 @@
 #include "runtime/number_text.h"
 #include "runtime/phone/system_user.h"
 
-namespace platform {
+namespace runtime {
 namespace {
 
 using nlohmann::json;
@@ -230,4 +230,4 @@ void LocalGameServices::save() {
     storage_.write_text(options_.kept_file, j.dump(2) + "\n", Storage::map_fault);
 }
 
-}  // namespace platform
+}  // namespace runtime

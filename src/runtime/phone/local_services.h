@@ -16,7 +16,7 @@
 #include "runtime/phone/services.h"
 #include "runtime/storage.h"
 
-namespace platform {
+namespace runtime {
 
 // Result ids. 1002 is the signed-in player's own details, the one the game reads.
 inline constexpr int kResultPlayer = 1002;
@@ -104,4 +104,4 @@ private:
     ServicesScreen screen_ = ServicesScreen::none;
 };
 
-}  // namespace platform
+}  // namespace runtime

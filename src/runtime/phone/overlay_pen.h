@@ -10,7 +10,7 @@
 #include "runtime/draw_list.h"
 #include "runtime/number_text.h"
 
-namespace platform::overlay {
+namespace runtime::overlay {
 
 constexpr Color kPanel{24, 28, 52};
 constexpr Color kHeader{52, 56, 96};
@@ -65,4 +65,4 @@ inline std::string whole(double v) {
     return number_text(v);
 }
 
-}  // namespace platform::overlay
+}  // namespace runtime::overlay

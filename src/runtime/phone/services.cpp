@@ -4,7 +4,7 @@
 
 #include "runtime/number_text.h"
 
-namespace platform {
+namespace runtime {
 
 double ServicesResult::number(const std::string& key, double fallback) const {
     auto it = values.find(key);
@@ -48,4 +48,4 @@ void Notifications::restore(std::vector<Notification> kept) {
     for (const Notification& n : pending_) next_id_ = std::max(next_id_, n.id + 1);
 }
 
-}  // namespace platform
+}  // namespace runtime

@@ -8,7 +8,7 @@
 #include <variant>
 #include <vector>
 
-namespace platform {
+namespace runtime {
 
 // One achievement or leaderboard a game offers its services.
 struct ServiceItem {
@@ -142,4 +142,4 @@ private:
     int next_id_ = 1;
 };
 
-}  // namespace platform
+}  // namespace runtime

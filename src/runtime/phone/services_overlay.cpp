@@ -5,7 +5,7 @@
 
 #include "runtime/phone/overlay_pen.h"
 
-namespace platform {
+namespace runtime {
 namespace {
 
 using overlay::kColumnHalf;
@@ -122,4 +122,4 @@ void ServicesOverlay::draw(DisplayLayer& layer, int display_w, int display_h) co
     pen.text(fonts_.text, cx, h - kFooterHeight / 2, "Tap or press Back to close", kDim, HAlign::center);
 }
 
-}  // namespace platform
+}  // namespace runtime

@@ -8,7 +8,7 @@
 #include "runtime/overlay.h"
 #include "runtime/phone/local_services.h"
 
-namespace platform {
+namespace runtime {
 
 // The game's fonts the screens are written in, by their manifest names.
 struct OverlayFonts {
@@ -32,4 +32,4 @@ private:
     OverlayFonts fonts_;
 };
 
-}  // namespace platform
+}  // namespace runtime

@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-namespace platform {
+namespace runtime {
 
 std::string system_user_name() {
     if (const char* user = std::getenv("USER"); user && *user) return user;
@@ -13,4 +13,4 @@ std::string system_user_name() {
     return "player";
 }
 
-}  // namespace platform
+}  // namespace runtime

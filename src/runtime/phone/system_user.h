@@ -4,10 +4,10 @@
 
 #include <string>
 
-namespace platform {
+namespace runtime {
 
 // The name of the user running the app: $USER, else the password database,
 // else "player".
 std::string system_user_name();
 
-}  // namespace platform
+}  // namespace runtime

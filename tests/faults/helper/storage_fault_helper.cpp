@@ -41,15 +41,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: storage_fault_helper DATA_DIR\n");
         return 2;
     }
-    platform::Storage storage(argv[1],
-                              [](const std::string& line) { std::fprintf(stderr, "log: %s\n", line.c_str()); });
+    runtime::Storage storage(argv[1], [](const std::string& line) { std::fprintf(stderr, "log: %s\n", line.c_str()); });
     gyrelle::GlobalState g;
     gyrelle::load_progress(g, storage);
     double audio = 0, last_date = 0;
     {
-        platform::IniFile settings(storage, gyrelle::kSettingsFile, "settings");
+        runtime::IniFile settings(storage, gyrelle::kSettingsFile, "settings");
         audio = settings.read_real("settings", "audio", 0);
-        platform::IniFile daily(storage, gyrelle::kDailyFile, "daily");
+        runtime::IniFile daily(storage, gyrelle::kDailyFile, "daily");
         last_date = daily.read_real("daily", "last_date", 0);
     }
     say("ready " + number(g.coins.value()) + " " + number(audio) + " " + number(last_date));
@@ -64,7 +63,7 @@ int main(int argc, char** argv) {
 
         last_date += 1;
         {
-            platform::IniFile daily(storage, gyrelle::kDailyFile, "daily");
+            runtime::IniFile daily(storage, gyrelle::kDailyFile, "daily");
             daily.write_real("daily", "last_date", last_date);
             daily.close();
         }

@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 
-namespace platform::web {
+namespace runtime::web {
 namespace {
 
 using Type = InputEvent::Type;
-using platform::OutputLayout;
+using runtime::OutputLayout;
 
 // A 960 x 1600 canvas shows the 480 x 800 play area at twice its size.
 PointerInput doubled() {
@@ -114,4 +114,4 @@ TEST(PointerInput, LosingFocusReleasesWithoutPausing) {
 }
 
 }  // namespace
-}  // namespace platform::web
+}  // namespace runtime::web

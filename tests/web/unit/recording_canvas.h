@@ -6,7 +6,7 @@
 
 #include "backends/web/canvas_api.h"
 
-namespace platform::web {
+namespace runtime::web {
 
 struct RecordingCanvas final : CanvasApi {
     struct Rect {
@@ -70,4 +70,4 @@ struct RecordingCanvas final : CanvasApi {
     std::vector<RectI> clips;
 };
 
-}  // namespace platform::web
+}  // namespace runtime::web

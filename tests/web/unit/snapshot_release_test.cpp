@@ -8,7 +8,7 @@
 #include "backends/web/web_renderer.h"
 #include "recording_canvas.h"
 
-namespace platform::web {
+namespace runtime::web {
 namespace {
 
 TEST(PauseSnapshot, IsReleasedByTheWebRenderer) {
@@ -26,4 +26,4 @@ TEST(PauseSnapshot, IsReleasedByTheWebRenderer) {
 }
 
 }  // namespace
-}  // namespace platform::web
+}  // namespace runtime::web

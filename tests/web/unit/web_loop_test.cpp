@@ -7,7 +7,7 @@
 
 #include "recording_canvas.h"
 
-namespace platform::web {
+namespace runtime::web {
 namespace {
 
 struct FakeHost final : Host {
@@ -135,4 +135,4 @@ TEST_F(WebLoopTest, PassesOnWebPagesAndTheEndOnce) {
 }
 
 }  // namespace
-}  // namespace platform::web
+}  // namespace runtime::web

@@ -10,7 +10,7 @@
 
 #include "recording_canvas.h"
 
-namespace platform::web {
+namespace runtime::web {
 namespace {
 
 const OutputLayout kDoubled = OutputLayout::fitted(960, 1600, 480, 800);
@@ -200,4 +200,4 @@ TEST(RasterScale, GoesInQuarterOctaves) {
 }
 
 }  // namespace
-}  // namespace platform::web
+}  // namespace runtime::web

@@ -50,7 +50,7 @@ void WebOnlineClient::sign_in(std::function<void(bool)> then) {
 void WebOnlineClient::before_session() {
     std::string error;
     // The session of an earlier visit, as far as its last checkpoint.
-    if (!outbox_.seal_interrupted(error)) platform::log_line(error);
+    if (!outbox_.seal_interrupted(error)) runtime::log_line(error);
     start_ = Start::signing_in;
     sign_in([this](bool ok) {
         if (start_ == Start::done) return;
@@ -66,7 +66,7 @@ void WebOnlineClient::top_up_tickets(std::function<void()> then) {
                   [this, then = std::move(then)](const FetchAnswer& a) {
                       if (start_ == Start::done) return;
                       if (a.status == 200 && !wallet_.add_answer(a.body, device_utc_ms()))
-                          platform::log_line("the online services' session tickets could not be read");
+                          runtime::log_line("the online services' session tickets could not be read");
                       then();
                   });
 }
@@ -87,7 +87,7 @@ void WebOnlineClient::ask_verdict() {
 }
 
 void WebOnlineClient::start_done(const std::string& note) {
-    if (!note.empty()) platform::log_line(note);
+    if (!note.empty()) runtime::log_line(note);
     start_ = Start::done;
 }
 
@@ -108,7 +108,7 @@ void WebOnlineClient::poll(double now_ms) {
 void WebOnlineClient::scores_posted(long frame, const std::vector<ScorePost>& scores) {
     if (sealed_) return;
     std::string error;
-    if (!outbox_.keep_part(frame, scores, error)) platform::log_line(error);
+    if (!outbox_.keep_part(frame, scores, error)) runtime::log_line(error);
     retry_at_ms_ = 0;  // send it now
 }
 
@@ -143,7 +143,7 @@ void WebOnlineClient::send_name() {
 void WebOnlineClient::session_ended(const std::vector<ScorePost>& scores) {
     sealed_ = true;
     std::string error;
-    if (!outbox_.seal_current(scores, error)) platform::log_line(error);
+    if (!outbox_.seal_current(scores, error)) runtime::log_line(error);
     retry_at_ms_ = 0;  // send it now
 }
 
@@ -183,8 +183,8 @@ void WebOnlineClient::upload_next() {
                       } else if (r.status == 409 && carried_on) {
                           outbox_.forget_sent();  // it does not carry on that part: the whole goes instead
                       } else if (r.status == 400 || r.status == 403 || r.status == 409 || r.status == 413) {
-                          platform::log_line("the online services will not take " + entry.filename().string() + ": " +
-                                             read_error(r.body) + "; it is kept in outbox/refused");
+                          runtime::log_line("the online services will not take " + entry.filename().string() + ": " +
+                                            read_error(r.body) + "; it is kept in outbox/refused");
                           outbox_.set_aside(entry);
                       } else {
                           // Offline, busy or rate-limited: again a little later.

@@ -36,7 +36,7 @@ public:
     // are in memory) and up at the next poll.
     void scores_posted(long frame, const std::vector<ScorePost>& scores) override;
     std::string saves_ahead(long frame, const std::vector<ScorePost>& scores, bool saved_on_exit,
-                            const std::vector<platform::FileWrite>& writes) override {
+                            const std::vector<runtime::FileWrite>& writes) override {
         return sealed_ ? "" : outbox_.note_saves_ahead(frame, scores, saved_on_exit, writes);
     }
     void session_ended(const std::vector<ScorePost>& scores) override;
