@@ -89,6 +89,14 @@ private:
     void go_home();
 };
 
+// A button of the family that does nothing when released; no scene places
+// one yet, but a scene that wants a settings entry has it ready.
+class SettingsButton final : public MenuButtonParent {
+public:
+    GYRELLE_KIND("settings_button")
+    SettingsButton() { sprite_index = "spr_settings_button"; }
+};
+
 class NoadsButton final : public MenuButtonParent {
 public:
     GYRELLE_KIND("noads_button")

@@ -47,6 +47,21 @@ TEST_F(ButtonsTest, AShortTapStillSwells) {
     EXPECT_EQ(b.hover, 0);
 }
 
+// The settings button is one of the family that does nothing when released.
+TEST_F(ButtonsTest, TheSettingsButtonSwellsAndDoesNothingElse) {
+    auto& w = in_menu();
+    auto& b = place<SettingsButton>(240, 400);
+    const GlobalState before = global();
+    const int scene = w.scene();
+    press(240, 400);
+    run(1);
+    EXPECT_GT(b.scale.value(), 1.0);
+    release(240, 400);
+    run(30);
+    EXPECT_EQ(w.scene(), scene);
+    EXPECT_EQ(dump_global(global()), dump_global(before));
+}
+
 TEST_F(ButtonsTest, DuringACurtainFeedbackWaitsButActionsRun) {
     auto& w = in_menu();
     auto& music = place<MusicButton>(0, 128);
