@@ -52,10 +52,12 @@ Headless runs (no window, no audio device, as fast as possible):
   --headless              run without a window
   --frames N              stop after frame N (headless: default 600)
   --input FILE            scripted input, one event a line:
-                            F down X Y | F move X Y | F up X Y
+                            F down|move|up X Y [FINGER]   (FINGER 0-4, default 0)
                             F key up|space|enter|back down|up
                             F background
-                          (frames count from 1; '#' starts a comment)
+                            F display WxH   (the display turned or resized)
+                          (frames count from 1; '#' starts a comment;
+                          docs/HARNESS.md has the whole format)
   --dump FILE             write the state as one JSON object a line
   --dump-at LIST          frames to dump: numbers separated by commas, 'end', 'every'
   --screenshot FILE       write a PNG of a frame as the player sees it
