@@ -65,14 +65,9 @@ Session::Session(SessionPlan plan) {
 }
 
 Session::~Session() {
-    // The world points at the services that note the posts: it lets go of them first.
+    // The world points at the services that note the posts, which go before
+    // it (the members go in the reverse of their order): it lets go of them first.
     world_->set_services(nullptr);
-    driver_.reset();
-    world_boards_.reset();
-    no_tables_.reset();
-    posted_.reset();
-    phone_.reset();
-    world_.reset();
 }
 
 }  // namespace app

@@ -62,7 +62,7 @@ struct WebApp {
     runtime::AssetManifest manifest;
     std::unique_ptr<OnlineSession> online;
     std::unique_ptr<app::Session> session;  // built once the online services let it start
-    runtime::World* world = nullptr;        // the session's
+    runtime::World& world() { return session->world(); }
     std::unique_ptr<app::DrivenHost> host;
     std::unique_ptr<runtime::web::JsAudio> audio;
     runtime::web::JsCanvas canvas;
@@ -155,7 +155,6 @@ bool build_world(WebApp& a) {
     OnlineSession* s = a.online.get();
     a.session = std::make_unique<app::Session>(
         app::SessionPlan::page(std::move(config), s != nullptr, s ? s->client.get() : nullptr, kPlayerName));
-    a.world = &a.session->world();
     if (s) {
         s->posted = &a.session->posted();
         s->boards = a.session->world_boards();
@@ -164,8 +163,8 @@ bool build_world(WebApp& a) {
             s->sealed = true;  // nothing of it goes up
         } else if (s->writer.open(s->client->session_file(), *header, error)) {
             a.session->driver().set_recorder(&s->writer);
-            app::note_saves_ahead(*a.world, *s->client, *s->posted, s->writer);
-            checkpoint(*s, *a.world, true);
+            app::note_saves_ahead(a.world(), *s->client, *s->posted, s->writer);
+            checkpoint(*s, a.world(), true);
         } else {
             log_line(error + "; this session will not go up to the online services");
             s->sealed = true;
@@ -173,9 +172,9 @@ bool build_world(WebApp& a) {
     }
     a.host = std::make_unique<app::DrivenHost>(a.session->driver());
     a.audio = std::make_unique<runtime::web::JsAudio>(a.manifest);
-    a.world->audio().set_backend(a.audio.get());
-    a.loop = std::make_unique<runtime::web::WebLoop>(*a.host, a.canvas, a.page, a.manifest, a.world->display_width(),
-                                                     a.world->display_height());
+    a.world().audio().set_backend(a.audio.get());
+    a.loop = std::make_unique<runtime::web::WebLoop>(*a.host, a.canvas, a.page, a.manifest, a.world().display_width(),
+                                                     a.world().display_height());
     if (a.display_later) a.loop->display_changed(a.display_later->first, a.display_later->second);
     return true;
 }
@@ -244,14 +243,14 @@ EMSCRIPTEN_KEEPALIVE int gyrelle_frame(double now_ms, int canvas_w, int canvas_h
     const bool going = running->loop->frame(now_ms, canvas_w, canvas_h);
     if (!going && !running->ended) {
         running->ended = true;
-        app::save_on_the_way_out(*running->world);
+        app::save_on_the_way_out(running->world());
     }
     if (OnlineSession* s = running->online.get()) {
         s->client->poll(now_ms);
         if (going)
-            checkpoint(*s, *running->world, false);
+            checkpoint(*s, running->world(), false);
         else
-            seal(*s, *running->world);
+            seal(*s, running->world());
     }
     return going ? 1 : 0;
 }
@@ -285,7 +284,7 @@ EMSCRIPTEN_KEEPALIVE void gyrelle_visibility(int visible) {
     } else {
         running->loop->hidden();
         // The page may never come back: what was played so far is kept for the next visit.
-        if (running->online) checkpoint(*running->online, *running->world, true);
+        if (running->online) checkpoint(*running->online, running->world(), true);
     }
 }
 
@@ -308,7 +307,7 @@ EMSCRIPTEN_KEEPALIVE void gyrelle_blur() {
 // The state dump of the desktop harness, as JSON text; valid until the next call.
 EMSCRIPTEN_KEEPALIVE const char* gyrelle_state() {
     if (!running) return "null";
-    runtime::World& world = *running->world;
+    runtime::World& world = running->world();
     running->state = app::dump_state(world, [&world] { return gyrelle::dump_global(gyrelle::global(world)); }).dump();
     return running->state.c_str();
 }
@@ -325,7 +324,7 @@ EMSCRIPTEN_KEEPALIVE const char* gyrelle_peek(const char* kinds) {
         wanted.emplace_back(rest.substr(0, comma));
         rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
     }
-    running->state = app::peek_state(*running->world, wanted).dump();
+    running->state = app::peek_state(running->world(), wanted).dump();
     return running->state.c_str();
 }
 
@@ -343,12 +342,12 @@ EMSCRIPTEN_KEEPALIVE const char* gyrelle_text_field() {
 
 // The page's text field changed: its whole text.
 EMSCRIPTEN_KEEPALIVE void gyrelle_text(const char* value) {
-    if (running) running->world->input().type({runtime::TextEdit::Kind::replace, value ? value : ""});
+    if (running) running->world().input().type({runtime::TextEdit::Kind::replace, value ? value : ""});
 }
 
 // Rows to scroll a long list by: the wheel and the arrow and page keys.
 EMSCRIPTEN_KEEPALIVE void gyrelle_scroll(double rows) {
-    if (running) running->world->input().scroll_by(rows);
+    if (running) running->world().input().scroll_by(rows);
 }
 
 // What the online services have given the page so far, as JSON text (for
